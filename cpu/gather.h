@@ -1,0 +1,27 @@
+#pragma once
+
+#include "cpu/pixel_view.h"
+#include "cpu/source_buffer.h"
+#include "kernel/sample_pattern.h"
+#include "render/render_settings.h"
+
+namespace vesk {
+
+float highlightWeight(float luma, const RenderSettings& sanitized);
+Rgba sourceBufferAt(const SourceBuffer& buffer, int32_t x, int32_t y, bool repeatEdges);
+
+// Everything the gather reads; fixed for the frame.
+struct GatherContext {
+    PixelView output;
+    const SamplePattern* pattern = nullptr;
+    const SourceBuffer* buffer = nullptr;
+    float radiusX = 0.0f;
+    float radiusY = 0.0f;
+    RenderSettings settings;  // sanitised
+    PixelView source;
+};
+
+// The scalar reference gather: writes output row j.
+void gatherRow(const GatherContext& context, int32_t j);
+
+}  // namespace vesk

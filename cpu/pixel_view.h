@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vesk {
+
+enum PixelDepth : int32_t { kDepth8 = 0, kDepth16 = 1, kDepthFloat = 2 };
+
+// A non-owning view of one host pixel buffer; channels in memory order A, R,
+// G, B. Its origin places pixel (0, 0) in layer coordinates.
+struct PixelView {
+    void* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int64_t rowBytes = 0;
+    int32_t originX = 0;
+    int32_t originY = 0;
+    int32_t depth = kDepth8;
+};
+
+// The pixel sources of one render.
+struct RenderInputs {
+    PixelView source;
+    PixelView shapeLayer;
+    int32_t shapeWidth = 0;
+    int32_t shapeHeight = 0;
+    double shapeAspect = 1.0;
+};
+
+// Premultiplied float colour as the filter works on it.
+struct Rgba {
+    float r = 0.0f;
+    float g = 0.0f;
+    float b = 0.0f;
+    float a = 0.0f;
+};
+
+Rgba readPixel(const PixelView& view, int32_t x, int32_t y);
+void writePixel(const PixelView& view, int32_t i, int32_t j, Rgba value);
+
+}  // namespace vesk

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "render/render_context.h"
+
+namespace vesk {
+
+// The process's one worker pool. Runs a row function over rows 0..count-1 in
+// tasks of a few rows while the calling host thread waits and polls the host's
+// abort callback.
+class Executor {
+public:
+    static constexpr int32_t rowsPerTask = 8;
+    static constexpr int32_t serialRowLimit = 32;
+
+    // hardwareThreads: what std::thread::hardware_concurrency() reports; tests
+    // pass other values to check the worker-count rule.
+    explicit Executor(unsigned hardwareThreads = std::thread::hardware_concurrency());
+    ~Executor();
+    Executor(const Executor&) = delete;
+    Executor& operator=(const Executor&) = delete;
+
+    static int32_t workerCountFor(unsigned hardwareThreads);
+    int32_t workerCount() const { return static_cast<int32_t>(workers_.size()); }
+
+    // True when every row ran and the host did not ask to stop; false when
+    // stopped; rethrows the first exception of a row once all tasks finished.
+    bool rows(int32_t count, const std::function<void(int)>& row, const RenderContext& context);
+
+    // Sets the stop flag, wakes the workers and joins them; queued tasks still run.
+    void stop();
+
+private:
+    void workerLoop();
+
+    std::mutex queueLock_;
+    std::condition_variable workSignal_;
+    std::deque<std::function<void()>> queue_;
+    std::vector<std::thread> workers_;
+    bool stopFlag_ = false;
+};
+
+Executor& sharedExecutor();
+void releaseSharedExecutor();
+
+}  // namespace vesk

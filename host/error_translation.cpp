@@ -1,0 +1,14 @@
+#include "host/error_translation.h"
+
+#include <cstdio>
+
+namespace vesk {
+
+void reportErrorMessage(PF_OutData* out_data, const char* text) {
+    if (out_data == nullptr) return;
+    std::snprintf(out_data->return_msg, sizeof out_data->return_msg, "vesk_Solvane: %s",
+                  text != nullptr ? text : "");
+    out_data->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
+}
+
+}  // namespace vesk

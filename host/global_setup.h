@@ -1,0 +1,16 @@
+#pragma once
+
+#include "AE_Effect.h"
+#include "AE_GeneralPlug.h"
+
+namespace vesk {
+
+// The AEGP plug-in ID the host returned at registration; written once, before
+// any reader can run.
+AEGP_PluginID pluginId();
+
+// Registers with the host once per process (again after a failed attempt) and
+// answers with the version and the two flag words.
+PF_Err globalSetup(const PF_InData* in_data, PF_OutData* out_data);
+
+}  // namespace vesk

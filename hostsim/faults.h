@@ -1,0 +1,50 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "AE_Types.h"
+
+namespace vesk::hostsim {
+
+// Fault injection: any host function the effect calls counts its calls under
+// its own name and can be made to fail on its k-th call.
+class Faults {
+public:
+    // Fails call number k (1-based) of the named function with code.
+    void failCall(const std::string& function, int64_t k, int32_t code);
+    // Fails every call of the named function from call k on.
+    void failFrom(const std::string& function, int64_t k, int32_t code);
+    // The basic suite then refuses this suite, as a host without it would.
+    void omitSuite(const std::string& name, int32_t version);
+    bool suiteOmitted(const std::string& name, int32_t version) const;
+    // Fails every call of any function once `arm` is set, after counting; used
+    // by sweeps: arm(k) fails the k-th host call of whatever kind.
+    void failNthCallOverall(int64_t k, int32_t code);
+
+    // Counts the call; returns the code it must fail with, or 0.
+    int32_t onCall(const std::string& function);
+    int64_t calls(const std::string& function) const;
+    int64_t totalCalls() const;
+    void clear();
+
+private:
+    struct Rule {
+        int64_t first;
+        int64_t last;  // inclusive; INT64_MAX for "from k on"
+        int32_t code;
+    };
+    mutable std::mutex lock_;
+    std::map<std::string, int64_t> calls_;
+    std::multimap<std::string, Rule> rules_;
+    std::set<std::pair<std::string, int32_t>> omitted_;
+    int64_t total_ = 0;
+    int64_t failOverallAt_ = 0;
+    int32_t failOverallCode_ = 0;
+};
+
+}  // namespace vesk::hostsim

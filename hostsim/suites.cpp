@@ -1,0 +1,280 @@
+// The host suites the effect can acquire, each function counting its calls in
+// the fault injector and its resources in the ledger.
+#include <cstring>
+#include <memory>
+
+#include "hostsim/host.h"
+#include "hostsim/suites.h"
+
+namespace vesk::hostsim {
+namespace {
+
+Host& host() { return Host::current(); }
+int32_t fault(const char* function) { return host().faults().onCall(function); }
+
+std::string suiteKind(const char* name, int32_t version) {
+    return std::string("suite:") + name + " v" + std::to_string(version);
+}
+
+// ---- basic suite
+SPErr acquireSuite(const char* name, int32_t version, const void** suite) {
+    if (suite != nullptr) *suite = nullptr;
+    if (SPErr err = fault("AcquireSuite"); err != 0) return err;
+    if (name == nullptr || suite == nullptr) return kSPSuiteNotFoundError;
+    const void* found = host().suite(name, version);
+    if (found == nullptr || host().faults().suiteOmitted(name, version)) return kSPSuiteNotFoundError;
+    *suite = found;
+    host().ledger().take(suiteKind(name, version));
+    return kSPNoError;
+}
+
+SPErr releaseSuite(const char* name, int32_t version) {
+    const SPErr err = fault("ReleaseSuite");
+    host().ledger().give(suiteKind(name, version));
+    return err;
+}
+
+// ---- PF Effect UI Suite
+PF_Err setOptionsButtonName(PF_ProgPtr, const A_char* name) {
+    if (PF_Err err = fault("PF_SetOptionsButtonName")) return err;
+    std::lock_guard<std::mutex> g(host().recordLock);
+    host().optionsButtonName = name != nullptr ? name : "";
+    return PF_Err_NONE;
+}
+const PF_EffectUISuite1 effectUiSuite{setOptionsButtonName};
+
+// ---- PF Param Utils Suite
+PF_Err updateParamUi(PF_ProgPtr, PF_ParamIndex index, const PF_ParamDef* def) {
+    if (PF_Err err = fault("PF_UpdateParamUI")) return err;
+    if (def == nullptr || index < 0 || index >= 16) return PF_Err_BAD_CALLBACK_PARAM;
+    std::lock_guard<std::mutex> g(host().recordLock);
+    host().updatedParamUi.emplace_back(index, *def);
+    host().param(index).ui_flags = def->ui_flags;
+    return PF_Err_NONE;
+}
+const PF_ParamUtilsSuite3 paramUtilsSuite{updateParamUi};
+
+// ---- PF Handle Suite: a handle is a slot holding the block's address.
+struct HandleBlock {
+    void* master = nullptr;
+    std::unique_ptr<unsigned char[]> bytes;
+    bool locked = false;
+};
+PF_Handle newHandle(A_HandleSize size) {
+    if (fault("host_new_handle")) return nullptr;
+    auto* block = new (std::nothrow) HandleBlock;
+    if (block == nullptr) return nullptr;
+    block->bytes.reset(new (std::nothrow) unsigned char[size == 0 ? 1 : size]);
+    if (!block->bytes) {
+        delete block;
+        return nullptr;
+    }
+    block->master = block->bytes.get();
+    host().ledger().take("handle");
+    // The handle is the address of `master`, the first member.
+    return reinterpret_cast<PF_Handle>(&block->master);
+}
+HandleBlock* blockOf(PF_Handle h) { return reinterpret_cast<HandleBlock*>(h); }
+void* lockHandle(PF_Handle h) {
+    if (h == nullptr || fault("host_lock_handle")) return nullptr;
+    blockOf(h)->locked = true;
+    host().ledger().take("locked-handle");
+    return *h;
+}
+void unlockHandle(PF_Handle h) {
+    fault("host_unlock_handle");
+    if (h == nullptr || !blockOf(h)->locked) return;
+    blockOf(h)->locked = false;
+    host().ledger().give("locked-handle");
+}
+void disposeHandle(PF_Handle h) {
+    fault("host_dispose_handle");
+    if (h == nullptr) return;
+    if (blockOf(h)->locked) host().ledger().give("locked-handle");
+    host().ledger().give("handle");
+    delete blockOf(h);
+}
+const PF_HandleSuite2 handleSuite{newHandle, lockHandle, unlockHandle, disposeHandle};
+
+// ---- PF AE App Suite
+PF_Err appGetColor(PF_App_ColorType type, PF_App_Color* color) {
+    if (PF_Err err = fault("PF_AppGetColor")) return err;
+    auto it = host().appColors.find(type);
+    if (it == host().appColors.end() || color == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+    *color = it->second;
+    return PF_Err_NONE;
+}
+PF_Err isRenderEngine(PF_Boolean* engine) {
+    if (PF_Err err = fault("PF_IsRenderEngine")) return err;
+    if (engine != nullptr) *engine = host().renderEngine ? 1 : 0;
+    return PF_Err_NONE;
+}
+const PFAppSuite1 appSuite{appGetColor, isRenderEngine};
+
+// ---- PF Effect Custom UI Suite and the DRAWBOT suites. References are
+// addresses of tokens; nothing is drawn, everything is recorded.
+char drawToken, supplierToken, surfaceToken;
+PF_Err getDrawingReference(PF_ContextH, DRAWBOT_DrawRef* ref) {
+    if (ref != nullptr) *ref = nullptr;
+    if (PF_Err err = fault("PF_GetDrawingReference")) return err;
+    if (ref != nullptr && !host().nullDrawingReference) *ref = reinterpret_cast<DRAWBOT_DrawRef>(&drawToken);
+    return PF_Err_NONE;
+}
+const PF_EffectCustomUISuite2 customUiSuite{getDrawingReference};
+
+DRAWBOT_Err getSupplier(DRAWBOT_DrawRef, DRAWBOT_SupplierRef* out) {
+    if (DRAWBOT_Err err = fault("GetSupplier")) return err;
+    *out = reinterpret_cast<DRAWBOT_SupplierRef>(&supplierToken);
+    return 0;
+}
+DRAWBOT_Err getSurface(DRAWBOT_DrawRef, DRAWBOT_SurfaceRef* out) {
+    if (DRAWBOT_Err err = fault("GetSurface")) return err;
+    *out = reinterpret_cast<DRAWBOT_SurfaceRef>(&surfaceToken);
+    return 0;
+}
+const DRAWBOT_DrawbotSuite1 drawSuite{getSupplier, getSurface};
+
+DRAWBOT_Err newImageFromBuffer(DRAWBOT_SupplierRef, int width, int height, int rowBytes,
+                               DRAWBOT_PixelLayout layout, const void* data, DRAWBOT_ImageRef* out) {
+    if (DRAWBOT_Err err = fault("NewImageFromBuffer")) return err;
+    ImageRecord record{width, height, rowBytes, layout, {}};
+    if (data != nullptr && width > 0 && height > 0 && rowBytes > 0) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        record.bytes.assign(bytes, bytes + std::size_t(rowBytes) * std::size_t(height));
+    }
+    std::lock_guard<std::mutex> g(host().recordLock);
+    host().images.push_back(std::move(record));
+    host().ledger().take("image");
+    *out = reinterpret_cast<DRAWBOT_ImageRef>(host().images.size());
+    return 0;
+}
+DRAWBOT_Err releaseObject(DRAWBOT_ObjectRef) {
+    const DRAWBOT_Err err = fault("ReleaseObject");
+    host().ledger().give("image");
+    return err;
+}
+const DRAWBOT_SupplierSuite1 supplierSuite{newImageFromBuffer, releaseObject};
+
+DrawRecord& lastDraw() {
+    if (host().draws.empty()) host().draws.emplace_back();
+    return host().draws.back();
+}
+DRAWBOT_Err pushState(DRAWBOT_SurfaceRef) {
+    if (DRAWBOT_Err err = fault("PushStateStack")) return err;
+    std::lock_guard<std::mutex> g(host().recordLock);
+    host().draws.emplace_back();
+    host().ledger().take("state");
+    return 0;
+}
+DRAWBOT_Err popState(DRAWBOT_SurfaceRef) {
+    const DRAWBOT_Err err = fault("PopStateStack");
+    host().ledger().give("state");
+    return err;
+}
+DRAWBOT_Err transform(DRAWBOT_SurfaceRef, const DRAWBOT_MatrixF32* m) {
+    if (DRAWBOT_Err err = fault("Transform")) return err;
+    std::lock_guard<std::mutex> g(host().recordLock);
+    lastDraw().matrix = *m;
+    lastDraw().transformed = true;
+    return 0;
+}
+DRAWBOT_Err drawImage(DRAWBOT_SurfaceRef, DRAWBOT_ImageRef, const DRAWBOT_PointF32* origin, float alpha) {
+    if (DRAWBOT_Err err = fault("DrawImage")) return err;
+    std::lock_guard<std::mutex> g(host().recordLock);
+    lastDraw().origin = *origin;
+    lastDraw().alpha = alpha;
+    lastDraw().drawn = true;
+    return 0;
+}
+const DRAWBOT_SurfaceSuite2 surfaceSuite{pushState, popState, transform, drawImage};
+
+// ---- AEGP suites
+A_Err registerWithAegp(AEGP_GlobalRefcon, const A_char*, AEGP_PluginID* id) {
+    if (A_Err err = fault("AEGP_RegisterWithAEGP")) return err;
+    std::lock_guard<std::mutex> g(host().recordLock);
+    ++host().aegpRegistrations;
+    if (id != nullptr) *id = host().pluginIdToGive;
+    return 0;
+}
+const AEGP_UtilitySuite13 utilitySuite{registerWithAegp};
+
+// Effect and stream references are small heap records so that each is unique.
+struct EffectRef {
+    AEGP_PluginID plugin;
+};
+struct StreamRef {
+    PF_ParamIndex index;
+};
+A_Err getNewEffectForEffect(AEGP_PluginID plugin, PF_ProgPtr, AEGP_EffectRefH* out) {
+    if (out != nullptr) *out = nullptr;
+    if (A_Err err = fault("AEGP_GetNewEffectForEffect")) return err;
+    *out = reinterpret_cast<AEGP_EffectRefH>(new EffectRef{plugin});
+    host().ledger().take("effect");
+    return 0;
+}
+const AEGP_PFInterfaceSuite1 pfInterfaceSuite{getNewEffectForEffect};
+
+A_Err getNewEffectStreamByIndex(AEGP_PluginID, AEGP_EffectRefH effect, PF_ParamIndex index,
+                                AEGP_StreamRefH* out) {
+    if (out != nullptr) *out = nullptr;
+    if (A_Err err = fault("AEGP_GetNewEffectStreamByIndex")) return err;
+    if (effect == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+    *out = reinterpret_cast<AEGP_StreamRefH>(new StreamRef{index});
+    host().ledger().take("stream");
+    return 0;
+}
+A_Err disposeStream(AEGP_StreamRefH stream) {
+    const A_Err err = fault("AEGP_DisposeStream");
+    if (stream != nullptr) {
+        delete reinterpret_cast<StreamRef*>(stream);
+        host().ledger().give("stream");
+    }
+    return err;
+}
+const AEGP_StreamSuite11 streamSuite{getNewEffectStreamByIndex, disposeStream};
+
+A_Err setDynamicStreamFlag(AEGP_StreamRefH stream, AEGP_DynStreamFlags flag, A_Boolean, A_Boolean set) {
+    if (A_Err err = fault("AEGP_SetDynamicStreamFlag")) return err;
+    if (stream == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+    const PF_ParamIndex index = reinterpret_cast<StreamRef*>(stream)->index;
+    std::lock_guard<std::mutex> g(host().recordLock);
+    AEGP_DynStreamFlags& flags = host().streamFlags[index];
+    flags = set ? (flags | flag) : (flags & ~flag);
+    if (flag == AEGP_DynStreamFlag_HIDDEN) host().hiddenCalls.emplace_back(index, set != 0);
+    return 0;
+}
+const AEGP_DynamicStreamSuite5 dynamicStreamSuite{setDynamicStreamFlag};
+
+A_Err disposeEffect(AEGP_EffectRefH effect) {
+    const A_Err err = fault("AEGP_DisposeEffect");
+    if (effect != nullptr) {
+        delete reinterpret_cast<EffectRef*>(effect);
+        host().ledger().give("effect");
+    }
+    return err;
+}
+const AEGP_EffectSuite4 effectSuite{disposeEffect};
+
+}  // namespace
+
+SPBasicSuite makeBasicSuite() { return SPBasicSuite{acquireSuite, releaseSuite}; }
+
+std::map<std::pair<std::string, int32_t>, const void*> standardSuites() {
+    return {
+        {{kPFEffectUISuite, kPFEffectUISuiteVersion1}, &effectUiSuite},
+        {{kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3}, &paramUtilsSuite},
+        {{kPFHandleSuite, kPFHandleSuiteVersion2}, &handleSuite},
+        {{kPFAppSuite, kPFAppSuiteVersion1}, &appSuite},
+        {{kPFEffectCustomUISuite, kPFEffectCustomUISuiteVersion2}, &customUiSuite},
+        {{kDRAWBOT_DrawSuite, kDRAWBOT_DrawSuite_Version1}, &drawSuite},
+        {{kDRAWBOT_SupplierSuite, kDRAWBOT_SupplierSuite_Version1}, &supplierSuite},
+        {{kDRAWBOT_SurfaceSuite, kDRAWBOT_SurfaceSuite_Version2}, &surfaceSuite},
+        {{kAEGPUtilitySuite, kAEGPUtilitySuiteVersion13}, &utilitySuite},
+        {{kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1}, &pfInterfaceSuite},
+        {{kAEGPStreamSuite, kAEGPStreamSuiteVersion11}, &streamSuite},
+        {{kAEGPDynamicStreamSuite, kAEGPDynamicStreamSuiteVersion5}, &dynamicStreamSuite},
+        {{kAEGPEffectSuite, kAEGPEffectSuiteVersion4}, &effectSuite},
+    };
+}
+
+}  // namespace vesk::hostsim

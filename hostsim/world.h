@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "AE_Effect.h"
+
+namespace vesk::hostsim {
+
+// Premultiplied float colour, the test-side view of a pixel.
+struct Color {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+// A pixel world owned by the simulated host: 8 or 16 bits per channel or
+// 32-bit float, with any row padding and origin.
+class World {
+public:
+    World() = default;
+    World(int32_t width, int32_t height, int32_t depth, int32_t rowPaddingBytes = 0,
+          int32_t originX = 0, int32_t originY = 0);
+
+    PF_EffectWorld& world() { return world_; }
+    const PF_EffectWorld& world() const { return world_; }
+    PF_EffectWorld* get() { return &world_; }
+
+    int32_t width() const { return world_.width; }
+    int32_t height() const { return world_.height; }
+    int32_t depth() const { return depth_; }
+    int32_t bytesPerPixel() const { return depth_ == 2 ? 16 : depth_ == 1 ? 8 : 4; }
+
+    // Raw channel values in memory order A, R, G, B.
+    void setRaw(int32_t x, int32_t y, double a, double r, double g, double b);
+    // Quantises from premultiplied floats the way the host would (rounded).
+    void set(int32_t x, int32_t y, Color c);
+    void fill(Color c);
+    Color get(int32_t x, int32_t y) const;
+    // Channel value as stored (A, R, G, B order), for exact comparisons.
+    double raw(int32_t x, int32_t y, int channel) const;
+    uint8_t* row(int32_t y) { return memory_.data() + int64_t(y) * world_.rowbytes; }
+    const uint8_t* row(int32_t y) const { return memory_.data() + int64_t(y) * world_.rowbytes; }
+    // True when the padding bytes after each row were never written.
+    bool paddingIntact() const;
+
+private:
+    PF_EffectWorld world_{};
+    int32_t depth_ = 0;
+    std::vector<uint8_t> memory_;
+};
+
+constexpr uint8_t kPaddingByte = 0xCD;
+
+}  // namespace vesk::hostsim

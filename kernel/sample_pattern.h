@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "cpu/pixel_view.h"
+#include "render/render_settings.h"
+
+namespace vesk {
+
+struct SampleOffset {
+    float x = 0.0f;  // right, in units of the radius
+    float y = 0.0f;  // down
+};
+
+// 1..1000 offsets; every sample counts once.
+using SamplePattern = std::vector<SampleOffset>;
+
+uint32_t patternHash(uint32_t x);
+// Top 24 bits of the hash scaled into [0, 1).
+float jitterDraw(uint32_t seed);
+
+SamplePattern builtInPattern(const RenderSettings& settings);
+// Sanitises its own copy, builds the built-in or layer pattern, then rotates it.
+SamplePattern buildSamplePattern(const RenderInputs& inputs, const RenderSettings& settings);
+void rotatePattern(SamplePattern& pattern, float rotationDegrees);
+
+}  // namespace vesk

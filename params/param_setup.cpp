@@ -1,0 +1,33 @@
+#include "params/param_setup.h"
+
+#include "AE_EffectSuites.h"
+#include "host/suite_guard.h"
+#include "params/param_index.h"
+#include "params/param_table.h"
+
+namespace vesk {
+
+PF_Err setupOptionsButton(PF_InData* in_data) {
+    SuiteGuard<PF_EffectUISuite1> ui(in_data->pica_basicP, kPFEffectUISuite, kPFEffectUISuiteVersion1);
+    if (ui->PF_SetOptionsButtonName == nullptr) throwHostError(PF_Err_INVALID_CALLBACK);
+    PF_Err err = ui->PF_SetOptionsButtonName(in_data->effect_ref, "About...");
+    if (err != PF_Err_NONE) return err;
+    if (in_data->inter.register_ui == nullptr) return PF_Err_INVALID_CALLBACK;
+    PF_CustomUIInfo info{};
+    info.events = PF_CustomEFlag_EFFECT;
+    return in_data->inter.register_ui(in_data->effect_ref, &info);
+}
+
+PF_Err paramsSetup(PF_InData* in_data, PF_OutData* out_data) {
+    if (in_data == nullptr || out_data == nullptr || in_data->inter.add_param == nullptr)
+        return PF_Err_INVALID_CALLBACK;
+    for (const ParamSpec& spec : paramTable()) {
+        PF_ParamDef def = makeParamDef(spec);
+        if (PF_Err err = in_data->inter.add_param(in_data->effect_ref, -1, &def); err != PF_Err_NONE)
+            return err;
+    }
+    out_data->num_params = ParamIndex::Count;
+    return setupOptionsButton(in_data);
+}
+
+}  // namespace vesk

@@ -1,0 +1,92 @@
+#include "render/read_settings.h"
+
+#include <cmath>
+
+#include "params/param_index.h"
+#include "render/param_checkout.h"
+
+namespace vesk {
+namespace {
+
+// One parameter value as the host stores it, whichever way it was obtained.
+class ParamReader {
+public:
+    ParamReader(const PF_InData* in_data, PF_ParamDef* const* params) : in_data_(in_data), params_(params) {}
+
+    double slider(ParamIndex index) const {
+        if (params_ != nullptr) return params_[index]->u.fs_d.value;
+        ParamCheckout checkout(in_data_, index);
+        return checkout.param().u.fs_d.value;
+    }
+    // Popups, checkboxes and angles all keep a 32-bit value first in their record.
+    int32_t integer(ParamIndex index) const {
+        if (params_ != nullptr) return valueOf(*params_[index]);
+        ParamCheckout checkout(in_data_, index);
+        return valueOf(checkout.param());
+    }
+
+private:
+    static int32_t valueOf(const PF_ParamDef& def) {
+        switch (def.param_type) {
+        case PF_Param_CHECKBOX: return def.u.bd.value;
+        case PF_Param_ANGLE: return def.u.ad.value;
+        default: return def.u.pd.value;
+        }
+    }
+
+    const PF_InData* in_data_;
+    PF_ParamDef* const* params_;
+};
+
+}  // namespace
+
+double hostRatio(const PF_RationalScale& ratio) {
+    if (ratio.den == 0) return 1.0;
+    return double(ratio.num) / double(ratio.den);
+}
+
+int32_t sampleCountForQuality(int32_t qualityPopup, double customSamples) {
+    static constexpr int32_t table[] = {48, 96, 192, 384};
+    if (qualityPopup >= 1 && qualityPopup <= 4) return table[qualityPopup - 1];
+    // NaN and huge values must not reach the integer conversion.
+    if (!(customSamples >= 1.0)) return 1;
+    if (customSamples >= 1000.0) return 1000;
+    return int32_t(std::trunc(customSamples));
+}
+
+RenderSettings readSettings(const PF_InData* in_data, PF_ParamDef* const* params) {
+    const ParamReader read(in_data, params);
+    RenderSettings s;
+    s.radius = float(read.slider(Radius));
+    s.gain = float(read.slider(HighlightGain));
+    s.shape = read.integer(Shape) - 1;
+    s.repeatEdges = read.integer(RepeatEdges) != 0;
+    const int32_t quality = read.integer(Quality);
+    s.sampleCount = (quality >= 1 && quality <= 4) ? sampleCountForQuality(quality, 0.0)
+                                                   : sampleCountForQuality(quality, read.slider(CustomSamples));
+    s.cpuOnly = read.integer(Processing) == kProcessingCpu ? 1 : 0;
+    s.mix = float(read.slider(EffectMix) * 0.01);
+    s.threshold = float(read.slider(LumaThreshold) * 0.01);
+    s.softness = float(read.slider(LumaSoftness) * 0.01);
+    s.jitter = float(read.slider(SamplingJitter) * 0.01);
+    s.rotation = float(read.integer(SamplingRotation)) * 1.52587890625e-05f;
+    if (s.shape == kShapeCustomLayer) s.shapeChannel = read.integer(ShapeChannel) - 1;
+    return s;
+}
+
+RenderContext makeRenderContext(const PF_InData* in_data) {
+    RenderContext c;
+    c.width = in_data->width;
+    c.height = in_data->height;
+    c.downsampleX = hostRatio(in_data->downsample_x);
+    c.downsampleY = hostRatio(in_data->downsample_y);
+    c.pixelAspect = hostRatio(in_data->pixel_aspect_ratio);
+    c.abort = [](void* context) -> bool {
+        auto* in = static_cast<const PF_InData*>(context);
+        return in->inter.abort != nullptr && in->inter.abort(in->effect_ref) != 0;
+    };
+    c.abortContext = const_cast<PF_InData*>(in_data);
+    return c;
+}
+
+}  // namespace vesk

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "AE_Effect.h"
+#include "render/render_context.h"
+#include "render/render_settings.h"
+
+namespace vesk {
+
+// The frame's parameters, from the host's array when there is one, otherwise
+// checked out one at a time.
+RenderSettings readSettings(const PF_InData* in_data, PF_ParamDef* const* params);
+
+// The host's frame environment; the allocator and input bounds are filled by
+// the render commands.
+RenderContext makeRenderContext(const PF_InData* in_data);
+
+// A host ratio as a double; a zero denominator means 1.
+double hostRatio(const PF_RationalScale& ratio);
+
+int32_t sampleCountForQuality(int32_t qualityPopup, double customSamples);
+
+}  // namespace vesk

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "cpu/pixel_view.h"
+#include "cpu/source_buffer.h"
+#include "render/render_context.h"
+#include "render/render_report.h"
+#include "render/render_settings.h"
+
+namespace vesk {
+
+// Renders one output buffer. True when the destination was fully written (or
+// there was nothing to write), false when the host aborted.
+bool renderFrame(const RenderInputs& inputs, const PixelView& destination,
+                 const RenderSettings& settings, const RenderContext& context, RenderReport* report);
+
+// Allocates and fills the frame's source buffer (its rectangle already set).
+// False when the host aborted the conversion.
+bool prepareSourceBuffer(SourceBuffer& buffer, const RenderInputs& inputs,
+                         const RenderContext& context, RenderReport* report);
+
+// Radii of the gather in output pixels, shared by the CPU and GPU paths.
+float gatherRadiusX(const RenderSettings& sanitized, const RenderContext& context);
+float gatherRadiusY(const RenderSettings& sanitized, const RenderContext& context);
+
+}  // namespace vesk

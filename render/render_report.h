@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vesk {
+
+// Optional statistics of one frame; host commands pass none.
+struct RenderReport {
+    bool usedGpu = false;
+    std::string backend;
+    int32_t dispatchCount = 0;
+    int64_t maxDispatchWork = 0;
+    uint64_t bufferBytes = 0;
+    double prefilterMs = 0.0;
+    double gpuMs = 0.0;
+    double readbackMs = 0.0;
+};
+
+}  // namespace vesk

@@ -1,0 +1,8 @@
+#include "host/exports.h"
+#include "tests/module/entry_points.h"
+
+namespace vesk::testing {
+
+hostsim::EntryPoints moduleEntryPoints() { return {&EffectMain, &PluginDataEntryFunction2}; }
+
+}  // namespace vesk::testing
