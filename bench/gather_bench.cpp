@@ -1,0 +1,94 @@
+// Throughput of the scalar reference gather on one thread: rows are handed to
+// gatherRow directly, without the worker pool, so the figure is the per-core
+// cost of a sample.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "cpu/gather.h"
+#include "render/render_settings.h"
+
+namespace vesk {
+namespace {
+
+constexpr int32_t kOutputWidth = 256;
+constexpr int32_t kOutputHeight = 64;
+constexpr float kRadius = 12.0f;
+
+// An even spread of offsets over the unit disc (golden-angle spiral), enough
+// for a realistic memory access pattern without depending on the pattern builder.
+SamplePattern discPattern(int32_t count) {
+    SamplePattern pattern;
+    pattern.reserve(static_cast<std::size_t>(count));
+    const double goldenAngle = 2.399963229728653;
+    for (int32_t k = 0; k < count; ++k) {
+        const double r = std::sqrt((k + 0.5) / count);
+        const double a = k * goldenAngle;
+        pattern.push_back(SampleOffset{static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))});
+    }
+    return pattern;
+}
+
+void BM_GatherRows(benchmark::State& state) {
+    const auto samples = static_cast<int32_t>(state.range(0));
+    const bool threshold = state.range(1) != 0;
+
+    // The buffer covers the output grown by the radius on every side, filled
+    // with a mix of dark, mid and bright pixels so every branch is taken.
+    const int32_t margin = static_cast<int32_t>(std::ceil(kRadius)) + 1;
+    SourceBuffer buffer;
+    buffer.setRect(Rect{-margin, -margin, kOutputWidth + margin, kOutputHeight + margin});
+    buffer.allocate(RenderContext{});
+    for (int32_t y = 0; y < buffer.height(); ++y) {
+        for (int32_t x = 0; x < buffer.width(); ++x) {
+            const float a = ((x + y) % 7 == 0) ? 0.0f : 1.0f;
+            const float v = static_cast<float>((x * 13 + y * 7) % 17) / 8.0f;
+            buffer.pixels[y * buffer.width() + x] = Rgba{v * a, 0.5f * v * a, 0.25f * a, a};
+        }
+    }
+
+    std::vector<float> out(static_cast<std::size_t>(kOutputWidth) * kOutputHeight * 4);
+    const SamplePattern pattern = discPattern(samples);
+
+    GatherContext ctx;
+    ctx.output = PixelView{out.data(), kOutputWidth, kOutputHeight, int64_t{kOutputWidth} * 16, 0, 0, kDepthFloat};
+    ctx.pattern = &pattern;
+    ctx.buffer = &buffer;
+    ctx.radiusX = kRadius;
+    ctx.radiusY = kRadius;
+    RenderSettings settings;
+    settings.gain = 2.0f;
+    settings.threshold = threshold ? 0.6f : 0.0f;
+    settings.softness = 0.2f;
+    settings.mix = 1.0f;
+    settings.sampleCount = samples;
+    settings.repeatEdges = false;
+    ctx.settings = sanitizeSettings(settings);
+
+    for (auto _ : state) {
+        for (int32_t j = 0; j < kOutputHeight; ++j) {
+            gatherRow(ctx, j);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    const double samplesPerFrame = double(kOutputWidth) * kOutputHeight * samples;
+    state.counters["samples/s"] = benchmark::Counter(samplesPerFrame, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pixels/s"] = benchmark::Counter(double(kOutputWidth) * kOutputHeight,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_GatherRows)
+    ->ArgNames({"samples", "threshold"})
+    ->Args({96, 0})
+    ->Args({96, 1})
+    ->Args({384, 0})
+    ->Args({384, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vesk
+
+BENCHMARK_MAIN();

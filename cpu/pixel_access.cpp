@@ -1,0 +1,121 @@
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "cpu/pixel_view.h"
+#include "render/render_settings.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr float kScale8 = 255.0f;
+constexpr float kScale16 = 32768.0f;
+constexpr float kInvScale16 = 3.0517578125e-05f;  // 2^-15
+
+int64_t bytesPerPixel(int32_t depth) {
+    switch (depth) {
+        case kDepth8:
+            return 4;
+        case kDepth16:
+            return 8;
+        case kDepthFloat:
+            return 16;
+        default:
+            return 0;
+    }
+}
+
+// Host buffers carry no alignment promise for the wider channels, so they are
+// read and written by byte copy.
+template <typename T>
+T loadChannel(const unsigned char* p, int k) {
+    T value;
+    std::memcpy(&value, p + k * sizeof(T), sizeof(T));
+    return value;
+}
+
+template <typename T>
+void storeChannel(unsigned char* p, int k, T value) {
+    std::memcpy(p + k * sizeof(T), &value, sizeof(T));
+}
+
+// trunc(clamp01(v) * scale + 0.5): round half up onto 0..scale.
+template <typename T>
+T quantize(float v, float scale) {
+    return static_cast<T>(std::trunc(clamp01(v) * scale + 0.5f));
+}
+
+}  // namespace
+
+Rgba readPixel(const PixelView& view, int32_t x, int32_t y) {
+    const int64_t stride = bytesPerPixel(view.depth);
+    const int64_t px = int64_t{x} - view.originX;
+    const int64_t py = int64_t{y} - view.originY;
+    if (view.pixels == nullptr || stride == 0 || px < 0 || py < 0 || px >= view.width ||
+        py >= view.height) {
+        return {};
+    }
+    const unsigned char* p = static_cast<const unsigned char*>(view.pixels) + py * view.rowBytes + px * stride;
+
+    Rgba v;
+    switch (view.depth) {
+        case kDepth8:
+            v.a = static_cast<float>(p[0]) / kScale8;
+            v.r = static_cast<float>(p[1]) / kScale8;
+            v.g = static_cast<float>(p[2]) / kScale8;
+            v.b = static_cast<float>(p[3]) / kScale8;
+            break;
+        case kDepth16:
+            // Colour may exceed 1 (up to 65535 * 2^-15); only coverage is held to 0..1.
+            v.a = clamp01(static_cast<float>(loadChannel<uint16_t>(p, 0)) * kInvScale16);
+            v.r = static_cast<float>(loadChannel<uint16_t>(p, 1)) * kInvScale16;
+            v.g = static_cast<float>(loadChannel<uint16_t>(p, 2)) * kInvScale16;
+            v.b = static_cast<float>(loadChannel<uint16_t>(p, 3)) * kInvScale16;
+            break;
+        default:
+            v.a = clamp01(loadChannel<float>(p, 0));
+            v.r = sanitize(loadChannel<float>(p, 1));
+            v.g = sanitize(loadChannel<float>(p, 2));
+            v.b = sanitize(loadChannel<float>(p, 3));
+            break;
+    }
+    // Whatever a fully transparent pixel's colour channels hold is not
+    // premultiplied colour; drop it.
+    if (v.a == 0.0f) {
+        return {};
+    }
+    return v;
+}
+
+void writePixel(const PixelView& view, int32_t i, int32_t j, Rgba value) {
+    const int64_t stride = bytesPerPixel(view.depth);
+    if (view.pixels == nullptr || stride == 0) {
+        return;
+    }
+    unsigned char* p = static_cast<unsigned char*>(view.pixels) + int64_t{j} * view.rowBytes + int64_t{i} * stride;
+    const float a = clamp01(value.a);
+    switch (view.depth) {
+        case kDepth8:
+            p[0] = quantize<uint8_t>(a, kScale8);
+            p[1] = quantize<uint8_t>(value.r, kScale8);
+            p[2] = quantize<uint8_t>(value.g, kScale8);
+            p[3] = quantize<uint8_t>(value.b, kScale8);
+            break;
+        case kDepth16:
+            storeChannel<uint16_t>(p, 0, quantize<uint16_t>(a, kScale16));
+            storeChannel<uint16_t>(p, 1, quantize<uint16_t>(value.r, kScale16));
+            storeChannel<uint16_t>(p, 2, quantize<uint16_t>(value.g, kScale16));
+            storeChannel<uint16_t>(p, 3, quantize<uint16_t>(value.b, kScale16));
+            break;
+        default:
+            // Float output keeps colour above 1 (over-bright highlights).
+            storeChannel<float>(p, 0, a);
+            storeChannel<float>(p, 1, sanitize(value.r));
+            storeChannel<float>(p, 2, sanitize(value.g));
+            storeChannel<float>(p, 3, sanitize(value.b));
+            break;
+    }
+}
+
+}  // namespace vesk

@@ -1,0 +1,217 @@
+#include "exec/executor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <utility>
+
+namespace vesk {
+
+namespace {
+
+// The shared record of one parallel rows() call. The caller and every task
+// hold it, so a task may still signal it after the caller has returned.
+struct Batch {
+    std::mutex lock;
+    std::condition_variable done;
+    std::atomic<bool> aborted{false};
+    std::atomic<int32_t> pending{0};
+    std::exception_ptr error;  // guarded by lock
+};
+
+// The caller never waits longer than this between two abort polls.
+constexpr std::chrono::steady_clock::duration kWaitSlice = std::chrono::milliseconds(1);
+
+std::chrono::steady_clock::time_point sliceDeadline() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now > std::chrono::steady_clock::time_point::max() - kWaitSlice) {
+        return std::chrono::steady_clock::time_point::max();
+    }
+    return now + kWaitSlice;
+}
+
+void recordFailure(Batch& batch, std::exception_ptr error) {
+    std::lock_guard<std::mutex> guard(batch.lock);
+    if (!batch.error) {
+        batch.error = std::move(error);  // the first failure wins
+    }
+    batch.aborted.store(true);
+}
+
+// Rows first .. min(first + rowsPerTask, count) - 1, in ascending order,
+// stopping before the next row once the batch is aborted.
+void runTask(Batch& batch, const std::function<void(int)>& row, int32_t first, int32_t count) {
+    // 64-bit so that a count near the 32-bit limit cannot overflow the bound.
+    const int64_t end = std::min<int64_t>(int64_t{first} + Executor::rowsPerTask, count);
+    try {
+        for (int64_t i = first; i < end; ++i) {
+            if (batch.aborted.load()) {
+                break;
+            }
+            row(static_cast<int>(i));
+        }
+    } catch (...) {
+        recordFailure(batch, std::current_exception());
+    }
+    batch.pending.fetch_sub(1);
+    // Without the lock: the caller's wait is bounded by the wait slice, so a
+    // wake-up lost between its test of pending and its wait costs at most that.
+    batch.done.notify_one();
+}
+
+// The process-wide pool, built on first use and torn down at global set-down.
+struct SharedHolder {
+    std::mutex mutex;
+    std::unique_ptr<Executor> executor;
+
+    SharedHolder() = default;
+    SharedHolder(const SharedHolder&) = delete;
+    SharedHolder& operator=(const SharedHolder&) = delete;
+
+    // Module unload: nobody else can be using the holder any more, so its
+    // mutex is not taken.
+    ~SharedHolder() {
+        if (executor) {
+            executor->stop();
+            executor.reset();
+        }
+    }
+};
+
+SharedHolder& sharedHolder() {
+    static SharedHolder holder;
+    return holder;
+}
+
+}  // namespace
+
+int32_t Executor::workerCountFor(unsigned hardwareThreads) {
+    unsigned n = hardwareThreads / 2;
+    if (n < 1) {
+        n = 1;
+    }
+    if (n > 8) {
+        n = 8;
+    }
+    return static_cast<int32_t>(n);
+}
+
+Executor::Executor(unsigned hardwareThreads) {
+    const int32_t n = workerCountFor(hardwareThreads);
+    workers_.reserve(static_cast<std::size_t>(n));
+    try {
+        for (int32_t k = 0; k < n; ++k) {
+            workers_.emplace_back([this] { workerLoop(); });
+        }
+    } catch (...) {
+        // A thread that could not start: the ones already running must not
+        // outlive the half-built pool.
+        stop();
+        throw;
+    }
+}
+
+Executor::~Executor() {
+    stop();
+}
+
+void Executor::stop() {
+    {
+        std::lock_guard<std::mutex> guard(queueLock_);
+        stopFlag_ = true;
+    }
+    workSignal_.notify_all();
+    for (std::thread& worker : workers_) {
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+}
+
+void Executor::workerLoop() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> guard(queueLock_);
+            workSignal_.wait(guard, [this] { return stopFlag_ || !queue_.empty(); });
+            // Queued tasks are drained even after stop, so no caller is left
+            // waiting for a task that will never run.
+            if (queue_.empty()) {
+                return;
+            }
+            task = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        task();
+    }
+}
+
+bool Executor::rows(int32_t count, const std::function<void(int)>& row, const RenderContext& context) {
+    if (count < serialRowLimit) {
+        // Small jobs: no allocation, no locking, no thread hand-over.
+        for (int32_t i = 0; i < count; ++i) {
+            if (context.aborted()) {
+                return false;
+            }
+            row(i);
+        }
+        return true;
+    }
+
+    auto batch = std::make_shared<Batch>();
+    try {
+        std::lock_guard<std::mutex> guard(queueLock_);
+        for (int64_t first = 0; first < count; first += rowsPerTask) {
+            queue_.emplace_back([batch, row, first = static_cast<int32_t>(first), count] {
+                runTask(*batch, row, first, count);
+            });
+            batch->pending.fetch_add(1);
+        }
+    } catch (...) {
+        // Out of memory while queuing: the tasks already queued still run and
+        // see the abort; the failure is rethrown once they have finished.
+        recordFailure(*batch, std::current_exception());
+    }
+    workSignal_.notify_all();
+
+    std::unique_lock<std::mutex> guard(batch->lock);
+    while (batch->pending.load() != 0) {
+        batch->done.wait_until(guard, sliceDeadline());
+        guard.unlock();
+        if (context.aborted()) {
+            batch->aborted.exchange(true);
+        }
+        guard.lock();
+    }
+    if (batch->error) {
+        std::exception_ptr error = batch->error;
+        guard.unlock();
+        std::rethrow_exception(error);
+    }
+    const bool result = !batch->aborted.load() && !context.aborted();
+    guard.unlock();
+    return result;
+}
+
+Executor& sharedExecutor() {
+    SharedHolder& holder = sharedHolder();
+    std::lock_guard<std::mutex> guard(holder.mutex);
+    if (!holder.executor) {
+        holder.executor = std::make_unique<Executor>();
+    }
+    return *holder.executor;
+}
+
+void releaseSharedExecutor() {
+    SharedHolder& holder = sharedHolder();
+    std::lock_guard<std::mutex> guard(holder.mutex);
+    std::unique_ptr<Executor> executor = std::move(holder.executor);
+    if (executor) {
+        executor->stop();
+        executor.reset();
+    }
+}
+
+}  // namespace vesk

@@ -1,0 +1,531 @@
+#include "exec/executor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef __linux__
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <filesystem>
+#endif
+
+namespace vesk {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Upper bound for any wait on another thread: only reached when the pool is
+// broken (a deadlock), never part of a passing run.
+constexpr auto kHang = 10s;
+
+// Hardware-concurrency values that give one, two and eight workers.
+constexpr unsigned kOneWorker = 2;
+constexpr unsigned kTwoWorkers = 4;
+constexpr unsigned kEightWorkers = 16;
+
+// An abort callback driven by the test.
+struct AbortProbe {
+    std::atomic<int> calls{0};
+    std::atomic<bool> stop{false};
+
+    static bool poll(void* self) {
+        auto* probe = static_cast<AbortProbe*>(self);
+        probe->calls.fetch_add(1);
+        return probe->stop.load();
+    }
+
+    RenderContext context() {
+        RenderContext ctx;
+        ctx.abort = &AbortProbe::poll;
+        ctx.abortContext = this;
+        return ctx;
+    }
+};
+
+// Which thread ran each row, and in what global order.
+struct RowLog {
+    std::mutex lock;
+    std::vector<int> order;
+    std::map<int, std::thread::id> thread;
+    std::map<int, int> runs;
+
+    void record(int i) {
+        std::lock_guard<std::mutex> guard(lock);
+        order.push_back(i);
+        thread[i] = std::this_thread::get_id();
+        ++runs[i];
+    }
+    std::set<int> rowsRun() {
+        std::lock_guard<std::mutex> guard(lock);
+        std::set<int> s;
+        for (const auto& [row, n] : runs) {
+            s.insert(row);
+        }
+        return s;
+    }
+};
+
+// A one-shot latch with a hang guard.
+struct Signal {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool set = false;
+
+    void raise() {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            set = true;
+        }
+        cv.notify_all();
+    }
+    bool wait() {
+        std::unique_lock<std::mutex> guard(lock);
+        return cv.wait_for(guard, kHang, [this] { return set; });
+    }
+};
+
+TEST(ExecutorTest, WorkerCountFollowsHalfTheHardwareThreadsBetweenOneAndEight) {
+    struct Case {
+        unsigned hardware;
+        int32_t workers;
+    };
+    const Case cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {16, 8}, {64, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("hardware threads " + std::to_string(c.hardware));
+        EXPECT_EQ(Executor::workerCountFor(c.hardware), c.workers);
+        Executor pool(c.hardware);
+        EXPECT_EQ(pool.workerCount(), c.workers);
+    }
+}
+
+TEST(ExecutorTest, EmptyOrNegativeCountDoesNothing) {
+    Executor pool(kTwoWorkers);
+    for (int32_t count : {0, -1}) {
+        SCOPED_TRACE(count);
+        AbortProbe probe;
+        probe.stop = true;
+        int called = 0;
+        EXPECT_TRUE(pool.rows(count, [&](int) { ++called; }, probe.context()));
+        EXPECT_EQ(called, 0);
+        EXPECT_EQ(probe.calls.load(), 0);
+    }
+}
+
+TEST(ExecutorTest, SmallJobRunsInOrderOnTheCallingThread) {
+    Executor pool(kTwoWorkers);
+    AbortProbe probe;
+    RowLog log;
+    // A stop request raised during the last row comes too late to matter.
+    const bool result = pool.rows(
+        31,
+        [&](int i) {
+            log.record(i);
+            if (i == 30) {
+                probe.stop = true;
+            }
+        },
+        probe.context());
+    EXPECT_TRUE(result);
+    std::vector<int> expected(31);
+    for (int i = 0; i < 31; ++i) {
+        expected[static_cast<std::size_t>(i)] = i;
+    }
+    EXPECT_EQ(log.order, expected);
+    for (const auto& [row, id] : log.thread) {
+        EXPECT_EQ(id, std::this_thread::get_id()) << "row " << row;
+    }
+    // Polled before every row, never after the last.
+    EXPECT_EQ(probe.calls.load(), 31);
+}
+
+TEST(ExecutorTest, SmallJobStopsBeforeTheNextRowWhenAborted) {
+    Executor pool(kTwoWorkers);
+    AbortProbe probe;
+    RowLog log;
+    const bool result = pool.rows(
+        20,
+        [&](int i) {
+            log.record(i);
+            if (i == 4) {
+                probe.stop = true;
+            }
+        },
+        probe.context());
+    EXPECT_FALSE(result);
+    EXPECT_EQ(log.order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(ExecutorTest, SmallJobExceptionLeavesAtOnce) {
+    Executor pool(kTwoWorkers);
+    RowLog log;
+    EXPECT_THROW(pool.rows(
+                     10,
+                     [&](int i) {
+                         log.record(i);
+                         if (i == 3) {
+                             throw std::runtime_error("row 3");
+                         }
+                     },
+                     RenderContext{}),
+                 std::runtime_error);
+    EXPECT_EQ(log.order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+// The first row of every task blocks until all tasks have started, which
+// only happens if each task is on its own worker; the log then shows which
+// rows each task covered.
+TEST(ExecutorTest, LargeJobSplitsIntoTasksOfEightRows) {
+    for (int32_t count : {32, 33}) {
+        SCOPED_TRACE(count);
+        const int expectedTasks = (count + 7) / 8;
+        Executor pool(kEightWorkers);
+        RowLog log;
+        std::mutex lock;
+        std::condition_variable cv;
+        int firstRowsStarted = 0;
+        std::atomic<bool> hung{false};
+        const bool result = pool.rows(
+            count,
+            [&](int i) {
+                log.record(i);
+                if (i % 8 == 0) {
+                    std::unique_lock<std::mutex> guard(lock);
+                    ++firstRowsStarted;
+                    cv.notify_all();
+                    if (!cv.wait_for(guard, kHang, [&] { return firstRowsStarted == expectedTasks; })) {
+                        hung = true;
+                    }
+                }
+            },
+            RenderContext{});
+        EXPECT_TRUE(result);
+        ASSERT_FALSE(hung.load());
+
+        std::set<std::thread::id> taskThreads;
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(log.runs[i], 1) << "row " << i;
+            EXPECT_NE(log.thread[i], std::this_thread::get_id()) << "row " << i;
+            EXPECT_EQ(log.thread[i], log.thread[i - i % 8]) << "row " << i;
+            taskThreads.insert(log.thread[i]);
+        }
+        EXPECT_EQ(static_cast<int>(taskThreads.size()), expectedTasks);
+
+        // Within a task the rows ascend.
+        std::map<std::thread::id, int> last;
+        for (int i : log.order) {
+            auto it = last.find(log.thread[i]);
+            if (it != last.end()) {
+                EXPECT_EQ(i, it->second + 1);
+            }
+            last[log.thread[i]] = i;
+        }
+    }
+}
+
+TEST(ExecutorTest, MissingAbortCallbackRunsEveryRow) {
+    Executor pool(kTwoWorkers);
+    RowLog log;
+    EXPECT_TRUE(pool.rows(100, [&](int i) { log.record(i); }, RenderContext{}));
+    ASSERT_EQ(log.runs.size(), 100u);
+    for (const auto& [row, n] : log.runs) {
+        EXPECT_EQ(n, 1) << "row " << row;
+    }
+}
+
+// Row 0 (task 0) and row 8 (task 1) run at the same time on the two workers.
+// Row 0 asks to stop and waits until the caller noticed; row 8 is still
+// working then, and the call must wait for it.
+TEST(ExecutorTest, AbortWhileRunningSkipsUnstartedRowsAndWaitsForRunningOnes) {
+    Executor pool(kTwoWorkers);
+    RowLog log;
+    Signal row8Started;
+    Signal abortSeen;
+    std::atomic<bool> row8Finished{false};
+    std::atomic<bool> hung{false};
+
+    // Raised at the second poll that says stop: by then the caller has acted
+    // on the first one.
+    struct Probe {
+        std::atomic<bool> wanted{false};
+        std::atomic<int> stops{0};
+        Signal* seen = nullptr;
+        static bool poll(void* self) {
+            auto* p = static_cast<Probe*>(self);
+            if (p->wanted.load()) {
+                if (p->stops.fetch_add(1) == 1) {
+                    p->seen->raise();
+                }
+                return true;
+            }
+            return false;
+        }
+    } probe;
+    probe.seen = &abortSeen;
+    RenderContext ctx;
+    ctx.abort = &Probe::poll;
+    ctx.abortContext = &probe;
+
+    const bool result = pool.rows(
+        64,
+        [&](int i) {
+            log.record(i);
+            if (i == 0) {
+                hung = hung || !row8Started.wait();
+                probe.wanted = true;
+                hung = hung || !abortSeen.wait();
+            } else if (i == 8) {
+                row8Started.raise();
+                hung = hung || !abortSeen.wait();
+                // Widens the window in which a caller that does not wait for
+                // running tasks would already have returned.
+                std::this_thread::sleep_for(50ms);
+                row8Finished = true;
+            }
+        },
+        ctx);
+    EXPECT_FALSE(result);
+    ASSERT_FALSE(hung.load());
+    EXPECT_TRUE(row8Finished.load());
+    EXPECT_EQ(log.rowsRun(), (std::set<int>{0, 8}));
+}
+
+// The first poll holds the caller until every row is done and says "go on";
+// every later poll says stop. Only a poll after the wait sees it.
+TEST(ExecutorTest, AbortAtTheFinalPollGivesFalse) {
+    Executor pool(kTwoWorkers);
+    std::atomic<int> rowsDone{0};
+    Signal firstPoll;
+    std::atomic<bool> hung{false};
+    constexpr int32_t kCount = 40;
+
+    struct Probe {
+        std::atomic<int> calls{0};
+        Signal* firstPoll = nullptr;
+        std::atomic<int>* rowsDone = nullptr;
+        std::atomic<bool>* hung = nullptr;
+        static bool poll(void* self) {
+            auto* p = static_cast<Probe*>(self);
+            if (p->calls.fetch_add(1) > 0) {
+                return true;
+            }
+            p->firstPoll->raise();
+            const auto deadline = std::chrono::steady_clock::now() + kHang;
+            while (p->rowsDone->load() < kCount) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    *p->hung = true;
+                    break;
+                }
+                std::this_thread::yield();
+            }
+            // Lets the last task report itself finished before the caller looks again.
+            std::this_thread::sleep_for(50ms);
+            return false;
+        }
+    } probe;
+    probe.firstPoll = &firstPoll;
+    probe.rowsDone = &rowsDone;
+    probe.hung = &hung;
+    RenderContext ctx;
+    ctx.abort = &Probe::poll;
+    ctx.abortContext = &probe;
+
+    const bool result = pool.rows(
+        kCount,
+        [&](int i) {
+            if (i == 0) {
+                hung = hung || !firstPoll.wait();
+            }
+            rowsDone.fetch_add(1);
+        },
+        ctx);
+    ASSERT_FALSE(hung.load());
+    EXPECT_EQ(rowsDone.load(), kCount);
+    EXPECT_GE(probe.calls.load(), 2);
+    EXPECT_FALSE(result);
+}
+
+// Row 0 throws first; row 8, running at the same time, throws later. The
+// first one recorded comes out, and only after row 8 has finished.
+TEST(ExecutorTest, FirstRecordedExceptionIsRethrownAfterAllTasksFinish) {
+    Executor pool(kTwoWorkers);
+    RowLog log;
+    Signal row8Started;
+    Signal row0Threw;
+    std::atomic<bool> row8Finished{false};
+    std::atomic<bool> hung{false};
+
+    std::string caught;
+    try {
+        pool.rows(
+            64,
+            [&](int i) {
+                log.record(i);
+                if (i == 0) {
+                    hung = hung || !row8Started.wait();
+                    row0Threw.raise();
+                    throw std::runtime_error("row 0");
+                }
+                if (i == 8) {
+                    row8Started.raise();
+                    hung = hung || !row0Threw.wait();
+                    // Gives row 0's failure time to be recorded first.
+                    std::this_thread::sleep_for(50ms);
+                    row8Finished = true;
+                    throw std::runtime_error("row 8");
+                }
+            },
+            RenderContext{});
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        caught = e.what();
+    }
+    ASSERT_FALSE(hung.load());
+    EXPECT_EQ(caught, "row 0");
+    EXPECT_TRUE(row8Finished.load());
+    EXPECT_EQ(log.rowsRun(), (std::set<int>{0, 8}));
+}
+
+// Call A's first row blocks until call B, started afterwards on another
+// thread, has returned: B must not wait for A's tasks.
+TEST(ExecutorTest, ConcurrentCallsEachWaitOnlyForTheirOwnRows) {
+    Executor pool(kTwoWorkers);
+    Signal aStarted;
+    Signal bReturned;
+    std::atomic<bool> hung{false};
+    std::vector<std::atomic<int>> aRuns(64);
+    std::vector<std::atomic<int>> bRuns(100);
+    bool aResult = false;
+    bool bResult = false;
+
+    std::thread a([&] {
+        aResult = pool.rows(
+            64,
+            [&](int i) {
+                aRuns[static_cast<std::size_t>(i)].fetch_add(1);
+                if (i == 0) {
+                    aStarted.raise();
+                    hung = hung || !bReturned.wait();
+                }
+            },
+            RenderContext{});
+    });
+    std::thread b([&] {
+        hung = hung || !aStarted.wait();
+        bResult = pool.rows(100, [&](int i) { bRuns[static_cast<std::size_t>(i)].fetch_add(1); }, RenderContext{});
+        bReturned.raise();
+    });
+    a.join();
+    b.join();
+
+    ASSERT_FALSE(hung.load());
+    EXPECT_TRUE(aResult);
+    EXPECT_TRUE(bResult);
+    for (const auto& n : aRuns) {
+        EXPECT_EQ(n.load(), 1);
+    }
+    for (const auto& n : bRuns) {
+        EXPECT_EQ(n.load(), 1);
+    }
+}
+
+// stop() while a call still has tasks in the queue: the workers drain the
+// queue before they exit, so the call completes.
+TEST(ExecutorTest, StopRunsTasksStillQueued) {
+    Executor pool(kOneWorker);
+    Signal rowZero;
+    Signal stopping;
+    std::atomic<bool> hung{false};
+    std::vector<std::atomic<int>> runs(64);
+    bool result = false;
+
+    std::thread caller([&] {
+        result = pool.rows(
+            64,
+            [&](int i) {
+                runs[static_cast<std::size_t>(i)].fetch_add(1);
+                if (i == 0) {
+                    rowZero.raise();
+                    hung = hung || !stopping.wait();
+                }
+            },
+            RenderContext{});
+    });
+    hung = hung || !rowZero.wait();
+    stopping.raise();
+    pool.stop();
+    caller.join();
+
+    ASSERT_FALSE(hung.load());
+    EXPECT_TRUE(result);
+    for (const auto& n : runs) {
+        EXPECT_EQ(n.load(), 1);
+    }
+}
+
+#ifdef __linux__
+bool threadAlive(long tid) {
+    return std::filesystem::exists("/proc/self/task/" + std::to_string(tid));
+}
+#endif
+
+TEST(ExecutorTest, ReleasingTheSharedPoolStopsItsWorkersAndTheNextUseBuildsANewOne) {
+    releaseSharedExecutor();  // nothing held yet, or whatever an earlier test left
+    releaseSharedExecutor();  // releasing an empty holder does nothing
+
+    auto runOnce = [](std::set<long>* workerIds) {
+        Executor& pool = sharedExecutor();
+        EXPECT_EQ(&pool, &sharedExecutor());
+        EXPECT_EQ(pool.workerCount(), Executor::workerCountFor(std::thread::hardware_concurrency()));
+        std::mutex lock;
+        std::vector<std::atomic<int>> runs(96);
+        const bool result = pool.rows(
+            96,
+            [&](int i) {
+                runs[static_cast<std::size_t>(i)].fetch_add(1);
+#ifdef __linux__
+                std::lock_guard<std::mutex> guard(lock);
+                workerIds->insert(static_cast<long>(syscall(SYS_gettid)));
+#else
+                (void)workerIds;
+#endif
+            },
+            RenderContext{});
+        EXPECT_TRUE(result);
+        for (const auto& n : runs) {
+            EXPECT_EQ(n.load(), 1);
+        }
+    };
+
+    std::set<long> oldWorkers;
+    runOnce(&oldWorkers);
+    releaseSharedExecutor();
+#ifdef __linux__
+    ASSERT_FALSE(oldWorkers.empty());
+    for (long tid : oldWorkers) {
+        EXPECT_FALSE(threadAlive(tid)) << "worker " << tid << " still running after release";
+    }
+#endif
+    std::set<long> newWorkers;
+    runOnce(&newWorkers);
+#ifdef __linux__
+    for (long tid : newWorkers) {
+        EXPECT_TRUE(threadAlive(tid));
+    }
+#endif
+    releaseSharedExecutor();
+}
+
+}  // namespace
+}  // namespace vesk
