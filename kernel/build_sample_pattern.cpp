@@ -1,0 +1,14 @@
+#include "kernel/layer_pattern.h"
+#include "kernel/sample_pattern.h"
+
+namespace vesk {
+
+SamplePattern buildSamplePattern(const RenderInputs& inputs, const RenderSettings& settings) {
+    const RenderSettings sanitized = sanitizeSettings(settings);
+    SamplePattern pattern = sanitized.shape == kShapeCustomLayer ? layerPattern(inputs, sanitized)
+                                                                 : builtInPattern(sanitized);
+    rotatePattern(pattern, sanitized.rotation);
+    return pattern;
+}
+
+}  // namespace vesk
