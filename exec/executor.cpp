@@ -186,7 +186,9 @@ bool Executor::rows(int32_t count, const std::function<void(int)>& row, const Re
         guard.lock();
     }
     if (batch->error) {
-        std::exception_ptr error = batch->error;
+        // Taken out of the batch so that the exception dies with the caller's
+        // handler, not with whichever task lets go of the batch last.
+        std::exception_ptr error = std::move(batch->error);
         guard.unlock();
         std::rethrow_exception(error);
     }
