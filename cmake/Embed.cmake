@@ -1,6 +1,10 @@
 # vesk_embed(<target> <symbol> <input file>): compiles the file's bytes into
 # the target as `extern const unsigned char <symbol>[]` and
 # `extern const std::size_t <symbol>Size`, regenerated whenever the file changes.
+#
+# The rule that writes the .cpp lives in the calling folder while the target
+# (the module) is defined at the root, so a custom target in this folder owns
+# the rule and the consuming target depends on it.
 function(vesk_embed target symbol input)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded_${symbol}.cpp)
   add_custom_command(
@@ -9,5 +13,8 @@ function(vesk_embed target symbol input)
             -P ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
     DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
     VERBATIM)
+  add_custom_target(vesk_embed_${target}_${symbol} DEPENDS ${out})
+  set_source_files_properties(${out} TARGET_DIRECTORY ${target} PROPERTIES GENERATED TRUE)
   target_sources(${target} PRIVATE ${out})
+  add_dependencies(${target} vesk_embed_${target}_${symbol})
 endfunction()

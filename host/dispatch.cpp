@@ -10,12 +10,12 @@
 #include "params/param_index.h"
 #include "params/param_setup.h"
 #include "params/param_ui_state.h"
+#include "render/render_commands.h"
 
 namespace vesk {
 
 PF_Err dispatchCommand(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                        PF_LayerDef* output, void* extra) noexcept {
-    (void)output;
     return translateErrors(out_data, [&]() -> PF_Err {
         switch (cmd) {
         case PF_Cmd_ABOUT:
@@ -28,6 +28,14 @@ PF_Err dispatchCommand(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_
             return PF_Err_NONE;
         case PF_Cmd_PARAMS_SETUP:
             return paramsSetup(in_data, out_data);
+        case PF_Cmd_FRAME_SETUP:
+            return frameSetup(in_data, out_data, params);
+        case PF_Cmd_RENDER:
+            return renderClassic(in_data, params, output);
+        case PF_Cmd_SMART_PRE_RENDER:
+            return preRender(in_data, static_cast<PF_PreRenderExtra*>(extra));
+        case PF_Cmd_SMART_RENDER:
+            return smartRender(in_data, static_cast<PF_SmartRenderExtra*>(extra));
         case PF_Cmd_USER_CHANGED_PARAM: {
             const auto* changed = static_cast<const PF_UserChangedParamExtra*>(extra);
             if (changed != nullptr && changed->param_index == ParamIndex::About)

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+#include "render/rect.h"
+#include "render/render_context.h"
+#include "render/render_settings.h"
+
+namespace vesk {
+
+struct KernelExtent {
+    int32_t ex = 0;
+    int32_t ey = 0;
+};
+
+// How far in pixels the kernel reaches from an output pixel (none without mix).
+KernelExtent kernelExtent(const RenderSettings& sanitized, const RenderContext& context);
+// The rectangle the output covers for an input rectangle.
+Rect outputExtent(const Rect& input, const RenderSettings& settings, const RenderContext& context);
+// The input pixels a render of `result` reads, cut to the input bounds.
+Rect inputRequest(const Rect& result, const Rect& inputBounds, const RenderSettings& settings,
+                  const RenderContext& context);
+// The input's bounds at the current resolution from its full-resolution size.
+int32_t scaledSize(int32_t fullSize, double downsample);
+
+}  // namespace vesk

@@ -1,0 +1,99 @@
+#include "render/render_frame.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "cpu/gather.h"
+#include "cpu/passes.h"
+#include "exec/executor.h"
+#include "gpu/gpu_gate.h"
+#include "kernel/sample_pattern.h"
+#include "render/output_extent.h"
+
+namespace vesk {
+namespace {
+
+constexpr float kMinRadius = 0.001f;
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    return double(ns.count()) / 1000000.0;
+}
+
+Rect inputBoundsOf(const RenderContext& c) {
+    if (c.inputBounds.right > c.inputBounds.left && c.inputBounds.bottom > c.inputBounds.top) return c.inputBounds;
+    return {0, 0, scaledSize(c.width, c.downsampleX), scaledSize(c.height, c.downsampleY)};
+}
+
+int32_t clampToInt(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
+
+float gatherRadiusX(const RenderSettings& s, const RenderContext& c) {
+    return float(double(s.radius) * c.downsampleX / std::max(c.pixelAspect, 0.01));
+}
+
+float gatherRadiusY(const RenderSettings& s, const RenderContext& c) { return float(double(s.radius) * c.downsampleY); }
+
+bool prepareSourceBuffer(SourceBuffer& buffer, const RenderInputs& inputs, const RenderContext& context,
+                         RenderReport* report) {
+    buffer.allocate(context);
+    if (report != nullptr)
+        report->bufferBytes = uint64_t(buffer.width()) * uint64_t(buffer.height()) * sizeof(Rgba);
+    const auto start = std::chrono::steady_clock::now();
+    const PixelView& source = inputs.source;
+    if (!sharedExecutor().rows(
+            buffer.height(), [&](int r) { fillSourceBuffer(buffer, source, r); }, context))
+        return false;
+    if (report != nullptr) report->prefilterMs = millisecondsSince(start);
+    return true;
+}
+
+bool renderFrame(const RenderInputs& inputs, const PixelView& destination, const RenderSettings& settings,
+                 const RenderContext& context, RenderReport* report) {
+    if (destination.pixels == nullptr || destination.width < 1 || destination.height < 1) return true;
+    const RenderSettings s = sanitizeSettings(settings);
+    if (report != nullptr) *report = RenderReport{};
+    if (context.aborted()) return false;
+
+    if (s.mix == 0.0f || s.radius < kMinRadius) {
+        return sharedExecutor().rows(
+            destination.height, [&](int j) { radiusFreeRow(destination, inputs.source, s, j); }, context);
+    }
+
+    const Rect bounds = inputBoundsOf(context);
+    const Rect dest{destination.originX, destination.originY,
+                    clampToInt(int64_t(destination.originX) + destination.width),
+                    clampToInt(int64_t(destination.originY) + destination.height)};
+    const KernelExtent e = kernelExtent(s, context);
+    const Rect region{std::max(clampToInt(int64_t(dest.left) - e.ex), bounds.left),
+                      std::max(clampToInt(int64_t(dest.top) - e.ey), bounds.top),
+                      std::min(clampToInt(int64_t(dest.right) + e.ex), bounds.right),
+                      std::min(clampToInt(int64_t(dest.bottom) + e.ey), bounds.bottom)};
+    if (region.right <= region.left || region.bottom <= region.top) {
+        return sharedExecutor().rows(destination.height, [&](int j) { clearRow(destination, j); }, context);
+    }
+
+    const SamplePattern pattern = buildSamplePattern(inputs, s);
+    if (context.aborted()) return false;
+
+    SourceBuffer buffer;
+    buffer.setRect(region);
+    if (std::optional<bool> gpuResult =
+            offerToGpu(inputs, destination, s, context, report, region, pattern, buffer))
+        return *gpuResult;
+
+    if (!buffer.filled() && !prepareSourceBuffer(buffer, inputs, context, report)) return false;
+    if (report != nullptr) report->backend = "CPU";
+    GatherContext gather;
+    gather.output = destination;
+    gather.pattern = &pattern;
+    gather.buffer = &buffer;
+    gather.radiusX = gatherRadiusX(s, context);
+    gather.radiusY = gatherRadiusY(s, context);
+    gather.settings = s;
+    gather.source = inputs.source;
+    return sharedExecutor().rows(destination.height, [&](int j) { gatherRow(gather, j); }, context);
+}
+
+}  // namespace vesk
