@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+
+namespace vesk {
+
+// The gather compute shader as a complete cs_5_0 container, assembled from
+// gpu/shaders/gather.asm at build time; ready for CreateComputeShader.
+extern const unsigned char gatherShaderBytecode[];
+extern const std::size_t gatherShaderBytecodeSize;
+
+}  // namespace vesk
