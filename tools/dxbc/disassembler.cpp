@@ -81,7 +81,9 @@ std::string formatOperand(const Operand& operand, Role role, LiteralKind literal
       if (i == 0 && index.representation == kIndexImmediate32 && !bracketsEveryIndex(operand.type)) {
         text += std::to_string(index.value);
       } else {
-        text += "[" + formatIndex(index) + "]";
+        text += '[';
+        text += formatIndex(index);
+        text += ']';
       }
     }
     // Letters are left out where the assembler would choose the same
