@@ -123,7 +123,10 @@ PF_Err preRender(const PF_InData* in_data, PF_PreRenderExtra* extra) {
                 std::min(maxResult.right, asked.right), std::min(maxResult.bottom, asked.bottom)};
     if (result.right < result.left || result.bottom < result.top) result = Rect{};
 
-    request.rect = toHost(inputRequest(result, bounds, data->settings, context));
+    // Nothing to produce means nothing to read (inputRequest alone would still
+    // grow an empty rectangle at the origin into a real request).
+    const bool nothingToProduce = result.right <= result.left || result.bottom <= result.top;
+    request.rect = nothingToProduce ? PF_LRect{} : toHost(inputRequest(result, bounds, data->settings, context));
     PF_CheckoutResult inputResult;
     if (PF_Err err = checkoutLayer(in_data, extra, Input, data->inputCheckoutId, request, inputResult)) return err;
 
