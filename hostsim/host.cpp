@@ -124,9 +124,16 @@ std::unique_ptr<World> cropLayer(const World* from, int32_t fromX, int32_t fromY
     auto out = std::make_unique<World>(rect.right - rect.left, rect.bottom - rect.top, depth, 12, rect.left, rect.top);
     out->world().pix_aspect_ratio = from->world().pix_aspect_ratio;
     const int32_t bpp = out->bytesPerPixel();
-    for (int32_t y = rect.top; y < rect.bottom; ++y)
-        std::memcpy(out->row(y - rect.top), from->row(y - fromY) + int64_t(rect.left - fromX) * bpp,
-                    std::size_t(out->width()) * std::size_t(bpp));
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+        if (from->depth() == depth) {
+            std::memcpy(out->row(y - rect.top), from->row(y - fromY) + int64_t(rect.left - fromX) * bpp,
+                        std::size_t(out->width()) * std::size_t(bpp));
+        } else {
+            // The host hands layers over at the render's depth.
+            for (int32_t x = rect.left; x < rect.right; ++x)
+                out->set(x - rect.left, y - rect.top, from->get(x - fromX, y - fromY));
+        }
+    }
     return out;
 }
 
@@ -414,6 +421,9 @@ FrameRun Host::renderSmart(int32_t bitdepth, std::optional<PF_LRect> request) {
 }
 
 FrameRun Host::renderClassic(int32_t depth) {
+    // The classic protocol hands over input and output at one depth.
+    if (input_ != nullptr && input_->depth() != depth)
+        throw std::logic_error("classic render: input and output depths differ");
     FrameRun run;
     PF_OutData out = out_;
     out.width = in_.width;
