@@ -140,6 +140,8 @@ public:
     std::vector<std::pair<PF_ParamIndex, PF_ParamDef>> updatedParamUi;
     std::map<PF_ParamIndex, AEGP_DynStreamFlags> streamFlags;  // flags set per parameter
     std::vector<std::pair<PF_ParamIndex, bool>> hiddenCalls;
+    std::vector<AEGP_PluginID> effectRequestIds;  // plug-in id of each effect and stream request
+    std::vector<std::string> suiteEvents;         // "+<name> v<version>" on acquire, "-..." on release
     int64_t aegpRegistrations = 0;
     std::vector<ImageRecord> images;
     std::vector<DrawRecord> draws;

@@ -25,12 +25,16 @@ SPErr acquireSuite(const char* name, int32_t version, const void** suite) {
     if (found == nullptr || host().faults().suiteOmitted(name, version)) return kSPSuiteNotFoundError;
     *suite = found;
     host().ledger().take(suiteKind(name, version));
+    std::lock_guard<std::mutex> g(host().recordLock);
+    host().suiteEvents.push_back("+" + std::string(name) + " v" + std::to_string(version));
     return kSPNoError;
 }
 
 SPErr releaseSuite(const char* name, int32_t version) {
     const SPErr err = fault("ReleaseSuite");
     host().ledger().give(suiteKind(name, version));
+    std::lock_guard<std::mutex> g(host().recordLock);
+    host().suiteEvents.push_back("-" + std::string(name) + " v" + std::to_string(version));
     return err;
 }
 
@@ -205,19 +209,28 @@ struct EffectRef {
 struct StreamRef {
     PF_ParamIndex index;
 };
-A_Err getNewEffectForEffect(AEGP_PluginID plugin, PF_ProgPtr, AEGP_EffectRefH* out) {
+A_Err getNewEffectForEffect(AEGP_PluginID plugin, PF_ProgPtr effectRef, AEGP_EffectRefH* out) {
     if (out != nullptr) *out = nullptr;
     if (A_Err err = fault("AEGP_GetNewEffectForEffect")) return err;
+    if (effectRef == nullptr || out == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+    {
+        std::lock_guard<std::mutex> g(host().recordLock);
+        host().effectRequestIds.push_back(plugin);
+    }
     *out = reinterpret_cast<AEGP_EffectRefH>(new EffectRef{plugin});
     host().ledger().take("effect");
     return 0;
 }
 const AEGP_PFInterfaceSuite1 pfInterfaceSuite{getNewEffectForEffect};
 
-A_Err getNewEffectStreamByIndex(AEGP_PluginID, AEGP_EffectRefH effect, PF_ParamIndex index,
+A_Err getNewEffectStreamByIndex(AEGP_PluginID plugin, AEGP_EffectRefH effect, PF_ParamIndex index,
                                 AEGP_StreamRefH* out) {
     if (out != nullptr) *out = nullptr;
     if (A_Err err = fault("AEGP_GetNewEffectStreamByIndex")) return err;
+    {
+        std::lock_guard<std::mutex> g(host().recordLock);
+        host().effectRequestIds.push_back(plugin);
+    }
     if (effect == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
     *out = reinterpret_cast<AEGP_StreamRefH>(new StreamRef{index});
     host().ledger().take("stream");
