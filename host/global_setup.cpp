@@ -1,5 +1,6 @@
 #include "host/global_setup.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "host/module_info.h"
@@ -8,7 +9,11 @@
 namespace vesk {
 namespace {
 
-std::once_flag registrationOnce;
+// A flag and a mutex rather than std::call_once: with mingw-w64's threads,
+// a callable that throws leaves the once-flag locked, so the retry after a
+// failed registration would wait forever.
+std::mutex registrationMutex;
+std::atomic<bool> registered{false};
 AEGP_PluginID registeredId = 0;
 
 void registerWithHost(const PF_InData* in_data) {
@@ -26,9 +31,16 @@ void registerWithHost(const PF_InData* in_data) {
 AEGP_PluginID pluginId() { return registeredId; }
 
 PF_Err globalSetup(const PF_InData* in_data, PF_OutData* out_data) {
-    // call_once leaves the flag unset when the callable throws, so a failed
-    // registration is tried again at the next global set-up.
-    std::call_once(registrationOnce, registerWithHost, in_data);
+    // Registers once per process; callers arriving meanwhile wait for it. A
+    // registration that throws leaves the flag unset, so the next global
+    // set-up tries again.
+    if (!registered.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(registrationMutex);
+        if (!registered.load(std::memory_order_relaxed)) {
+            registerWithHost(in_data);
+            registered.store(true, std::memory_order_release);
+        }
+    }
     if (out_data != nullptr) {
         out_data->my_version = ModuleInfo::version;
         out_data->out_flags = ModuleInfo::outFlags;

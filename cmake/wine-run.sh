@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# wine-run.sh PREFIX PROGRAM [ARGS...]
+# Runs a Windows program of the cross build under Wine, with a throw-away
+# WINEPREFIX and quiet logging. The prefix is created once; concurrent first
+# runs (ctest -j) wait on a lock instead of initialising it twice.
+set -euo pipefail
+prefix=$1
+shift
+
+export WINEPREFIX=$prefix
+export WINEDEBUG=-all
+# No Mono or Gecko installer prompts in a test prefix.
+export WINEDLLOVERRIDES="mscoree=;mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+
+if [ ! -e "$prefix/.vesk-ready" ]; then
+  mkdir -p "$(dirname "$prefix")"
+  (
+    flock 9
+    if [ ! -e "$prefix/.vesk-ready" ]; then
+      rm -rf "$prefix"
+      wineboot --init >/dev/null 2>&1
+      wineserver --wait
+      touch "$prefix/.vesk-ready"
+    fi
+  ) 9>"$prefix.lock"
+fi
+
+# Programs that open windows or use Direct3D need an X display; without one,
+# give this run a private virtual display.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" wine "$@"
+fi
+exec wine "$@"

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace vesk::testing {
+
+// Where the module under test lies: VESK_MODULE_PATH if set, otherwise
+// vesk_Solvane.aex next to this test program.
+std::wstring modulePath();
+
+// The module, loaded once per process with LoadLibraryW and kept loaded until
+// the process ends. A module that cannot be loaded ends the process with a
+// message: no test of this program means anything without it.
+HMODULE loadedModule();
+
+}  // namespace vesk::testing

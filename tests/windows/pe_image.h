@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesk::testing {
+
+// What a PE file says about its linkage, read from its headers alone.
+struct PeImage {
+    uint16_t machine = 0;
+    uint16_t characteristics = 0;
+    uint16_t optionalMagic = 0;
+    uint32_t exportedFunctionCount = 0;  // named or by ordinal only
+    std::vector<std::string> exportNames;
+    std::vector<std::string> importedDlls;
+    std::vector<std::string> delayImportedDlls;
+};
+
+// Parses the DOS, COFF and optional headers, the section table and the
+// export, import and delay-import directories. Throws std::runtime_error on
+// anything malformed or out of bounds.
+PeImage readPeImage(std::span<const uint8_t> file);
+
+// Whether a DLL of this name ships with Windows (case-insensitive): the
+// system libraries the module may use, and the API-set contracts.
+bool isWindowsSystemDll(std::string_view name);
+
+// Everything that keeps the file from being the module as shipped: not an
+// x64 PE32+ DLL, an export other than the two entry points, or an import of a
+// DLL that is not part of Windows. Empty when the file is fine.
+std::vector<std::string> moduleImageProblems(const PeImage& image);
+
+}  // namespace vesk::testing
