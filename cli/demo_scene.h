@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+#include "cli/image_io.h"
+
+namespace vesk::cli {
+
+// A synthetic night scene: coloured lights of several sizes and brightnesses
+// (some far above 1, for float rendering) on a dark gradient. The same
+// size always gives the same picture.
+Image makeNightScene(int32_t width, int32_t height);
+
+// A white heart on transparent black, upright, for the Custom Layer shape.
+Image makeHeartShape(int32_t size);
+
+}  // namespace vesk::cli

@@ -1,0 +1,71 @@
+#include "cli/frame_render.h"
+
+#include <algorithm>
+
+#include "cli/world_convert.h"
+
+namespace vesk::cli {
+namespace {
+
+PF_LRect intersect(const PF_LRect& a, const PF_LRect& b) {
+    PF_LRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+    if (r.right <= r.left || r.bottom <= r.top) r = PF_LRect{0, 0, 0, 0};
+    return r;
+}
+
+bool empty(const PF_LRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+RenderedFrame blank(const PF_LRect& area) {
+    RenderedFrame out;
+    out.image = Image(area.right - area.left, area.bottom - area.top);
+    out.left = area.left;
+    out.top = area.top;
+    return out;
+}
+
+RenderedFrame renderClassicPath(EffectHost& effect, const PF_LRect& layer, const FrameRequest& request) {
+    hostsim::FrameRun run = effect.host().renderClassic(request.depth);
+    effect.check(run.setupErr, "frame set-up");
+    effect.check(run.err, "render");
+    const PF_LRect area = request.crop ? intersect(run.resultRect, layer) : run.resultRect;
+    RenderedFrame out = blank(area);
+    copyWorld(*run.output, run.resultRect, out.image, area.left, area.top);
+    if (request.progress) request.progress(1, 1);
+    return out;
+}
+
+RenderedFrame renderSmartPath(EffectHost& effect, const PF_LRect& layer, const FrameRequest& request) {
+    const int32_t bitdepth = request.depth == 2 ? 32 : request.depth == 1 ? 16 : 8;
+    // An empty request renders nothing but reports the maximum result rectangle.
+    hostsim::FrameRun probe = effect.host().renderSmart(bitdepth, PF_LRect{0, 0, 0, 0});
+    effect.check(probe.setupErr, "pre-render");
+    effect.check(probe.err, "smart render");
+    const PF_LRect area = request.crop ? intersect(probe.maxResultRect, layer) : probe.maxResultRect;
+    RenderedFrame out = blank(area);
+    if (empty(area)) return out;
+
+    const int32_t height = area.bottom - area.top;
+    const int32_t bandRows =
+        request.bandRows > 0 ? request.bandRows : std::max<int32_t>(32, (height + 19) / 20);
+    const int32_t bands = (height + bandRows - 1) / bandRows;
+    for (int32_t b = 0; b < bands; ++b) {
+        const int32_t top = area.top + b * bandRows;
+        const PF_LRect band{area.left, top, area.right, std::min(area.bottom, top + bandRows)};
+        hostsim::FrameRun run = effect.host().renderSmart(bitdepth, band);
+        effect.check(run.setupErr, "pre-render");
+        effect.check(run.err, "smart render");
+        if (run.output) copyWorld(*run.output, run.resultRect, out.image, area.left, area.top);
+        if (request.progress) request.progress(b + 1, bands);
+    }
+    return out;
+}
+
+}  // namespace
+
+RenderedFrame renderLayer(EffectHost& effect, int32_t layerWidth, int32_t layerHeight, const FrameRequest& request) {
+    const PF_LRect layer{0, 0, layerWidth, layerHeight};
+    return request.classic ? renderClassicPath(effect, layer, request) : renderSmartPath(effect, layer, request);
+}
+
+}  // namespace vesk::cli

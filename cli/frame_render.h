@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "cli/effect_host.h"
+#include "cli/image_io.h"
+
+namespace vesk::cli {
+
+// How to ask the host's effect for one frame.
+struct FrameRequest {
+    int32_t depth = 2;      // 0: 8 bits, 1: 16 bits, 2: 32-bit float
+    bool classic = false;   // frame set-up and render instead of pre-render and smart render
+    bool crop = false;      // only the layer's own area instead of the whole result
+    int32_t bandRows = 0;   // rows per smart-render request; 0 picks a size
+    // Called after each band with the number done and the total.
+    std::function<void(int32_t done, int32_t total)> progress;
+};
+
+// A rendered picture and where its pixel (0, 0) lies in layer coordinates.
+struct RenderedFrame {
+    Image image;
+    int32_t left = 0;
+    int32_t top = 0;
+};
+
+// Renders the input layer that is set in the host (layerWidth x layerHeight)
+// with the current parameter values. The smart path first asks for nothing
+// to learn the maximum result rectangle, then requests it in horizontal
+// bands, as a host rendering in tiles does. Throws EffectError when a command
+// fails or is cancelled (PF_Interrupt_CANCEL).
+RenderedFrame renderLayer(EffectHost& effect, int32_t layerWidth, int32_t layerHeight, const FrameRequest& request);
+
+}  // namespace vesk::cli

@@ -1,0 +1,366 @@
+#include "cli/image_io.h"
+
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfInputFile.h>
+#include <OpenEXR/ImfOutputFile.h>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace vesk::cli {
+namespace {
+
+// Larger pictures than this are refused before any allocation: the host
+// addresses pixels with 32-bit coordinates and the tool keeps floats.
+constexpr int64_t kMaxPixels = int64_t(1) << 28;
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f != nullptr) std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// ---- PNG through libpng. libpng reports errors by longjmp, so every
+// function that calls it keeps only plain data in its own frame; buffers are
+// owned by the caller.
+
+struct PngState {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    char message[256] = "";
+};
+
+void pngError(png_structp png, png_const_charp text) {
+    auto* state = static_cast<PngState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", text);
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+struct PngReadGuard {
+    PngState state;
+    ~PngReadGuard() { png_destroy_read_struct(&state.png, &state.info, nullptr); }
+};
+
+struct PngWriteGuard {
+    PngState state;
+    ~PngWriteGuard() { png_destroy_write_struct(&state.png, &state.info); }
+};
+
+struct PngLayout {
+    png_uint_32 width = 0, height = 0;
+    int bits = 8;
+    bool hadAlpha = false;
+};
+
+// Reads the header and sets the transforms that turn every PNG into RGBA at 8
+// or 16 bits per channel, big-endian, as stored in the file.
+bool pngReadHeader(PngState& s, std::FILE* file, PngLayout& layout) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_init_io(s.png, file);
+    png_read_info(s.png, s.info);
+    const int colorType = png_get_color_type(s.png, s.info);
+    layout.hadAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(s.png, s.info, PNG_INFO_tRNS) != 0;
+    png_set_expand(s.png);
+    png_set_gray_to_rgb(s.png);
+    if (!layout.hadAlpha) png_set_add_alpha(s.png, 0xFFFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(s.png);
+    png_read_update_info(s.png, s.info);
+    layout.width = png_get_image_width(s.png, s.info);
+    layout.height = png_get_image_height(s.png, s.info);
+    layout.bits = png_get_bit_depth(s.png, s.info);
+    return true;
+}
+
+bool pngReadRows(PngState& s, png_bytep* rows) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_read_image(s.png, rows);
+    png_read_end(s.png, nullptr);
+    return true;
+}
+
+Image readPng(const std::string& path, std::FILE* file) {
+    PngReadGuard guard;
+    PngState& s = guard.state;
+    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, pngError, pngWarning);
+    if (s.png == nullptr) throw std::bad_alloc();
+    s.info = png_create_info_struct(s.png);
+    if (s.info == nullptr) throw std::bad_alloc();
+    PngLayout layout;
+    if (!pngReadHeader(s, file, layout)) throw ImageError("cannot read " + quoted(path) + ": " + s.message);
+    if (layout.width == 0 || layout.height == 0 || int64_t(layout.width) * layout.height > kMaxPixels)
+        throw ImageError("cannot read " + quoted(path) + ": unsupported size " + std::to_string(layout.width) +
+                         " x " + std::to_string(layout.height));
+    if (layout.bits != 8 && layout.bits != 16)
+        throw ImageError("cannot read " + quoted(path) + ": unsupported bit depth " + std::to_string(layout.bits));
+    const std::size_t bytesPerChannel = std::size_t(layout.bits / 8);
+    const std::size_t rowBytes = std::size_t(layout.width) * 4 * bytesPerChannel;
+    std::vector<png_byte> pixels(rowBytes * layout.height);
+    std::vector<png_bytep> rows(layout.height);
+    for (png_uint_32 y = 0; y < layout.height; ++y) rows[y] = pixels.data() + rowBytes * y;
+    if (!pngReadRows(s, rows.data())) throw ImageError("cannot read " + quoted(path) + ": " + s.message);
+
+    Image image{int32_t(layout.width), int32_t(layout.height)};
+    image.naturalDepth = layout.bits == 16 ? 1 : 0;
+    const double maxValue = layout.bits == 16 ? 65535.0 : 255.0;
+    for (int32_t y = 0; y < image.height; ++y) {
+        const png_byte* src = rows[std::size_t(y)];
+        for (int32_t x = 0; x < image.width; ++x) {
+            double v[4];
+            for (int c = 0; c < 4; ++c) {
+                const png_byte* p = src + (std::size_t(x) * 4 + std::size_t(c)) * bytesPerChannel;
+                v[c] = (layout.bits == 16 ? double((p[0] << 8) | p[1]) : double(p[0])) / maxValue;
+            }
+            // Straight alpha in the file, premultiplied inside, as the host keeps layers.
+            float* out = image.at(x, y);
+            out[0] = float(v[0] * v[3]);
+            out[1] = float(v[1] * v[3]);
+            out[2] = float(v[2] * v[3]);
+            out[3] = float(v[3]);
+        }
+    }
+    return image;
+}
+
+bool pngWriteAll(PngState& s, std::FILE* file, png_uint_32 width, png_uint_32 height, int bits, png_bytep* rows) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_init_io(s.png, file);
+    png_set_IHDR(s.png, s.info, width, height, bits, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(s.png, s.info);
+    png_write_image(s.png, rows);
+    png_write_end(s.png, nullptr);
+    return true;
+}
+
+// Premultiplied float back to straight alpha, quantised to the file's scale.
+void toStraight(const float* p, double maxValue, uint32_t out[4]) {
+    const double a = std::clamp(double(p[3]), 0.0, 1.0);
+    const uint32_t qa = uint32_t(std::lround(a * maxValue));
+    if (qa == 0) {
+        out[0] = out[1] = out[2] = out[3] = 0;  // no coverage, no colour
+        return;
+    }
+    for (int c = 0; c < 3; ++c) {
+        const double straight = std::clamp(double(p[c]) / a, 0.0, 1.0);
+        out[c] = std::isfinite(straight) ? uint32_t(std::lround(straight * maxValue)) : 0;
+    }
+    out[3] = qa;
+}
+
+void writePng(const std::string& path, std::FILE* file, const Image& image, int bits) {
+    const std::size_t bytesPerChannel = std::size_t(bits / 8);
+    const std::size_t rowBytes = std::size_t(image.width) * 4 * bytesPerChannel;
+    std::vector<png_byte> pixels(rowBytes * std::size_t(image.height));
+    std::vector<png_bytep> rows(std::size_t(image.height));
+    const double maxValue = bits == 16 ? 65535.0 : 255.0;
+    for (int32_t y = 0; y < image.height; ++y) {
+        png_byte* row = pixels.data() + rowBytes * std::size_t(y);
+        rows[std::size_t(y)] = row;
+        for (int32_t x = 0; x < image.width; ++x) {
+            uint32_t v[4];
+            toStraight(image.at(x, y), maxValue, v);
+            for (int c = 0; c < 4; ++c) {
+                png_byte* p = row + (std::size_t(x) * 4 + std::size_t(c)) * bytesPerChannel;
+                if (bits == 16) {
+                    p[0] = png_byte(v[c] >> 8);
+                    p[1] = png_byte(v[c] & 0xFF);
+                } else {
+                    p[0] = png_byte(v[c]);
+                }
+            }
+        }
+    }
+    PngWriteGuard guard;
+    PngState& s = guard.state;
+    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, pngError, pngWarning);
+    if (s.png == nullptr) throw std::bad_alloc();
+    s.info = png_create_info_struct(s.png);
+    if (s.info == nullptr) throw std::bad_alloc();
+    if (!pngWriteAll(s, file, png_uint_32(image.width), png_uint_32(image.height), bits, rows.data()))
+        throw ImageError("cannot write " + quoted(path) + ": " + s.message);
+}
+
+// ---- OpenEXR: colour is premultiplied by the format's convention.
+
+Image readExr(const std::string& path) {
+    try {
+        Imf::InputFile file(path.c_str());
+        const Imath::Box2i dw = file.header().dataWindow();
+        const int64_t w = int64_t(dw.max.x) - dw.min.x + 1;
+        const int64_t h = int64_t(dw.max.y) - dw.min.y + 1;
+        if (w <= 0 || h <= 0 || w * h > kMaxPixels)
+            throw ImageError("cannot read " + quoted(path) + ": unsupported size " + std::to_string(w) + " x " +
+                             std::to_string(h));
+        const Imf::ChannelList& channels = file.header().channels();
+        const bool rgb = channels.findChannel("R") || channels.findChannel("G") || channels.findChannel("B");
+        const bool grey = channels.findChannel("Y") != nullptr;
+        if (!rgb && !grey) throw ImageError("cannot read " + quoted(path) + ": no R, G, B or Y channel");
+        Image image{int32_t(w), int32_t(h)};
+        image.naturalDepth = 2;
+        // The frame buffer's base is placed so that the data window's
+        // top-left pixel lands on the first element.
+        char* base = reinterpret_cast<char*>(image.rgba.data()) -
+                     (int64_t(dw.min.x) + int64_t(dw.min.y) * w) * int64_t(4 * sizeof(float));
+        const std::size_t xs = 4 * sizeof(float);
+        const std::size_t ys = xs * std::size_t(w);
+        Imf::FrameBuffer fb;
+        if (rgb) {
+            const char* names[3] = {"R", "G", "B"};
+            for (int c = 0; c < 3; ++c)
+                fb.insert(names[c], Imf::Slice(Imf::FLOAT, base + c * sizeof(float), xs, ys, 1, 1, 0.0));
+        } else {
+            fb.insert("Y", Imf::Slice(Imf::FLOAT, base, xs, ys, 1, 1, 0.0));
+        }
+        fb.insert("A", Imf::Slice(Imf::FLOAT, base + 3 * sizeof(float), xs, ys, 1, 1, 1.0));
+        file.setFrameBuffer(fb);
+        file.readPixels(dw.min.y, dw.max.y);
+        if (!rgb) {
+            for (std::size_t i = 0; i < image.rgba.size(); i += 4) image.rgba[i + 1] = image.rgba[i + 2] = image.rgba[i];
+        }
+        return image;
+    } catch (const ImageError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ImageError("cannot read " + quoted(path) + ": " + e.what());
+    }
+}
+
+void writeExr(const std::string& path, const std::string& target, const Image& image) {
+    try {
+        Imf::Header header(image.width, image.height);
+        header.compression() = Imf::ZIP_COMPRESSION;
+        for (const char* name : {"R", "G", "B", "A"}) header.channels().insert(name, Imf::Channel(Imf::FLOAT));
+        Imf::OutputFile file(path.c_str(), header, 1);
+        char* base = const_cast<char*>(reinterpret_cast<const char*>(image.rgba.data()));
+        const std::size_t xs = 4 * sizeof(float);
+        const std::size_t ys = xs * std::size_t(image.width);
+        Imf::FrameBuffer fb;
+        const char* names[4] = {"R", "G", "B", "A"};
+        for (int c = 0; c < 4; ++c) fb.insert(names[c], Imf::Slice(Imf::FLOAT, base + c * sizeof(float), xs, ys));
+        file.setFrameBuffer(fb);
+        file.writePixels(image.height);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ImageError("cannot write " + quoted(target) + ": " + e.what());
+    }
+}
+
+std::string lowerExtension(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+// A temporary file next to the target, removed unless it was renamed into place.
+class TempFile {
+public:
+    explicit TempFile(const std::string& target) {
+        const std::size_t slash = target.find_last_of('/');
+        const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+        std::string pattern = dir + "." + name + ".tmp-XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        fd_ = mkstemp(buf.data());
+        if (fd_ < 0) throw ImageError("cannot write " + quoted(target) + ": " + std::strerror(errno));
+        path_ = buf.data();
+        // mkstemp makes the file private; give it the mode a new file would get.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd_, 0666 & ~mask);
+    }
+    ~TempFile() {
+        if (fd_ >= 0) close(fd_);
+        if (!path_.empty()) unlink(path_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Hands the descriptor over (to a FILE*) or closes it.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void commit(const std::string& target) {
+        if (std::rename(path_.c_str(), target.c_str()) != 0)
+            throw ImageError("cannot write " + quoted(target) + ": " + std::strerror(errno));
+        path_.clear();
+    }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+}  // namespace
+
+std::optional<ImageFormat> formatForName(const std::string& path) {
+    const std::string ext = lowerExtension(path);
+    if (ext == ".png") return ImageFormat::Png;
+    if (ext == ".exr") return ImageFormat::Exr;
+    return std::nullopt;
+}
+
+Image readImage(const std::string& path) {
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) throw ImageError("cannot read " + quoted(path) + ": " + std::strerror(errno));
+    unsigned char magic[8] = {};
+    const std::size_t got = std::fread(magic, 1, sizeof magic, file.get());
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static const unsigned char kExr[4] = {0x76, 0x2F, 0x31, 0x01};
+    if (got == 8 && std::memcmp(magic, kPng, 8) == 0) {
+        std::rewind(file.get());
+        return readPng(path, file.get());
+    }
+    if (got >= 4 && std::memcmp(magic, kExr, 4) == 0) {
+        file.reset();
+        return readExr(path);
+    }
+    throw ImageError("cannot read " + quoted(path) + ": not a PNG or OpenEXR file");
+}
+
+void writeImage(const std::string& path, const Image& image, int pngBits) {
+    const std::optional<ImageFormat> format = formatForName(path);
+    if (!format) throw ImageError("cannot write " + quoted(path) + ": the name must end in .png or .exr");
+    if (image.width <= 0 || image.height <= 0)
+        throw ImageError("cannot write " + quoted(path) + ": the picture is empty");
+    TempFile temp(path);
+    if (*format == ImageFormat::Png) {
+        FilePtr file(fdopen(temp.release(), "wb"));
+        if (!file) throw ImageError("cannot write " + quoted(path) + ": " + std::strerror(errno));
+        writePng(path, file.get(), image, pngBits == 16 ? 16 : 8);
+        if (std::fflush(file.get()) != 0 || std::ferror(file.get()) != 0)
+            throw ImageError("cannot write " + quoted(path) + ": " + std::strerror(errno));
+        std::FILE* raw = file.release();
+        if (std::fclose(raw) != 0) throw ImageError("cannot write " + quoted(path) + ": " + std::strerror(errno));
+    } else {
+        close(temp.release());
+        writeExr(temp.path(), path, image);
+    }
+    temp.commit(path);
+}
+
+}  // namespace vesk::cli

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vesk::cli {
+
+// A file that cannot be read or written; the message names the file.
+class ImageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A picture as the host sees a layer: premultiplied float R, G, B, A per
+// pixel, rows top to bottom.
+struct Image {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<float> rgba;
+    // The host depth that holds the file's values without loss: 0 for 8-bit
+    // PNG, 1 for 16-bit PNG, 2 for OpenEXR.
+    int32_t naturalDepth = 0;
+
+    Image() = default;
+    Image(int32_t w, int32_t h) : width(w), height(h), rgba(std::size_t(w) * std::size_t(h) * 4, 0.0f) {}
+    float* at(int32_t x, int32_t y) { return rgba.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4; }
+    const float* at(int32_t x, int32_t y) const {
+        return rgba.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
+    }
+};
+
+enum class ImageFormat { Png, Exr };
+
+// The format an output name asks for, by its extension (".png", ".exr").
+std::optional<ImageFormat> formatForName(const std::string& path);
+
+// PNG (8 or 16 bits, grey or colour, with or without alpha; straight alpha
+// becomes premultiplied) or OpenEXR (half or float; taken as premultiplied),
+// recognised by content.
+Image readImage(const std::string& path);
+
+// PNG with straight alpha at `pngBits` (8 or 16) or OpenEXR float RGBA, by
+// the name's extension. Written to a temporary file in the same folder and
+// renamed into place, so a failure never leaves a partial file at `path`.
+void writeImage(const std::string& path, const Image& image, int pngBits);
+
+}  // namespace vesk::cli

@@ -1,0 +1,197 @@
+#include "cli/info_command.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "cli/effect_host.h"
+#include "cli/options.h"
+
+namespace vesk::cli {
+namespace {
+
+using FlagNames = std::vector<std::pair<int32_t, std::string_view>>;
+
+const FlagNames kOutFlags = {
+    {PF_OutFlag_I_DO_DIALOG, "I_DO_DIALOG"},
+    {PF_OutFlag_DISPLAY_ERROR_MESSAGE, "DISPLAY_ERROR_MESSAGE"},
+    {PF_OutFlag_I_EXPAND_BUFFER, "I_EXPAND_BUFFER"},
+    {PF_OutFlag_CUSTOM_UI, "CUSTOM_UI"},
+    {PF_OutFlag_DEEP_COLOR_AWARE, "DEEP_COLOR_AWARE"},
+    {PF_OutFlag_SEND_UPDATE_PARAMS_UI, "SEND_UPDATE_PARAMS_UI"},
+};
+const FlagNames kOutFlags2 = {
+    {PF_OutFlag2_SUPPORTS_SMART_RENDER, "SUPPORTS_SMART_RENDER"},
+    {PF_OutFlag2_FLOAT_COLOR_AWARE, "FLOAT_COLOR_AWARE"},
+    {PF_OutFlag2_SUPPORTS_THREADED_RENDERING, "SUPPORTS_THREADED_RENDERING"},
+};
+const FlagNames kParamFlags = {
+    {PF_ParamFlag_CANNOT_TIME_VARY, "CANNOT_TIME_VARY"},
+    {PF_ParamFlag_COLLAPSE_TWIRLY, "COLLAPSE_TWIRLY"},
+    {PF_ParamFlag_SUPERVISE, "SUPERVISE"},
+    {PF_ParamFlag_SKIP_REVEAL_WHEN_UNHIDDEN, "SKIP_REVEAL_WHEN_UNHIDDEN"},
+};
+const FlagNames kUiFlags = {{PF_PUI_CONTROL, "CONTROL"}, {PF_PUI_DISABLED, "DISABLED"}};
+const FlagNames kCustomUiEvents = {{4, "EFFECT"}};
+
+std::string format(const char* fmt, auto... args) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    return buf;
+}
+
+// "0x06008220 (I_DO_DIALOG | ...)", unknown bits by number.
+std::string flagWord(int32_t word, const FlagNames& names) {
+    std::string out = format("0x%08X", uint32_t(word));
+    std::string list;
+    uint32_t rest = uint32_t(word);
+    for (const auto& [bit, name] : names)
+        if ((rest & uint32_t(bit)) != 0) {
+            list += (list.empty() ? "" : " | ") + std::string(name);
+            rest &= ~uint32_t(bit);
+        }
+    for (int b = 0; b < 32; ++b)
+        if ((rest >> b) & 1u) list += (list.empty() ? "" : " | ") + format("bit %d", b);
+    return list.empty() ? out : out + " (" + list + ")";
+}
+
+std::string fourChars(int32_t v) {
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = char((uint32_t(v) >> shift) & 0xFF);
+        s += (c >= 32 && c < 127) ? c : '?';
+    }
+    return s;
+}
+
+std::string versionText(uint32_t v) {
+    static const char* stages[] = {"develop", "alpha", "beta", "release"};
+    return format("%u (%u.%u.%u %s, build %u)", v, (v >> 19) & 0x1FFu, (v >> 15) & 0xFu, (v >> 11) & 0xFu,
+                  stages[(v >> 9) & 3u], v & 0x1FFu);
+}
+
+std::string typeName(PF_ParamType t) {
+    switch (t) {
+    case PF_Param_LAYER: return "layer";
+    case PF_Param_ANGLE: return "angle";
+    case PF_Param_CHECKBOX: return "checkbox";
+    case PF_Param_POPUP: return "popup";
+    case PF_Param_NO_DATA: return "no data";
+    case PF_Param_FLOAT_SLIDER: return "float slider";
+    default: return format("type %d", int(t));
+    }
+}
+
+std::string fixed(PF_Fixed v) { return format("%g", double(v) / 65536.0); }
+
+std::string pad(std::string s, std::size_t width) {
+    if (s.size() < width) s.resize(width, ' ');
+    return s;
+}
+
+void field(const char* name, const std::string& value) { std::printf("  %-16s %s\n", name, value.c_str()); }
+
+// What one definition tells the host about its values.
+std::vector<std::string> describeValues(const PF_ParamDef& d) {
+    std::vector<std::string> lines;
+    switch (d.param_type) {
+    case PF_Param_FLOAT_SLIDER: {
+        const PF_FloatSliderDef& s = d.u.fs_d;
+        const bool percent = (s.display_flags & PF_ValueDisplayFlag_PERCENT) != 0;
+        lines.push_back(format("default %g%s; valid %g to %g; slider %g to %g", double(s.dephault), percent ? "%" : "",
+                               double(s.valid_min), double(s.valid_max), double(s.slider_min), double(s.slider_max)));
+        lines.push_back(format("precision %d%s; curve tolerance %g", s.precision, percent ? ", shown as percent" : "",
+                               double(s.curve_tolerance)));
+        break;
+    }
+    case PF_Param_POPUP: {
+        lines.push_back(format("default %d of %d", d.u.pd.dephault, d.u.pd.num_choices));
+        lines.push_back(std::string("choices \"") + (d.u.pd.u.namesptr ? d.u.pd.u.namesptr : "") + "\"");
+        break;
+    }
+    case PF_Param_CHECKBOX:
+        lines.push_back(std::string("default ") + (d.u.bd.dephault ? "on" : "off") + "; label \"" +
+                        (d.u.bd.u.nameptr ? d.u.bd.u.nameptr : "") + "\"");
+        break;
+    case PF_Param_ANGLE:
+        lines.push_back("default " + fixed(d.u.ad.dephault) + " degrees; valid " +
+                        (d.u.ad.valid_min == 0 && d.u.ad.valid_max == 0
+                             ? std::string("any")
+                             : fixed(d.u.ad.valid_min) + " to " + fixed(d.u.ad.valid_max)));
+        break;
+    case PF_Param_LAYER:
+        lines.push_back(d.u.ld.dephault == PF_LayerDefault_NONE ? "default none" : format("default %d", d.u.ld.dephault));
+        break;
+    case PF_Param_NO_DATA:
+        lines.push_back(format("custom area %d x %d", d.ui_width, d.ui_height));
+        break;
+    default:
+        break;
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string infoHelp() {
+    return "usage: solvane info\n"
+           "\n"
+           "Loads the effect into the simulated host and prints what the host learns from it:\n"
+           "the scan-time registration, the global set-up answer and the controls declared at\n"
+           "parameter set-up.\n";
+}
+
+int infoCommand(const std::vector<std::string>& words) {
+    const ParsedArgs args = parseArguments(words, {});
+    if (args.help) {
+        std::fputs(infoHelp().c_str(), stdout);
+        return 0;
+    }
+    if (!args.positionals.empty()) throw UsageError("takes no arguments, got '" + args.positionals[0] + "'");
+
+    EffectHost effect;
+    hostsim::Host& host = effect.host();
+    PF_Err registrationErr = PF_Err_NONE;
+    const hostsim::RegistrationCall reg = host.registration(PF_Err_NONE, &registrationErr);
+    effect.check(registrationErr, "registration");
+
+    std::printf("Scan time (PluginDataEntryFunction2)\n");
+    field("Name", reg.name);
+    field("Match name", reg.matchName);
+    field("Category", reg.category);
+    field("Entry point", reg.entryPoint);
+    field("Kind", format("'%s' (0x%08X)", fourChars(reg.kind).c_str(), uint32_t(reg.kind)));
+    field("API version", format("%d.%d", reg.apiMajor, reg.apiMinor));
+    field("Reserved info", std::to_string(reg.reservedInfo));
+    field("Support URL", reg.supportUrl);
+
+    // EffectHost ran global set-up and parameter set-up; the output record
+    // holds what both answered.
+    const PF_OutData& out = host.outData();
+    std::printf("\nGlobal set-up\n");
+    field("Version", versionText(uint32_t(out.my_version)));
+    field("Output flags", flagWord(out.out_flags, kOutFlags));
+    field("Output flags 2", flagWord(out.out_flags2, kOutFlags2));
+
+    std::printf("\nParameter set-up\n");
+    field("Parameters", format("%d (the input layer and %zu controls)", out.num_params, host.addedParams.size()));
+    field("Options button", "\"" + host.optionsButtonName + "\"");
+    for (const PF_CustomUIInfo& ui : host.registeredUi) field("Custom UI", "events " + flagWord(ui.events, kCustomUiEvents));
+
+    std::printf("\n  %-3s %-19s %-13s %-7s %s\n", "#", "Name", "Type", "Disk ID", "Flags / values");
+    int index = 1;
+    for (const PF_ParamDef& d : host.addedParams) {
+        std::vector<std::string> lines;
+        if (d.flags != 0) lines.push_back("flags " + flagWord(d.flags, kParamFlags));
+        if (d.ui_flags != 0) lines.push_back("ui flags " + flagWord(d.ui_flags, kUiFlags));
+        for (std::string& l : describeValues(d)) lines.push_back(std::move(l));
+        const std::string name(d.name, strnlen(d.name, sizeof d.name));
+        std::printf("  %-3d %s %s %-7d %s\n", index++, pad(name, 19).c_str(), pad(typeName(d.param_type), 13).c_str(),
+                    d.uu.id, lines.empty() ? "" : lines[0].c_str());
+        for (std::size_t i = 1; i < lines.size(); ++i) std::printf("  %-3s %-19s %-13s %-7s %s\n", "", "", "", "", lines[i].c_str());
+    }
+    return 0;
+}
+
+}  // namespace vesk::cli

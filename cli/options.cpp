@@ -1,0 +1,309 @@
+#include "cli/options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "params/param_index.h"
+#include "params/param_table.h"
+
+namespace vesk::cli {
+namespace {
+
+enum class Kind { Slider, WholeSlider, Popup, Angle, Path };
+
+// One command-line option per control, named after it; the ranges come from
+// the module's parameter table so the tool and the effect cannot disagree.
+struct ControlOption {
+    std::string_view name;
+    ParamIndex index;
+    Kind kind;
+    std::string_view unit;
+    const std::vector<std::string_view>* choices;
+    bool inPattern;
+};
+
+const std::vector<std::string_view> kQuality = {"draft", "balanced", "high", "ultra", "custom"};
+const std::vector<std::string_view> kProcessing = {"auto", "cpu"};
+const std::vector<std::string_view> kShapes = {"circle", "ring", "donut", "spiral", "star3", "star5", "star8", "layer"};
+const std::vector<std::string_view> kChannels = {"luminance", "alpha"};
+
+const std::vector<ControlOption>& controlOptions() {
+    static const std::vector<ControlOption> options = {
+        {"radius", Radius, Kind::Slider, "pixels", nullptr, false},
+        {"gain", HighlightGain, Kind::Slider, "", nullptr, false},
+        {"threshold", LumaThreshold, Kind::Slider, "percent", nullptr, false},
+        {"softness", LumaSoftness, Kind::Slider, "percent", nullptr, false},
+        {"quality", Quality, Kind::Popup, "", &kQuality, true},
+        {"samples", CustomSamples, Kind::WholeSlider, "samples", nullptr, true},
+        {"processing", Processing, Kind::Popup, "", &kProcessing, false},
+        {"shape", Shape, Kind::Popup, "", &kShapes, true},
+        {"shape-layer", ShapeLayer, Kind::Path, "PNG or EXR picture of the aperture (with --shape layer)",
+         nullptr, true},
+        {"shape-channel", ShapeChannel, Kind::Popup, "", &kChannels, true},
+        {"jitter", SamplingJitter, Kind::Slider, "percent", nullptr, true},
+        {"rotation", SamplingRotation, Kind::Angle, "degrees, clockwise", nullptr, true},
+        {"mix", EffectMix, Kind::Slider, "percent", nullptr, false},
+    };
+    return options;
+}
+
+const ParamSpec& specOf(ParamIndex index) { return paramTable().at(std::size_t(index) - 1); }
+
+// The host keeps angles as 16.16 fixed point in a signed 32-bit word.
+constexpr double kAngleMin = -32768.0;
+constexpr double kAngleMax = 32767.0;
+
+std::string numberText(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+std::vector<std::string> splitChoices(std::string_view choices) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t bar = choices.find('|', start);
+        out.emplace_back(choices.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+        if (bar == std::string_view::npos) break;
+        start = bar + 1;
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string_view>& names, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i != 0) out += separator;
+        out += names[i];
+    }
+    return out;
+}
+
+std::optional<double> parseNumber(const std::string& text) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+double parseRanged(const std::string& option, const std::string& text, double low, double high,
+                   std::string_view unit) {
+    const std::optional<double> v = parseNumber(text);
+    if (!v || *v < low || *v > high) {
+        std::string what = "--" + option + " must be a number from " + numberText(low) + " to " + numberText(high);
+        if (unit == "percent") what += " (percent)";
+        throw UsageError(what + ", got '" + text + "'");
+    }
+    return *v;
+}
+
+// The popup choices must line up with the module's own labels.
+const std::vector<std::string_view>& checkedChoices(const ControlOption& o) {
+    if (splitChoices(specOf(o.index).choices).size() != o.choices->size())
+        throw std::logic_error("the choices of --" + std::string(o.name) + " no longer match the effect's popup");
+    return *o.choices;
+}
+
+}  // namespace
+
+std::optional<std::string> ParsedArgs::get(const std::string& name) const {
+    auto it = values.find(name);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+}
+
+ParsedArgs parseArguments(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs) {
+    ParsedArgs out;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (optionsEnded || w.size() < 2 || w[0] != '-' || (w[1] != '-' && w != "-h")) {
+            // A lone "-" or a negative number is a positional word.
+            out.positionals.push_back(w);
+            continue;
+        }
+        if (w == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (w == "--help" || w == "-h") {
+            out.help = true;
+            continue;
+        }
+        std::string name = w.substr(2);
+        std::optional<std::string> inlineValue;
+        if (auto eq = name.find('='); eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
+        if (spec == specs.end()) throw UsageError("unknown option --" + name + " (see --help)");
+        if (!spec->takesValue) {
+            if (inlineValue) throw UsageError("--" + name + " takes no value");
+            out.values[name] = "";
+            continue;
+        }
+        if (inlineValue) {
+            out.values[name] = *inlineValue;
+        } else {
+            if (i + 1 >= words.size()) throw UsageError("--" + name + " needs a value");
+            out.values[name] = words[++i];
+        }
+    }
+    return out;
+}
+
+std::vector<OptionSpec> controlOptionSpecs(ControlSet set) {
+    std::vector<OptionSpec> specs;
+    for (const ControlOption& o : controlOptions())
+        if (set == ControlSet::All || o.inPattern) specs.push_back({std::string(o.name), true});
+    if (set == ControlSet::All) {
+        specs.push_back({"repeat-edges", false});
+        specs.push_back({"no-repeat-edges", false});
+    }
+    return specs;
+}
+
+int64_t parseInteger(const std::string& option, const std::string& text, int64_t low, int64_t high) {
+    const std::optional<double> v = parseNumber(text);
+    if (!v || *v != std::floor(*v) || *v < double(low) || *v > double(high))
+        throw UsageError("--" + option + " must be a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", got '" + text + "'");
+    return int64_t(*v);
+}
+
+std::size_t parseChoice(const std::string& option, const std::string& text,
+                        const std::vector<std::string_view>& choices) {
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        if (choices[i] == lower) return i;
+    throw UsageError("--" + option + " must be one of " + joined(choices, ", ") + ", got '" + text + "'");
+}
+
+EffectValues readEffectValues(const ParsedArgs& args, ControlSet set) {
+    EffectValues v;
+    for (const ControlOption& o : controlOptions()) {
+        if (set == ControlSet::Pattern && !o.inPattern) continue;
+        const std::string name(o.name);
+        const std::optional<std::string> text = args.get(name);
+        if (!text) continue;
+        const ParamSpec& spec = specOf(o.index);
+        std::optional<double> number;
+        std::optional<int32_t> choice;
+        switch (o.kind) {
+        case Kind::Slider:
+            number = parseRanged(name, *text, spec.validMin, spec.validMax, o.unit);
+            break;
+        case Kind::WholeSlider:
+            number = double(parseInteger(name, *text, int64_t(spec.validMin), int64_t(spec.validMax)));
+            break;
+        case Kind::Angle:
+            number = parseRanged(name, *text, kAngleMin, kAngleMax, o.unit);
+            break;
+        case Kind::Popup:
+            choice = int32_t(parseChoice(name, *text, checkedChoices(o))) + 1;
+            break;
+        case Kind::Path:
+            if (text->empty()) throw UsageError("--" + name + " needs a file name");
+            v.shapeLayerPath = *text;
+            break;
+        }
+        switch (o.index) {
+        case Radius: v.radius = number; break;
+        case HighlightGain: v.gain = number; break;
+        case LumaThreshold: v.threshold = number; break;
+        case LumaSoftness: v.softness = number; break;
+        case SamplingJitter: v.jitter = number; break;
+        case EffectMix: v.mix = number; break;
+        case CustomSamples: v.samples = number; break;
+        case SamplingRotation: v.rotation = number; break;
+        case Quality: v.quality = choice; break;
+        case Processing: v.processing = choice; break;
+        case Shape: v.shape = choice; break;
+        case ShapeChannel: v.shapeChannel = choice; break;
+        default: break;
+        }
+    }
+    if (v.samples) {
+        if (v.quality && *v.quality != kQualityCustom)
+            throw UsageError("--samples needs --quality custom, got --quality " +
+                             std::string(kQuality[std::size_t(*v.quality - 1)]));
+        v.quality = kQualityCustom;
+    }
+    if (set == ControlSet::All) {
+        if (args.has("repeat-edges") && args.has("no-repeat-edges"))
+            throw UsageError("--repeat-edges and --no-repeat-edges contradict each other");
+        if (args.has("repeat-edges")) v.repeatEdges = true;
+        if (args.has("no-repeat-edges")) v.repeatEdges = false;
+    }
+    if (v.shape && *v.shape == kShapePopupCustomLayer && !v.shapeLayerPath)
+        throw UsageError("--shape layer needs --shape-layer FILE");
+    return v;
+}
+
+std::string controlOptionHelp(ControlSet set) {
+    std::string out;
+    auto line = [&](const std::string& left, const std::string& right) {
+        std::string l = "  " + left;
+        if (l.size() < 28) l.resize(28, ' ');
+        else l += "\n" + std::string(28, ' ');
+        out += l + right + "\n";
+    };
+    for (const ControlOption& o : controlOptions()) {
+        if (set == ControlSet::Pattern && !o.inPattern) continue;
+        const ParamSpec& spec = specOf(o.index);
+        const std::string name = "--" + std::string(o.name);
+        const std::string label = "\"" + std::string(spec.name) + "\"";
+        switch (o.kind) {
+        case Kind::Slider:
+        case Kind::WholeSlider:
+            line(name + " N", label + ": " + numberText(spec.validMin) + " to " + numberText(spec.validMax) +
+                                  (o.unit.empty() ? "" : " " + std::string(o.unit)) + ", default " +
+                                  numberText(spec.dephault) +
+                                  (o.index == CustomSamples ? "; implies --quality custom" : ""));
+            break;
+        case Kind::Angle:
+            line(name + " DEG", label + ": " + numberText(kAngleMin) + " to " + numberText(kAngleMax) + " " +
+                                    std::string(o.unit) + ", default " + numberText(spec.intDefault / 65536.0));
+            break;
+        case Kind::Popup: {
+            const std::vector<std::string_view>& names = checkedChoices(o);
+            line(name + " " + joined(names, "|"),
+                 label + ", default " + std::string(names[std::size_t(spec.intDefault - 1)]));
+            break;
+        }
+        case Kind::Path:
+            line(name + " FILE", label + ": " + std::string(o.unit));
+            break;
+        }
+    }
+    if (set == ControlSet::All) {
+        const ParamSpec& edges = specOf(RepeatEdges);
+        line("--repeat-edges", "\"" + std::string(edges.name) + "\" on (output keeps the layer's size)" +
+                                   (edges.intDefault != 0 ? ", the default" : ""));
+        line("--no-repeat-edges", "\"" + std::string(edges.name) + "\" off (output grows by the kernel's reach)" +
+                                      (edges.intDefault == 0 ? ", the default" : ""));
+    }
+    return out;
+}
+
+const std::vector<std::string_view>& shapeNames() { return kShapes; }
+const std::vector<std::string_view>& qualityNames() { return kQuality; }
+
+std::string shapeLabel(int32_t popupValue) { return choiceLabel(Shape, popupValue); }
+
+std::string choiceLabel(int32_t paramIndex, int32_t popupValue) {
+    const std::vector<std::string> labels = splitChoices(specOf(ParamIndex(paramIndex)).choices);
+    if (popupValue < 1 || std::size_t(popupValue) > labels.size()) return "?";
+    return labels[std::size_t(popupValue - 1)];
+}
+
+}  // namespace vesk::cli

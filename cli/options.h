@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesk::cli {
+
+// A command line the user got wrong: the message names the option and what it
+// accepts. Reported as one line with exit status 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One option a command accepts: "--name VALUE" (or "--name=VALUE") when it
+// takes a value, a plain switch otherwise.
+struct OptionSpec {
+    std::string name;  // without the leading dashes
+    bool takesValue = true;
+};
+
+// The words after the command: options by name (the last occurrence wins)
+// and the positional arguments in order.
+struct ParsedArgs {
+    std::map<std::string, std::string> values;
+    std::vector<std::string> positionals;
+    bool help = false;
+
+    bool has(const std::string& name) const { return values.count(name) != 0; }
+    std::optional<std::string> get(const std::string& name) const;
+};
+
+// Splits the words; an option not in `specs` or a missing value is a
+// UsageError. "--help" and "-h" are always accepted; "--" ends the options.
+ParsedArgs parseArguments(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs);
+
+// The effect's controls as the user set them; what is not set keeps the
+// control's default. Popup values are 1-based, as the host stores them.
+struct EffectValues {
+    std::optional<double> radius, gain, threshold, softness, jitter, mix, samples, rotation;
+    std::optional<int32_t> quality, processing, shape, shapeChannel;
+    std::optional<bool> repeatEdges;
+    std::optional<std::string> shapeLayerPath;
+};
+
+// Which controls a command offers.
+enum class ControlSet { All, Pattern };
+
+std::vector<OptionSpec> controlOptionSpecs(ControlSet set);
+// Checks every given control option against its control's valid range and
+// names; throws UsageError naming the option and the range.
+EffectValues readEffectValues(const ParsedArgs& args, ControlSet set);
+// The option help lines of the controls, ranges and defaults from the
+// module's own parameter table.
+std::string controlOptionHelp(ControlSet set);
+
+// Command-line names of the popup choices, in popup order.
+const std::vector<std::string_view>& shapeNames();
+const std::vector<std::string_view>& qualityNames();
+// The module's own label of a popup value (1-based), e.g. "5 Star".
+std::string choiceLabel(int32_t paramIndex, int32_t popupValue);
+std::string shapeLabel(int32_t popupValue);
+
+// A whole number option in [low, high]; UsageError otherwise.
+int64_t parseInteger(const std::string& option, const std::string& text, int64_t low, int64_t high);
+// One of `choices` (case-insensitive); returns its 0-based position.
+std::size_t parseChoice(const std::string& option, const std::string& text,
+                        const std::vector<std::string_view>& choices);
+
+}  // namespace vesk::cli

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vesk::cli {
+
+// solvane render IN OUT [options]: exit status 0, or throws the error to report.
+int renderCommand(const std::vector<std::string>& args);
+std::string renderHelp();
+
+}  // namespace vesk::cli

@@ -1,0 +1,33 @@
+#include "cli/world_convert.h"
+
+#include <algorithm>
+
+namespace vesk::cli {
+
+std::unique_ptr<hostsim::World> makeWorld(const Image& image, int32_t depth) {
+    auto world = std::make_unique<hostsim::World>(image.width, image.height, depth);
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x) {
+            const float* p = image.at(x, y);
+            world->set(x, y, hostsim::Color{p[0], p[1], p[2], p[3]});
+        }
+    return world;
+}
+
+void copyWorld(const hostsim::World& world, const PF_LRect& worldRect, Image& into, int32_t intoLeft, int32_t intoTop) {
+    const int32_t left = std::max(worldRect.left, intoLeft);
+    const int32_t top = std::max(worldRect.top, intoTop);
+    const int32_t right = std::min({worldRect.right, worldRect.left + world.width(), intoLeft + into.width});
+    const int32_t bottom = std::min({worldRect.bottom, worldRect.top + world.height(), intoTop + into.height});
+    for (int32_t y = top; y < bottom; ++y)
+        for (int32_t x = left; x < right; ++x) {
+            const hostsim::Color c = world.get(x - worldRect.left, y - worldRect.top);
+            float* p = into.at(x - intoLeft, y - intoTop);
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            p[3] = c.a;
+        }
+}
+
+}  // namespace vesk::cli
