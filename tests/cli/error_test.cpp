@@ -1,0 +1,145 @@
+// Every failure is one line on stderr with a non-zero exit status, and never
+// leaves a partial output (nor a temporary file) behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_support.h"
+
+namespace vesk::clitest {
+namespace {
+
+Png opaquePng(int32_t w, int32_t h) {
+    Png png;
+    png.width = w;
+    png.height = h;
+    png.channels = 3;
+    png.samples.assign(std::size_t(w * h * 3), 0);
+    for (std::size_t i = 0; i < png.samples.size(); ++i) png.samples[i] = uint16_t((i * 37) % 256);
+    return png;
+}
+
+class Failures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writePng(dir.file("in.png"), opaquePng(40, 30));
+        writeText(dir.file("notes.txt"), "not a picture\n");
+        const std::string good = readText(dir.file("in.png"));
+        writeText(dir.file("cut.png"), good.substr(0, good.size() / 2));
+        writeText(dir.file("out.png"), "previous output");
+        before = dir.entries();
+    }
+    // The run failed cleanly: the status, one line naming what was wrong, the
+    // earlier output untouched and no new file.
+    void expectFailure(const RunResult& r, int status, const std::vector<std::string>& mentions) {
+        EXPECT_EQ(r.status, status) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        for (const std::string& m : mentions) EXPECT_NE(r.err.find(m), std::string::npos) << "'" << m << "' in: " << r.err;
+        EXPECT_EQ(readText(dir.file("out.png")), "previous output");
+        EXPECT_EQ(dir.entries(), before);
+    }
+    RunResult render(std::vector<std::string> extra, const std::string& input = "in.png",
+                     const std::vector<std::pair<std::string, std::string>>& env = {}) {
+        std::vector<std::string> args = {"render", dir.file(input), dir.file("out.png")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runSolvane(args, env);
+    }
+    TempDir dir;
+    std::vector<std::string> before;
+};
+
+struct BadOption {
+    std::vector<std::string> args;
+    std::vector<std::string> mentions;
+};
+
+// Out-of-range values name the option and its range; unknown names list the
+// choices.
+TEST_F(Failures, BadValuesNameTheOptionAndItsRange) {
+    const std::vector<BadOption> cases = {
+        {{"--radius", "500.5"}, {"--radius", "0 to 500"}},
+        {{"--radius", "-1"}, {"--radius", "0 to 500"}},
+        {{"--gain", "10001"}, {"--gain", "0 to 10000"}},
+        {{"--threshold", "1000.1"}, {"--threshold", "0 to 1000"}},
+        {{"--softness", "nan"}, {"--softness", "0 to 100"}},
+        {{"--jitter", "abc"}, {"--jitter", "0 to 100"}},
+        {{"--mix", "101"}, {"--mix", "0 to 100"}},
+        {{"--mix=-0.5"}, {"--mix", "0 to 100"}},
+        {{"--samples", "0"}, {"--samples", "1 to 1000"}},
+        {{"--samples", "1001"}, {"--samples", "1 to 1000"}},
+        {{"--samples", "2.5"}, {"--samples", "whole number"}},
+        {{"--rotation", "40000"}, {"--rotation", "-32768 to 32767"}},
+        {{"--shape", "hexagon"}, {"--shape", "circle", "star8", "layer"}},
+        {{"--quality", "superb"}, {"--quality", "draft", "ultra"}},
+        {{"--processing", "gpu"}, {"--processing", "auto", "cpu"}},
+        {{"--shape-channel", "red"}, {"--shape-channel", "luminance", "alpha"}},
+        {{"--depth", "12"}, {"--depth", "8", "16", "32"}},
+        {{"--path", "fast"}, {"--path", "smart", "classic"}},
+        {{"--quality", "high", "--samples", "50"}, {"--samples", "custom"}},
+        {{"--frobnicate"}, {"--frobnicate"}},
+        {{"--radius"}, {"--radius", "value"}},
+        {{"--shape", "layer"}, {"--shape-layer"}},
+        {{"--repeat-edges", "--no-repeat-edges"}, {"--repeat-edges", "--no-repeat-edges"}},
+    };
+    for (const BadOption& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        expectFailure(render(c.args), 2, c.mentions);
+    }
+}
+
+TEST_F(Failures, UnreadableFilesAreReported) {
+    expectFailure(render({}, "missing.png"), 1, {"missing.png", "cannot read"});
+    expectFailure(render({}, "notes.txt"), 1, {"notes.txt", "not a PNG or OpenEXR"});
+    expectFailure(render({}, "cut.png"), 1, {"cut.png", "cannot read"});
+    expectFailure(render({"--shape", "layer", "--shape-layer", dir.file("nothing.png")}), 1, {"nothing.png"});
+    expectFailure(render({"--shape", "layer", "--shape-layer", dir.file("notes.txt")}), 1, {"notes.txt"});
+}
+
+TEST_F(Failures, UnwritableOutputsAreReported) {
+    RunResult r = runSolvane({"render", dir.file("in.png"), dir.file("out.tiff")});
+    expectFailure(r, 2, {"out.tiff", ".png or .exr"});
+    r = runSolvane({"render", dir.file("in.png"), dir.file("no/such/folder/out.png")});
+    expectFailure(r, 1, {"cannot write", "no/such/folder/out.png"});
+    r = runSolvane({"render", dir.file("in.png"), dir.file("in.png/out.exr")});
+    expectFailure(r, 1, {"cannot write"});
+}
+
+TEST_F(Failures, ClassicPathRefusesFloat) {
+    expectFailure(render({"--path", "classic", "--depth", "32"}), 2, {"--path classic", "8 or 16"});
+}
+
+// The host's abort callback saying stop makes the effect return its cancel
+// code: nothing is written, whenever during the frame it happens.
+TEST_F(Failures, AbortLeavesNoOutput) {
+    for (const char* polls : {"0", "1", "7", "40"}) {
+        SCOPED_TRACE(polls);
+        const RunResult r = render({"--band-rows", "2", "--radius", "6"}, "in.png", {{"SOLVANE_ABORT_AFTER_POLLS", polls}});
+        expectFailure(r, 130, {"cancelled"});
+    }
+}
+
+TEST(Commands, UnknownCommandAndHelp) {
+    RunResult r = runSolvane({"paint"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("unknown command 'paint'"), std::string::npos);
+    r = runSolvane({});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("usage"), std::string::npos);
+    for (const char* command : {"render", "demo", "pattern", "info"}) {
+        SCOPED_TRACE(command);
+        r = runSolvane({command, "--help"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind(std::string("usage: solvane ") + command, 0), 0u) << r.out;
+    }
+    r = runSolvane({"render", "--help"});
+    for (const char* option : {"--radius", "--gain", "--threshold", "--softness", "--quality", "--samples",
+                               "--processing", "--repeat-edges", "--no-repeat-edges", "--shape", "--shape-layer",
+                               "--shape-channel", "--jitter", "--rotation", "--mix", "--depth", "--path", "--crop",
+                               "--quiet"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+}  // namespace
+}  // namespace vesk::clitest
