@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The main job in one command: install what is missing, build the
+# command-line renderer, render the demo contact sheet and say where it is.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build --target solvane
+mkdir -p out
+build/cli/solvane demo out/demo.png
+echo
+echo "The contact sheet is at $(pwd)/out/demo.png"
