@@ -96,6 +96,8 @@ std::string patternHelp() {
            "\n"
            "Prints the sample pattern the effect builds for these settings: offsets (x right,\n"
            "y down) in units of the radius, with full float precision (%.9g), or draws it.\n"
+           "A shape layer is handed to the effect at its file's own depth (8-bit PNG: 8 bits,\n"
+           "16-bit PNG: 16 bits, EXR: float), as `solvane render` does by default.\n"
            "\n"
            "Controls:\n" +
            controlOptionHelp(ControlSet::Pattern) +
