@@ -233,6 +233,40 @@ TEST_F(RenderScenario, SmartRenderAsksForExactlyTheReachableInput) {
     EXPECT_EQ(host.ledger().imbalance(), "");
 }
 
+// An earlier effect grew the layer up and to the left: the input's pixels
+// start at negative coordinates and the output grows on from there.
+TEST_F(RenderScenario, InputThatStartsAtNegativeCoordinatesGrowsFromItsOwnCorner) {
+    host.setCheckbox(kRepeatEdges, false);
+    host.setSlider(kRadius, 4);
+    host.setSlider(kMix, 0.0);
+    World input(20, 10, 2);
+    input.fill({0.25f, 0.5f, 0.75f, 1});
+    host.setInput(&input, -5, -3);
+    host.inData().width = 15;  // the layer's own size; the world reaches beyond it
+    host.inData().height = 7;
+    FrameRun run = host.renderSmart(32);
+    ASSERT_EQ(run.err, PF_Err_NONE);
+    // Mix 0: no growth; the result is exactly where the input has pixels.
+    EXPECT_EQ(run.maxResultRect.left, -5);
+    EXPECT_EQ(run.maxResultRect.top, -3);
+    EXPECT_EQ(run.maxResultRect.right, 15);
+    EXPECT_EQ(run.maxResultRect.bottom, 7);
+    host.setSlider(kMix, 100);
+    run = host.renderSmart(32);
+    ASSERT_EQ(run.err, PF_Err_NONE);
+    EXPECT_EQ(run.maxResultRect.left, -10);
+    EXPECT_EQ(run.maxResultRect.top, -8);
+    EXPECT_EQ(run.maxResultRect.right, 20);
+    EXPECT_EQ(run.maxResultRect.bottom, 12);
+    const World& out = *run.output;
+    // The input's top-left pixel, well inside the aperture's reach of the input.
+    const Color corner = out.get(-5 - out.world().origin_x, -3 - out.world().origin_y);
+    EXPECT_GT(corner.a, 0.2f);
+    EXPECT_NEAR(corner.g / corner.a, 0.5, 1e-4);
+    EXPECT_EQ(out.get(0, 0).a, 0.0f);  // (-10, -8): beyond the reach
+    EXPECT_EQ(host.ledger().imbalance(), "");
+}
+
 TEST_F(RenderScenario, SmartAndClassicAgreePixelForPixel) {
     host.setSlider(kRadius, 6);
     host.setSlider(kGain, 3);
