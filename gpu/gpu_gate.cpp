@@ -1,15 +1,84 @@
 #include "gpu/gpu_gate.h"
 
+#include <chrono>
+
 #include "exec/executor.h"
+#include "gpu/gpu_error.h"
+#include "render/render_frame.h"
 
 namespace vesk {
+namespace {
 
-// Until the Direct3D 11 path lands every frame is declined and renders on the CPU.
-std::optional<bool> offerToGpu(const RenderInputs&, const PixelView&, const RenderSettings&, const RenderContext&,
-                               RenderReport*, const Rect&, const SamplePattern&, SourceBuffer&) {
-    return std::nullopt;
+// A frame waiting for another frame's GPU work polls the host's abort this often.
+constexpr std::chrono::steady_clock::duration kGateWaitSlice = std::chrono::milliseconds(2);
+
+std::chrono::steady_clock::time_point gateSliceDeadline() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now > std::chrono::steady_clock::time_point::max() - kGateWaitSlice)
+        return std::chrono::steady_clock::time_point::max();
+    return now + kGateWaitSlice;
 }
 
-void globalSetdown() { releaseSharedExecutor(); }
+bool eligible(const GpuGate& gate, const PixelView& destination, const RenderSettings& s, const Rect& region) {
+    return s.cpuOnly == 0 && region.width() <= kMaxGpuExtent && region.height() <= kMaxGpuExtent &&
+           destination.width <= kMaxGpuExtent && destination.height <= kMaxGpuExtent && !gate.disabled.load();
+}
+
+}  // namespace
+
+GpuGate& sharedGpuGate() {
+    // Destroyed at module unload with whatever renderer it still holds; no
+    // render can be running then, so the lock is not taken.
+    static GpuGate gate;
+    return gate;
+}
+
+std::optional<bool> offerToGpu(const RenderInputs& inputs, const PixelView& destination,
+                               const RenderSettings& sanitized, const RenderContext& context,
+                               RenderReport* report, const Rect& region, const SamplePattern& pattern,
+                               SourceBuffer& buffer) {
+    GpuGate& gate = sharedGpuGate();
+    if (!eligible(gate, destination, sanitized, region)) return std::nullopt;
+
+    // Another frame may hold the GPU for a long time; keep answering the host.
+    std::unique_lock<std::timed_mutex> lock(gate.gpuLock, std::defer_lock);
+    while (!lock.try_lock_until(gateSliceDeadline())) {
+        if (context.aborted()) return false;
+    }
+    // The frame that held the gate may have failed meanwhile.
+    if (gate.disabled.load()) return std::nullopt;
+
+    if (!prepareSourceBuffer(buffer, inputs, context, report)) {
+        buffer.release();
+        return false;
+    }
+    try {
+        if (!gate.renderer) gate.renderer = makeGpuBackend();
+        const bool result = gate.renderer->renderGpu(buffer, inputs, destination, sanitized, context, pattern, report);
+        if (report != nullptr) {
+            report->usedGpu = true;
+            report->backend = gate.renderer->backendName();
+        }
+        buffer.release();
+        lock.unlock();
+        return result;
+    } catch (const GPUError&) {
+        // The same frame goes to the CPU from the buffer already filled; so
+        // does every later frame until global set-down.
+        gate.disabled.exchange(true);
+        gate.renderer.reset();
+        return std::nullopt;
+    }
+}
+
+void globalSetdown() {
+    GpuGate& gate = sharedGpuGate();
+    {
+        std::lock_guard<std::timed_mutex> lock(gate.gpuLock);
+        gate.renderer.reset();
+        gate.disabled.exchange(false);
+    }
+    releaseSharedExecutor();
+}
 
 }  // namespace vesk

@@ -7,6 +7,7 @@
 
 #include "cpu/pixel_view.h"
 #include "cpu/source_buffer.h"
+#include "gpu/gpu_backend.h"
 #include "kernel/sample_pattern.h"
 #include "render/rect.h"
 #include "render/render_context.h"
@@ -16,6 +17,19 @@
 namespace vesk {
 
 constexpr int32_t kMaxGpuExtent = 16384;
+
+// The process's one GPU renderer and the lock that lets one render thread at
+// a time use it (a Direct3D 11 immediate context is single-threaded). After
+// the first GPU failure the process stays on the CPU until global set-down.
+struct GpuGate {
+    std::timed_mutex gpuLock;
+    // Created, used and destroyed only with gpuLock held (module unload aside).
+    std::unique_ptr<GpuBackend> renderer;
+    // Written only with gpuLock held; read without it by the eligibility test.
+    std::atomic<bool> disabled{false};
+};
+
+GpuGate& sharedGpuGate();
 
 // Declined: the driver renders the frame on the CPU (from the buffer when the
 // GPU branch already filled it). A value: the frame is finished with it.

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "cpu/pixel_view.h"
+#include "render/render_settings.h"
+
+namespace vesk {
+
+// The GPU result as mapped for reading: float RGBA rows, RowPitch bytes apart
+// (the driver may pad rows beyond width * 16 bytes).
+struct ReadbackContext {
+    const unsigned char* data = nullptr;
+    std::size_t rowPitch = 0;
+    PixelView output;
+    RenderSettings settings;  // sanitised; only mix is read
+    PixelView source;
+};
+
+// Row function: output row y from readback row y, cross-faded with the source
+// by the Effect Mix exactly as the CPU gather does.
+void readbackRow(const ReadbackContext& context, int32_t y);
+
+}  // namespace vesk
