@@ -6,6 +6,10 @@
 #include "gpu/gpu_error.h"
 #include "render/render_frame.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace vesk {
 namespace {
 
@@ -17,6 +21,23 @@ std::chrono::steady_clock::time_point gateSliceDeadline() {
     if (now > std::chrono::steady_clock::time_point::max() - kGateWaitSlice)
         return std::chrono::steady_clock::time_point::max();
     return now + kGateWaitSlice;
+}
+
+// One timed attempt at the gate's lock. A timed mutex waiting on the steady
+// clock goes through pthread_mutex_clocklock, which ThreadSanitizer does not
+// see, so its builds are told about the acquisition (the release goes through
+// pthread_mutex_unlock, which it sees).
+bool tryLockUntil(std::unique_lock<std::timed_mutex>& lock, std::chrono::steady_clock::time_point deadline) {
+#if defined(__SANITIZE_THREAD__)
+    void* const mutex = lock.mutex()->native_handle();
+    __tsan_mutex_pre_lock(mutex, __tsan_mutex_try_lock);
+    const bool locked = lock.try_lock_until(deadline);
+    __tsan_mutex_post_lock(mutex, locked ? __tsan_mutex_try_lock : __tsan_mutex_try_lock | __tsan_mutex_try_lock_failed,
+                           0);
+    return locked;
+#else
+    return lock.try_lock_until(deadline);
+#endif
 }
 
 bool eligible(const GpuGate& gate, const PixelView& destination, const RenderSettings& s, const Rect& region) {
@@ -42,7 +63,7 @@ std::optional<bool> offerToGpu(const RenderInputs& inputs, const PixelView& dest
 
     // Another frame may hold the GPU for a long time; keep answering the host.
     std::unique_lock<std::timed_mutex> lock(gate.gpuLock, std::defer_lock);
-    while (!lock.try_lock_until(gateSliceDeadline())) {
+    while (!tryLockUntil(lock, gateSliceDeadline())) {
         if (context.aborted()) return false;
     }
     // The frame that held the gate may have failed meanwhile.
