@@ -1,0 +1,16 @@
+#include "about/about_text.h"
+
+#include "host/module_info.h"
+
+namespace vesk {
+
+std::string aboutText() {
+    std::string text;
+    text.append(ModuleInfo::displayName);
+    text.append("\rMade by ").append(ModuleInfo::maker);
+    text.append("\r").append(ModuleInfo::supportHost());
+    text.append("\rVersion ").append(ModuleInfo::versionText);
+    return text;
+}
+
+}  // namespace vesk

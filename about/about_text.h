@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace vesk {
+
+// The four lines the About dialog shows, joined by carriage returns (the
+// host's message field breaks lines on CR alone): name, maker, web site
+// (host name only) and version. Used when no dialog can be shown.
+std::string aboutText();
+
+}  // namespace vesk

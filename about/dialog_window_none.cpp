@@ -1,0 +1,9 @@
+// Without a window system there is no dialog to show; the caller writes the
+// About text into the host's message field instead.
+#include "about/dialog_window.h"
+
+namespace vesk {
+
+DialogOutcome runAboutDialog(void*, const PFAppSuite1*) { return DialogOutcome::NotShown; }
+
+}  // namespace vesk

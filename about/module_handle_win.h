@@ -1,0 +1,11 @@
+#pragma once
+
+#include <windows.h>
+
+namespace vesk {
+
+// The handle of the module this code lives in (the .aex, not the host's
+// executable), without taking a reference on it; null when Windows cannot say.
+HMODULE thisModule();
+
+}  // namespace vesk

@@ -1,0 +1,8 @@
+#include "about/banner.h"
+#include "tests/module/banner_reference.h"
+
+namespace vesk::testing {
+
+std::vector<uint8_t> referenceBannerPixels() { return getBannerPixels(); }
+
+}  // namespace vesk::testing
