@@ -294,9 +294,11 @@ TEST_F(RenderScenario, SmartAndClassicAgreePixelForPixel) {
     }
 }
 
-// Small frames stay on the calling thread, so the polls come in a fixed
-// order: stopping at each one in turn must cancel cleanly.
+// Small frames stay on the calling thread, so on the CPU the polls come in
+// a fixed order: stopping at each one in turn must cancel cleanly.
 TEST_F(RenderScenario, AbortAtAnyPollReturnsCancelAndLeaksNothing) {
+    // The GPU waits by the clock, so only the CPU path polls in a fixed order.
+    host.setPopup(kProcessing, 2);
     host.setSlider(kRadius, 3);
     World input(24, 16, 0);
     input.fill({0.5f, 0.5f, 0.5f, 1});
