@@ -208,6 +208,11 @@ PF_Err Host::command(PF_Cmd cmd, void* extra, PF_LayerDef* output, bool withPara
     return invoke(cmd, call, &out_, extra, output, withParams);
 }
 
+PF_OutData Host::snapshotOutData() {
+    std::lock_guard<std::mutex> g(recordLock);
+    return out_;
+}
+
 std::unique_ptr<Host::DirectCall> Host::directCall() {
     auto call = std::make_unique<DirectCall>();
     call->context.host = this;
@@ -378,7 +383,7 @@ FrameRun Host::renderSmart(int32_t bitdepth, std::optional<PF_LRect> request) {
     CallContext call;
     call.host = this;
     call.outputDepth = bitdepth == 32 ? 2 : bitdepth == 16 ? 1 : 0;
-    PF_OutData out = out_;
+    PF_OutData out = snapshotOutData();
 
     PF_PreRenderInput preInput{};
     preInput.output_request.rect = request.value_or(PF_LRect{-100000, -100000, 100000, 100000});
@@ -411,8 +416,12 @@ FrameRun Host::renderSmart(int32_t bitdepth, std::optional<PF_LRect> request) {
         preOutput.delete_pre_render_data_func(preOutput.pre_render_data);
         ledger_.give("prerender-data");
     }
-    std::memcpy(out_.return_msg, out.return_msg, sizeof out.return_msg);
-    out_.out_flags |= out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE;
+    {
+        // Frames may finish on several threads at once; the host's record is shared.
+        std::lock_guard<std::mutex> g(recordLock);
+        std::memcpy(out_.return_msg, out.return_msg, sizeof out.return_msg);
+        out_.out_flags |= out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE;
+    }
     run.output = std::move(call.output);
     run.pixelCheckouts = call.pixelCheckouts;
     run.pixelCheckins = call.pixelCheckins;
@@ -425,7 +434,7 @@ FrameRun Host::renderClassic(int32_t depth) {
     if (input_ != nullptr && input_->depth() != depth)
         throw std::logic_error("classic render: input and output depths differ");
     FrameRun run;
-    PF_OutData out = out_;
+    PF_OutData out = snapshotOutData();
     out.width = in_.width;
     out.height = in_.height;
     out.origin = {0, 0};
@@ -449,6 +458,7 @@ FrameRun Host::renderClassic(int32_t depth) {
     call.host = this;
     run.err = invoke(PF_Cmd_RENDER, call, &out, nullptr, run.output->get(), true);
     in_ = saved;
+    std::lock_guard<std::mutex> g(recordLock);
     std::memcpy(out_.return_msg, out.return_msg, sizeof out.return_msg);
     return run;
 }

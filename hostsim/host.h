@@ -166,6 +166,7 @@ public:
 
 private:
     void buildInData();
+    PF_OutData snapshotOutData();
     void refreshLayerParams();
     PF_Err invoke(PF_Cmd cmd, CallContext& call, PF_OutData* out, void* extra, PF_LayerDef* output,
                   bool withParams);

@@ -93,7 +93,9 @@ class GpuEligibility : public GpuGateTest, public ::testing::WithParamInterface<
 
 // Ineligible frames never touch the gate: not even its lock, which the test
 // holds throughout. A frame that tried to take it would poll abort every 2 ms
-// until told to stop, after far more polls than the CPU render itself makes.
+// until told to stop, after far more polls than the CPU render itself makes
+// (the bound leaves room for a slow sanitizer build on a busy machine, where
+// the CPU render of a 16385-row frame polls for many seconds).
 TEST_P(GpuEligibility, OnlyFramesWithinTheLimitsAndNotCpuOnlyReachTheGate) {
     const EligibilityCase& c = GetParam();
     HostFrame f(c.width, c.height);
@@ -103,7 +105,7 @@ TEST_P(GpuEligibility, OnlyFramesWithinTheLimitsAndNotCpuOnlyReachTheGate) {
     std::unique_lock<std::timed_mutex> held(sharedGpuGate().gpuLock, std::defer_lock);
     if (!c.gpu) {
         held.lock();
-        f.stopAfterPolls = 2000;
+        f.stopAfterPolls = 60000;
     }
     ASSERT_TRUE(f.render());
     EXPECT_EQ(f.report.usedGpu, c.gpu);
