@@ -1,6 +1,6 @@
-// Throughput of the scalar reference gather on one thread: rows are handed to
-// gatherRow directly, without the worker pool, so the figure is the per-core
-// cost of a sample.
+// Throughput of the gather kernels on one thread, the scalar reference beside
+// the SIMD kernels: rows are handed to the row function directly, without the
+// worker pool, so the figure is the per-core cost of a sample.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "cpu/gather.h"
+#include "cpu/gather_dispatch.h"
+#if defined(__x86_64__)
+#include "cpu/opts/gather_avx2.h"
+#endif
 #include "render/render_settings.h"
 
 namespace vesk {
@@ -31,7 +35,7 @@ SamplePattern discPattern(int32_t count) {
     return pattern;
 }
 
-void BM_GatherRows(benchmark::State& state) {
+void gatherRows(benchmark::State& state, GatherRowFn row) {
     const auto samples = static_cast<int32_t>(state.range(0));
     const bool threshold = state.range(1) != 0;
 
@@ -69,7 +73,7 @@ void BM_GatherRows(benchmark::State& state) {
 
     for (auto _ : state) {
         for (int32_t j = 0; j < kOutputHeight; ++j) {
-            gatherRow(ctx, j);
+            row(ctx, j);
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -80,13 +84,31 @@ void BM_GatherRows(benchmark::State& state) {
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(BM_GatherRows)
-    ->ArgNames({"samples", "threshold"})
-    ->Args({96, 0})
-    ->Args({96, 1})
-    ->Args({384, 0})
-    ->Args({384, 1})
-    ->Unit(benchmark::kMillisecond);
+void gatherArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"samples", "threshold"})
+        ->Args({96, 0})
+        ->Args({96, 1})
+        ->Args({384, 0})
+        ->Args({384, 1})
+        ->Unit(benchmark::kMillisecond);
+}
+
+void BM_GatherRows(benchmark::State& state) {
+    gatherRows(state, gatherRow);
+}
+BENCHMARK(BM_GatherRows)->Apply(gatherArgs);
+
+#if defined(__x86_64__)
+void BM_GatherRowsAvx2(benchmark::State& state) {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("this CPU has no AVX2");
+        return;
+    }
+    gatherRows(state, gatherRowAvx2);
+}
+BENCHMARK(BM_GatherRowsAvx2)->Apply(gatherArgs);
+#endif
 
 }  // namespace
 }  // namespace vesk

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "cpu/gather.h"
+#include "cpu/gather_dispatch.h"
 #include "cpu/passes.h"
 #include "exec/executor.h"
 #include "gpu/gpu_gate.h"
@@ -93,7 +94,7 @@ bool renderFrame(const RenderInputs& inputs, const PixelView& destination, const
     gather.radiusY = gatherRadiusY(s, context);
     gather.settings = s;
     gather.source = inputs.source;
-    return sharedExecutor().rows(destination.height, [&](int j) { gatherRow(gather, j); }, context);
+    return sharedExecutor().rows(destination.height, [&, row = selectGatherRow()](int j) { row(gather, j); }, context);
 }
 
 }  // namespace vesk

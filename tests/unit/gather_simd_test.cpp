@@ -1,0 +1,341 @@
+// The SIMD gather kernels must write exactly the bytes of the scalar reference
+// gatherRow; these tests compare their raw output over seeded random frames
+// that reach every branch of the sample loop, and check the run-time choice.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "cpu/gather.h"
+#include "cpu/gather_dispatch.h"
+
+#if defined(__x86_64__)
+#include "cpu/opts/gather_avx2.h"
+#endif
+
+namespace vesk {
+namespace {
+
+#if defined(__x86_64__)
+
+bool cpuHasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+int64_t bytesPerPixel(int32_t depth) {
+    return depth == kDepth8 ? 4 : depth == kDepth16 ? 8 : 16;
+}
+
+// Which buffer pixels a frame draws from.
+enum class Values {
+    Sanitised,  // what fillSourceBuffer can produce, including overbright and near-transparent pixels
+    Raw,        // anything a float can hold: NaN, infinities, negatives, the float maximum
+};
+
+// How far the source buffer reaches compared with what the samples reach.
+enum class Reach {
+    Larger,   // covers the output grown by the radius and more
+    Smaller,  // covers part of it: samples fall off every side
+    Empty,    // an empty rectangle (one spare entry, never read)
+    Unfilled, // no pixels at all
+};
+
+class Frame {
+public:
+    Frame(uint32_t seed, float threshold) : random_(seed), threshold_(threshold) {}
+
+    float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random_); }
+    int32_t between(int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random_); }
+
+    // A premultiplied pixel of one of the kinds that steer the sample loop.
+    Rgba pixel(Values values) {
+        const int32_t kinds = values == Values::Raw ? 10 : 7;
+        switch (between(0, kinds - 1)) {
+            case 0:
+                return {};
+            case 1: {  // ordinary premultiplied colour
+                const float a = uniform(0.0f, 1.0f);
+                return {a * uniform(0.0f, 1.0f), a * uniform(0.0f, 1.0f), a * uniform(0.0f, 1.0f), a};
+            }
+            case 2: {  // overbright: straight colour beyond the weight cap of 16
+                const float a = uniform(0.05f, 1.0f);
+                return {a * uniform(0.0f, 24.0f), a * uniform(0.0f, 3.0f), a * uniform(0.0f, 17.0f), a};
+            }
+            case 3: {  // alpha on either side of the transparency floor 1e-6
+                const float floorAlpha = 0.000001f;
+                const float choices[] = {floorAlpha, std::nextafter(floorAlpha, 0.0f), std::nextafter(floorAlpha, 1.0f),
+                                         2.0f * floorAlpha};
+                const float a = choices[between(0, 3)];
+                return {a * uniform(0.0f, 2.0f), a * uniform(0.0f, 20.0f), a * 0.5f, a};
+            }
+            case 4: {  // tiny values, subnormals included
+                const float choices[] = {1e-30f, 1e-40f, 1e-7f, std::numeric_limits<float>::denorm_min()};
+                const float a = choices[between(0, 3)];
+                return {a, 0.5f * a, choices[between(0, 3)], a};
+            }
+            case 5:
+                return between(0, 1) == 0 ? Rgba{1.0f, 1.0f, 1.0f, 1.0f} : Rgba{6.0f, 3.0f, 0.9f, 1.0f};
+            case 6:
+                return greyAtLuma(threshold_);
+            case 7:  // zero alpha but colour left behind
+                return {uniform(0.0f, 2.0f), uniform(0.0f, 1.0f), uniform(0.0f, 1.0f), 0.0f};
+            case 8: {  // non-finite channels
+                const float inf = std::numeric_limits<float>::infinity();
+                const float choices[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 0.5f};
+                return {choices[between(0, 3)], choices[between(0, 3)], choices[between(0, 3)], choices[between(0, 3)]};
+            }
+            default: {  // out-of-range finite values and negative zero
+                const float big = std::numeric_limits<float>::max();
+                const float choices[] = {big, -big, -1.0f, -0.0f, 1e6f, 3e38f};
+                return {choices[between(0, 5)], choices[between(0, 5)], choices[between(0, 5)], choices[between(0, 5)]};
+            }
+        }
+    }
+
+    // Fills the buffer; half the pixels repeat a neighbour so that flat
+    // patches give exact corner values to the bilinear blend.
+    void fill(SourceBuffer& buffer, Values values) {
+        const int32_t w = buffer.width();
+        for (int32_t y = 0; y < buffer.height(); ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                Rgba& p = buffer.pixels[static_cast<std::size_t>(y) * w + x];
+                const int32_t copy = between(0, 3);
+                if (copy == 0 && x > 0) {
+                    p = buffer.pixels[static_cast<std::size_t>(y) * w + x - 1];
+                } else if (copy == 1 && y > 0) {
+                    p = buffer.pixels[static_cast<std::size_t>(y - 1) * w + x];
+                } else {
+                    p = pixel(values);
+                }
+            }
+        }
+    }
+
+    // The first offsets land on whole pixels when the radius is whole; the
+    // rest spread over the unit disc and a little beyond it.
+    SamplePattern pattern(int32_t count) {
+        SamplePattern p{{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}, {-1.0f, 1.0f}};
+        p.resize(static_cast<std::size_t>(std::min<int32_t>(count, 4)));
+        while (static_cast<int32_t>(p.size()) < count) {
+            p.push_back({uniform(-1.1f, 1.1f), uniform(-1.1f, 1.1f)});
+        }
+        return p;
+    }
+
+    // Random bytes for 8 and 16 bits (16-bit values up to 65535, alpha
+    // included); random floats, some out of range, for float views.
+    void fillView(std::vector<unsigned char>& bytes, int32_t depth) {
+        if (depth == kDepthFloat) {
+            for (std::size_t k = 0; k + 4 <= bytes.size(); k += 4) {
+                const float v = uniform(-0.5f, 2.5f);
+                std::memcpy(&bytes[k], &v, 4);
+            }
+        } else {
+            for (unsigned char& b : bytes) {
+                b = static_cast<unsigned char>(between(0, 255));
+            }
+        }
+    }
+
+private:
+    // An opaque grey whose luma, worked out as the gather does, is the
+    // threshold itself (or as near as a float grey gets), so that a sample
+    // landing on it tests the highlight step at equality.
+    static Rgba greyAtLuma(float luma) {
+        float grey = luma;
+        for (int32_t step = 0; step < 16; ++step) {
+            const float got = 0.2126f * grey + 0.7152f * grey + 0.0722f * grey;
+            if (got == luma) {
+                break;
+            }
+            grey = std::nextafter(grey, got < luma ? 2.0f * luma + 1.0f : 0.0f);
+        }
+        return {grey, grey, grey, 1.0f};
+    }
+
+    std::mt19937 random_;
+    float threshold_;
+};
+
+struct FrameSetup {
+    int32_t width;
+    int32_t samples;
+    float radius;
+    bool repeatEdges;
+    float mix;
+    Reach reach;
+};
+
+// The output grown by the radius, the rectangle every sample can reach.
+Rect sampleReach(const PixelView& out, float radius) {
+    const auto margin = static_cast<int32_t>(std::ceil(radius * 1.1f)) + 1;
+    return Rect{out.originX - margin, out.originY - margin, out.originX + out.width + margin,
+                out.originY + out.height + margin};
+}
+
+// Depth, gain, (threshold, softness) and the kind of buffer values.
+using FrameKnobs = std::tuple<int32_t, float, std::pair<float, float>, Values>;
+
+class GatherAvx2Test : public ::testing::TestWithParam<FrameKnobs> {
+protected:
+    void SetUp() override {
+        if (!cpuHasAvx2()) {
+            GTEST_SKIP() << "this CPU has no AVX2";
+        }
+    }
+};
+
+TEST_P(GatherAvx2Test, WritesTheSameBytesAsTheScalarReference) {
+    const auto [depth, gain, thresholdSoftness, values] = GetParam();
+    const int32_t samplesTable[] = {1, 7, 48, 96};
+    const float radiusTable[] = {0.5f, 40.0f, 1.0f, 3.7f};
+    const Reach reachTable[] = {Reach::Larger, Reach::Smaller, Reach::Larger, Reach::Smaller,
+                               Reach::Larger, Reach::Smaller, Reach::Empty, Reach::Unfilled};
+
+    // Every combination of the knobs below, each with widths 1..37 in turn
+    // and a frame of its own drawn from a fixed seed.
+    std::vector<FrameSetup> setups;
+    for (int32_t samples : samplesTable) {
+        for (float radius : radiusTable) {
+            for (bool repeatEdges : {false, true}) {
+                for (float mix : {0.25f, 1.0f}) {
+                    // Rotates through the reaches so that each meets every
+                    // other knob; mostly buffers with pixels in reach.
+                    const auto n = static_cast<int32_t>(setups.size());
+                    const Reach reach = reachTable[(n + n / 4) % 8];
+                    setups.push_back({1 + n % 37, samples, radius, repeatEdges, mix, reach});
+                }
+            }
+        }
+    }
+
+    int64_t coloured = 0;  // output pixels that are not transparent black
+    for (std::size_t n = 0; n < setups.size(); ++n) {
+        const FrameSetup& setup = setups[n];
+        Frame frame(static_cast<uint32_t>(1000 * n + static_cast<uint32_t>(depth) * 97 + 13), thresholdSoftness.first);
+        SCOPED_TRACE(::testing::Message() << "frame " << n << ": width " << setup.width << ", " << setup.samples
+                                          << " samples, radius " << setup.radius << ", repeatEdges "
+                                          << setup.repeatEdges << ", mix " << setup.mix << ", reach "
+                                          << static_cast<int>(setup.reach));
+
+        constexpr int32_t kHeight = 3;
+        const int64_t rowBytes = setup.width * bytesPerPixel(depth) + 8;  // padded rows
+        std::vector<unsigned char> scalarBytes(static_cast<std::size_t>(rowBytes * kHeight), 0xA5);
+        std::vector<unsigned char> simdBytes = scalarBytes;
+        PixelView out{nullptr, setup.width, kHeight, rowBytes, frame.between(-60, 60), frame.between(-60, 60), depth};
+
+        // The mix reads a source view that covers only part of the output.
+        std::vector<unsigned char> sourceBytes(static_cast<std::size_t>((setup.width + 4) * 2 * bytesPerPixel(depth)));
+        frame.fillView(sourceBytes, depth);
+        const PixelView source{sourceBytes.data(), setup.width + 4, 2, (setup.width + 4) * bytesPerPixel(depth),
+                               out.originX - 2, out.originY + 1, depth};
+
+        SourceBuffer buffer;
+        const Rect reach = sampleReach(out, setup.radius);
+        switch (setup.reach) {
+            case Reach::Larger:
+                buffer.setRect(Rect{reach.left - frame.between(0, 3), reach.top - frame.between(0, 3),
+                                    reach.right + frame.between(0, 3), reach.bottom + frame.between(0, 3)});
+                break;
+            case Reach::Smaller: {
+                const int32_t left = out.originX + frame.between(-2, setup.width / 2);
+                const int32_t top = out.originY + frame.between(-1, 1);
+                buffer.setRect(Rect{left, top, left + frame.between(1, setup.width + 1), top + frame.between(1, 3)});
+                break;
+            }
+            case Reach::Empty:
+            case Reach::Unfilled:
+                buffer.setRect(Rect{out.originX, out.originY, out.originX, out.originY + 2});
+                break;
+        }
+        if (setup.reach != Reach::Unfilled) {
+            buffer.allocate(RenderContext{});
+            frame.fill(buffer, values);
+        }
+
+        const SamplePattern pattern = frame.pattern(setup.samples);
+        RenderSettings settings;
+        settings.gain = gain;
+        settings.threshold = thresholdSoftness.first;
+        settings.softness = thresholdSoftness.second;
+        settings.mix = setup.mix;
+        settings.sampleCount = setup.samples;
+        settings.repeatEdges = setup.repeatEdges;
+        GatherContext context{out, &pattern, &buffer, setup.radius, setup.radius, sanitizeSettings(settings), source};
+
+        for (int32_t j = 0; j < kHeight; ++j) {
+            context.output.pixels = scalarBytes.data();
+            gatherRow(context, j);
+            context.output.pixels = simdBytes.data();
+            gatherRowAvx2(context, j);
+        }
+
+        for (int32_t j = 0; j < kHeight; ++j) {
+            for (int32_t i = 0; i < setup.width; ++i) {
+                const std::size_t at = static_cast<std::size_t>(j * rowBytes + i * bytesPerPixel(depth));
+                const auto size = static_cast<std::size_t>(bytesPerPixel(depth));
+                ASSERT_EQ(0, std::memcmp(&scalarBytes[at], &simdBytes[at], size)) << "pixel (" << i << ", " << j << ")";
+                coloured += std::any_of(&simdBytes[at], &simdBytes[at] + size, [](unsigned char b) { return b != 0; });
+            }
+        }
+        // Row padding is never written.
+        ASSERT_EQ(scalarBytes, simdBytes);
+    }
+    // The frames are not all transparent black, which any two kernels agree on.
+    EXPECT_GT(coloured, 0);
+}
+
+std::string knobsName(const ::testing::TestParamInfo<FrameKnobs>& info) {
+    const auto [depth, gain, thresholdSoftness, values] = info.param;
+    const char* depths[] = {"Depth8", "Depth16", "Float"};
+    auto tenths = [](float v) { return std::to_string(static_cast<int>(std::lround(v * 10.0f))); };
+    return std::string(depths[depth]) + "_Gain" + std::to_string(static_cast<int>(gain)) + "_Threshold" +
+           tenths(thresholdSoftness.first) + "_Softness" + tenths(thresholdSoftness.second) +
+           (values == Values::Raw ? "_RawValues" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, GatherAvx2Test,
+    ::testing::Combine(::testing::Values(kDepth8, kDepth16, kDepthFloat), ::testing::Values(0.0f, 1.0f, 10000.0f),
+                       ::testing::Values(std::pair{0.0f, 0.2f}, std::pair{0.3f, 0.0f}, std::pair{0.3f, 0.2f},
+                                         std::pair{1.5f, 0.0f}, std::pair{1.5f, 0.2f}),
+                       ::testing::Values(Values::Sanitised, Values::Raw)),
+    knobsName);
+
+TEST(GatherDispatchTest, PicksTheKernelFromTheCpuAndTheOverride) {
+    struct Case {
+        bool cpuHasAvx2;
+        const char* forceScalar;
+        GatherRowFn expected;
+    };
+    const Case cases[] = {
+        {true, nullptr, gatherRowAvx2},  {false, nullptr, gatherRow}, {true, "1", gatherRow},
+        {false, "1", gatherRow},         {true, "0", gatherRowAvx2},  {true, "", gatherRowAvx2},
+        {true, "yes", gatherRowAvx2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chooseGatherRow(c.cpuHasAvx2, c.forceScalar), c.expected)
+            << "avx2 " << c.cpuHasAvx2 << ", VESK_FORCE_SCALAR " << (c.forceScalar ? c.forceScalar : "(unset)");
+    }
+}
+
+TEST(GatherDispatchTest, SelectsForThisProcess) {
+    const GatherRowFn expected = chooseGatherRow(cpuHasAvx2(), std::getenv("VESK_FORCE_SCALAR"));
+    EXPECT_EQ(selectGatherRow(), expected);
+    EXPECT_EQ(selectGatherRow(), expected);  // the choice is kept
+}
+
+#endif
+
+}  // namespace
+}  // namespace vesk
