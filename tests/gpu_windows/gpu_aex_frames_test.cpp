@@ -13,6 +13,7 @@
 
 #include "tests/gpu_windows/gpu_tolerance.h"
 #include "tests/module/entry_points.h"
+#include "tests/module/param_positions.h"
 
 namespace vesk {
 namespace {
@@ -22,11 +23,8 @@ using hostsim::FrameRun;
 using hostsim::Host;
 using hostsim::World;
 
-// Parameter positions and popup values as the host stores them.
-enum : int {
-    kQuality = 2, kProcessing = 4, kRepeatEdges = 5, kRadius = 6, kGain = 7, kThreshold = 8, kSoftness = 9,
-    kShape = 10, kJitter = 13, kRotation = 14, kMix = 15,
-};
+using namespace vesk::testing;  // parameter positions
+// Popup values as the host stores them.
 constexpr int32_t kProcessingAuto = 1;
 constexpr int32_t kProcessingCpu = 2;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/module/entry_points.h"
+#include "tests/module/param_positions.h"
 
 namespace vesk {
 namespace {
@@ -17,7 +18,7 @@ using hostsim::FrameRun;
 using hostsim::Host;
 using hostsim::World;
 
-enum : int { kQuality = 2, kRepeatEdges = 5, kRadius = 6, kGain = 7, kThreshold = 8, kShape = 10, kShapeChannel = 12, kJitter = 13 };
+using namespace vesk::testing;  // parameter positions
 
 constexpr int32_t depthForBits(int bits) { return bits == 32 ? 2 : bits == 16 ? 1 : 0; }
 

@@ -10,17 +10,14 @@
 #include <vector>
 
 #include "tests/module/entry_points.h"
+#include "tests/module/param_positions.h"
 
 namespace vesk {
 namespace {
 
 using hostsim::Host;
 
-constexpr int kQuality = 2;
-constexpr int kCustomSamples = 3;
-constexpr int kShape = 10;
-constexpr int kShapeLayer = 11;
-constexpr int kShapeChannel = 12;
+using namespace vesk::testing;  // parameter positions
 constexpr A_long kDisabled = 32;            // PF_PUI_DISABLED
 constexpr AEGP_DynStreamFlags kHidden = 2;  // AEGP_DynStreamFlag_HIDDEN
 constexpr AEGP_PluginID kPluginId = 77;     // what the simulated host registers us as

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/module/entry_points.h"
+#include "tests/module/param_positions.h"
 
 namespace vesk {
 namespace {
@@ -16,12 +17,7 @@ using hostsim::FrameRun;
 using hostsim::Host;
 using hostsim::World;
 
-// Parameter positions as the host stores them.
-enum : int {
-    kQuality = 2, kCustomSamples = 3, kProcessing = 4, kRepeatEdges = 5, kRadius = 6, kGain = 7,
-    kThreshold = 8, kSoftness = 9, kShape = 10, kShapeLayer = 11, kShapeChannel = 12, kJitter = 13,
-    kRotation = 14, kMix = 15,
-};
+using namespace vesk::testing;  // parameter positions
 
 constexpr int32_t depthForBits(int bits) { return bits == 32 ? 2 : bits == 16 ? 1 : 0; }
 
