@@ -175,11 +175,11 @@ TEST_F(RenderScenario, ExtentFollowsResolutionAndPixelAspect) {
     };
     host.setCheckbox(kRepeatEdges, false);
     host.setSlider(kRadius, 20);
+    World input(100, 50, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         host.setDownsample(c.dsX, c.dsY);
         host.setPixelAspect(c.par);
-        World input(100, 50, 0);
         host.setInput(&input);
         const FrameRun run = host.renderClassic(0);
         ASSERT_EQ(run.err, PF_Err_NONE);
