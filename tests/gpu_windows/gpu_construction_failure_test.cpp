@@ -1,0 +1,534 @@
+// The Direct3D 11 renderer when Windows says no: every step of building the
+// renderer, and of sizing its textures for a frame, is made to fail in turn.
+// The renderer must raise GPUError with the step's text and the failing
+// call's code, give back every COM object it had (the device and the DXGI
+// factory reach a reference count of zero), and the GPU gate must render
+// the frame on the CPU and keep later frames off the GPU until set-down.
+//
+// The failures are injected in two ways. Functions the module imports from
+// Windows (the module's code is linked into this program, so they are this
+// program's imports) are redirected through its import table. Methods of the
+// Direct3D device are swapped in the device class's method table, which every
+// device object shares, and put back afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "gpu/gpu_error.h"
+#include "gpu/gpu_gate.h"
+#include "gpu/gpu_renderer.h"
+#include "tests/concurrency/host_frame.h"
+#include "tests/gpu_windows/adapter_name.h"
+#include "tests/gpu_windows/gpu_tolerance.h"
+#include "tests/windows/import_hook.h"
+
+#include <dxgi1_6.h>
+
+namespace vesk {
+namespace {
+
+using testing::HostFrame;
+using testing::ImportHook;
+
+// ---------------------------------------------------------------------------
+// Imports: the DXGI factory, the device, the timer and handle closing.
+
+struct ImportState {
+    void* original = nullptr;
+    int calls = 0;
+    HRESULT failWith = S_OK;  // S_OK: pass the call on
+};
+
+ImportState factoryImport;
+ImportState deviceImport;
+ImportState timerImport;
+ImportState closeImport;
+
+// References the test keeps on what Windows handed the module, so that their
+// final count can be read after the module is done with them.
+std::vector<IUnknown*> keptFactories;
+std::vector<IUnknown*> keptDevices;
+std::vector<HANDLE> timersMade;
+std::vector<HANDLE> handlesClosed;
+
+HRESULT WINAPI createFactory(REFIID riid, void** out) {
+    ++factoryImport.calls;
+    if (factoryImport.failWith != S_OK) {
+        *out = nullptr;
+        return factoryImport.failWith;
+    }
+    const HRESULT hr = reinterpret_cast<decltype(&CreateDXGIFactory1)>(factoryImport.original)(riid, out);
+    if (SUCCEEDED(hr)) {
+        static_cast<IUnknown*>(*out)->AddRef();
+        keptFactories.push_back(static_cast<IUnknown*>(*out));
+    }
+    return hr;
+}
+
+HRESULT WINAPI createDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE type, HMODULE software, UINT flags,
+                            const D3D_FEATURE_LEVEL* levels, UINT levelCount, UINT sdk, ID3D11Device** device,
+                            D3D_FEATURE_LEVEL* obtained, ID3D11DeviceContext** context) {
+    ++deviceImport.calls;
+    if (deviceImport.failWith != S_OK) {
+        if (device != nullptr) *device = nullptr;
+        if (context != nullptr) *context = nullptr;
+        return deviceImport.failWith;
+    }
+    const HRESULT hr = reinterpret_cast<decltype(&D3D11CreateDevice)>(deviceImport.original)(
+        adapter, type, software, flags, levels, levelCount, sdk, device, obtained, context);
+    if (SUCCEEDED(hr) && device != nullptr && *device != nullptr) {
+        (*device)->AddRef();
+        keptDevices.push_back(*device);
+    }
+    return hr;
+}
+
+HANDLE WINAPI createTimer(LPSECURITY_ATTRIBUTES security, LPCWSTR name, DWORD flags, DWORD access) {
+    ++timerImport.calls;
+    if (timerImport.failWith != S_OK) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const HANDLE timer =
+        reinterpret_cast<decltype(&CreateWaitableTimerExW)>(timerImport.original)(security, name, flags, access);
+    if (timer != nullptr) timersMade.push_back(timer);
+    return timer;
+}
+
+BOOL WINAPI closeHandle(HANDLE handle) {
+    ++closeImport.calls;
+    handlesClosed.push_back(handle);
+    return reinterpret_cast<decltype(&CloseHandle)>(closeImport.original)(handle);
+}
+
+class Imports {
+public:
+    Imports()
+        : factory_(GetModuleHandleW(nullptr), "dxgi.dll", "CreateDXGIFactory1", reinterpret_cast<void*>(&createFactory)),
+          device_(GetModuleHandleW(nullptr), "d3d11.dll", "D3D11CreateDevice", reinterpret_cast<void*>(&createDevice)),
+          timer_(GetModuleHandleW(nullptr), "kernel32.dll", "CreateWaitableTimerExW",
+                 reinterpret_cast<void*>(&createTimer)),
+          close_(GetModuleHandleW(nullptr), "kernel32.dll", "CloseHandle", reinterpret_cast<void*>(&closeHandle)) {
+        factoryImport = {factory_.original(), 0, S_OK};
+        deviceImport = {device_.original(), 0, S_OK};
+        timerImport = {timer_.original(), 0, S_OK};
+        closeImport = {close_.original(), 0, S_OK};
+        keptFactories.clear();
+        keptDevices.clear();
+        timersMade.clear();
+        handlesClosed.clear();
+    }
+
+private:
+    ImportHook factory_, device_, timer_, close_;
+};
+
+// Drops the test's own references and returns what each object had left:
+// zero for every one means the module released all it was given, the
+// immediate context and every child object included (each of them holds the
+// device, and the device holds its adapter, which holds the factory).
+std::vector<ULONG> dropKept() {
+    std::vector<ULONG> left;
+    for (IUnknown* device : keptDevices) left.push_back(device->Release());
+    for (IUnknown* factory : keptFactories) left.push_back(factory->Release());
+    keptDevices.clear();
+    keptFactories.clear();
+    return left;
+}
+
+// ---------------------------------------------------------------------------
+// Device methods, swapped in the device's method table.
+
+// Positions in ID3D11Device's method table, in the interface's declaration
+// order (after QueryInterface, AddRef and Release).
+enum DeviceSlot : int {
+    kCreateBuffer = 3,
+    kCreateTexture2D = 5,
+    kCreateShaderResourceView = 7,
+    kCreateUnorderedAccessView = 8,
+    kCreateComputeShader = 18,
+    kCreateSamplerState = 23,
+    kCreateQuery = 24,
+};
+
+struct MethodState {
+    void* original = nullptr;
+    int calls = 0;
+    int failOn = 0;  // the call that fails (1 = the first); 0: none
+    HRESULT failWith = S_OK;
+};
+
+MethodState bufferCalls, textureCalls, resourceViewCalls, accessViewCalls, shaderCalls, samplerCalls, queryCalls;
+
+// One replacement per method signature: counts the calls, fails the chosen
+// one as Direct3D does (no object, the code returned), passes the rest on.
+template <typename Method>
+struct Replacement;
+
+template <typename... Args>
+struct Replacement<HRESULT (ID3D11Device::*)(Args...)> {
+    template <MethodState& state>
+    static HRESULT STDMETHODCALLTYPE call(ID3D11Device* self, Args... args) {
+        if (++state.calls == state.failOn) {
+            auto created = std::get<sizeof...(Args) - 1>(std::tuple<Args...>(args...));
+            if (created != nullptr) *created = nullptr;
+            return state.failWith;
+        }
+        using Original = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, Args...);
+        return reinterpret_cast<Original>(state.original)(self, args...);
+    }
+};
+
+struct DeviceMethod {
+    const char* name;
+    int slot;
+    MethodState* state;
+    void* replacement;
+};
+
+template <auto method, MethodState& state>
+void* replacementFor() {
+    return reinterpret_cast<void*>(&Replacement<decltype(method)>::template call<state>);
+}
+
+const DeviceMethod createBuffer{"CreateBuffer", kCreateBuffer, &bufferCalls,
+                                replacementFor<&ID3D11Device::CreateBuffer, bufferCalls>()};
+const DeviceMethod createTexture2D{"CreateTexture2D", kCreateTexture2D, &textureCalls,
+                                   replacementFor<&ID3D11Device::CreateTexture2D, textureCalls>()};
+const DeviceMethod createResourceView{"CreateShaderResourceView", kCreateShaderResourceView, &resourceViewCalls,
+                                      replacementFor<&ID3D11Device::CreateShaderResourceView, resourceViewCalls>()};
+const DeviceMethod createAccessView{"CreateUnorderedAccessView", kCreateUnorderedAccessView, &accessViewCalls,
+                                    replacementFor<&ID3D11Device::CreateUnorderedAccessView, accessViewCalls>()};
+const DeviceMethod createShader{"CreateComputeShader", kCreateComputeShader, &shaderCalls,
+                                replacementFor<&ID3D11Device::CreateComputeShader, shaderCalls>()};
+const DeviceMethod createSampler{"CreateSamplerState", kCreateSamplerState, &samplerCalls,
+                                 replacementFor<&ID3D11Device::CreateSamplerState, samplerCalls>()};
+const DeviceMethod createQuery{"CreateQuery", kCreateQuery, &queryCalls,
+                               replacementFor<&ID3D11Device::CreateQuery, queryCalls>()};
+
+void writeEntry(void** entry, void* value) {
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(entry, sizeof *entry, PAGE_READWRITE, &old));
+    *entry = value;
+    VirtualProtect(entry, sizeof *entry, old, &old);
+}
+
+// Puts the replacement in the method table of `device`'s class for its
+// lifetime; the call numbered `failOn` fails with `failWith`.
+class SwappedMethod {
+public:
+    SwappedMethod(ID3D11Device* device, const DeviceMethod& method, int failOn, HRESULT failWith)
+        : entry_(*reinterpret_cast<void***>(device) + method.slot) {
+        *method.state = {*entry_, 0, failOn, failWith};
+        writeEntry(entry_, method.replacement);
+        original_ = method.state->original;
+    }
+    ~SwappedMethod() { writeEntry(entry_, original_); }
+    SwappedMethod(const SwappedMethod&) = delete;
+    SwappedMethod& operator=(const SwappedMethod&) = delete;
+
+private:
+    void** entry_;
+    void* original_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+
+std::vector<float> cpuFrame(const RenderSettings& settings, int32_t w, int32_t h) {
+    HostFrame f(w, h);
+    f.settings = settings;
+    f.settings.cpuOnly = 1;
+    EXPECT_TRUE(f.render());
+    return f.output;
+}
+
+constexpr HRESULT kOutOfMemory = HRESULT(0x8007000Eu);    // E_OUTOFMEMORY
+constexpr HRESULT kInvalidArg = HRESULT(0x80070057u);     // E_INVALIDARG
+constexpr HRESULT kDeviceRemoved = HRESULT(0x887A0005u);  // DXGI_ERROR_DEVICE_REMOVED
+constexpr HRESULT kUnsupported = HRESULT(0x887A0004u);    // DXGI_ERROR_UNSUPPORTED
+constexpr HRESULT kNotImpl = HRESULT(0x80004001u);        // E_NOTIMPL
+constexpr HRESULT kDriverError = HRESULT(0x887A0020u);    // DXGI_ERROR_DRIVER_INTERNAL_ERROR
+constexpr HRESULT kAccessDenied = HRESULT(0x80070005u);   // E_ACCESSDENIED
+
+// The GPUError a call raised, if any.
+struct Raised {
+    bool thrown = false;
+    std::string message;
+    int32_t hresult = 0;
+};
+
+Raised construct() {
+    Raised r;
+    try {
+        GpuRenderer renderer;
+    } catch (const GPUError& e) {
+        r = {true, e.what(), e.hresult};
+    }
+    return r;
+}
+
+class GpuSetupFailure : public ::testing::Test {
+protected:
+    void SetUp() override {
+        globalSetdown();
+        // A device of the test's own, for the address of the shared method
+        // table (made before the imports are redirected).
+        const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
+        const HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1,
+                                             D3D11_SDK_VERSION, &probe, nullptr, nullptr);
+        ASSERT_TRUE(SUCCEEDED(hr)) << "no Direct3D 11 device: is the X display missing? hr=" << std::hex << hr;
+        imports.emplace();
+    }
+    void TearDown() override {
+        imports.reset();
+        if (probe != nullptr) probe->Release();
+        globalSetdown();
+    }
+
+    // Renders through the gate, expecting the CPU's frame, bit for bit.
+    void expectCpuFrame(const char* when) {
+        SCOPED_TRACE(when);
+        HostFrame f(64, 48);
+        const std::vector<float> expected = cpuFrame(f.settings, 64, 48);
+        ASSERT_TRUE(f.render());
+        EXPECT_EQ(f.output, expected);
+        EXPECT_FALSE(f.report.usedGpu);
+        EXPECT_EQ(f.report.backend, "CPU");
+        EXPECT_EQ(f.allocations.load(), 1);
+        EXPECT_EQ(f.releases.load(), 1);
+        EXPECT_TRUE(sharedGpuGate().disabled.load());
+        EXPECT_EQ(sharedGpuGate().renderer, nullptr);
+    }
+
+    ID3D11Device* probe = nullptr;
+    std::optional<Imports> imports;
+};
+
+// The reference technique itself: a renderer built and destroyed normally
+// gives everything back and closes its timer.
+TEST_F(GpuSetupFailure, ABuiltAndDestroyedRendererReleasesEverything) {
+    const std::string adapter = testing::firstHardwareAdapterName();
+    factoryImport.calls = 0;
+    dropKept();
+    {
+        GpuRenderer renderer;
+        EXPECT_EQ(renderer.backendName(), adapter);
+        ASSERT_EQ(timersMade.size(), 1u);
+        handlesClosed.clear();
+    }
+    EXPECT_EQ(factoryImport.calls, 1);
+    EXPECT_EQ(deviceImport.calls, 1);
+    ASSERT_EQ(keptDevices.size(), 1u);
+    EXPECT_EQ(std::count(handlesClosed.begin(), handlesClosed.end(), timersMade[0]), 1);
+    for (ULONG left : dropKept()) EXPECT_EQ(left, 0u);
+}
+
+TEST_F(GpuSetupFailure, NoDxgiFactory) {
+    factoryImport.failWith = kUnsupported;
+    const Raised r = construct();
+    EXPECT_TRUE(r.thrown);
+    EXPECT_EQ(r.message, "DXGI unavailable");
+    EXPECT_EQ(r.hresult, int32_t(kUnsupported));
+    EXPECT_EQ(deviceImport.calls, 0);
+    EXPECT_EQ(timerImport.calls, 0);
+
+    expectCpuFrame("the frame");
+    EXPECT_EQ(factoryImport.calls, 2);  // once directly, once by the gate
+    expectCpuFrame("a later frame");
+    EXPECT_EQ(factoryImport.calls, 2);
+}
+
+// Every hardware adapter refuses a device: the code is E_FAIL whatever the
+// adapters answered, and each adapter was asked once.
+TEST_F(GpuSetupFailure, NoAdapterGivesADevice) {
+    deviceImport.failWith = kInvalidArg;
+    int hardwareAdapters = 0;
+    {
+        // Counted in the order and manner the renderer enumerates them.
+        Microsoft::WRL::ComPtr<IDXGIFactory1> factory;
+        ASSERT_TRUE(SUCCEEDED(CreateDXGIFactory1(__uuidof(IDXGIFactory1),
+                                                 reinterpret_cast<void**>(factory.GetAddressOf()))));
+        Microsoft::WRL::ComPtr<IDXGIFactory6> factory6;
+        const bool preferred = SUCCEEDED(factory.As(&factory6));
+        for (UINT i = 0;; ++i) {
+            Microsoft::WRL::ComPtr<IDXGIAdapter1> adapter;
+            const HRESULT found =
+                preferred ? factory6->EnumAdapterByGpuPreference(i, DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE,
+                                                                 __uuidof(IDXGIAdapter1),
+                                                                 reinterpret_cast<void**>(adapter.GetAddressOf()))
+                          : factory->EnumAdapters1(i, adapter.GetAddressOf());
+            if (FAILED(found)) break;
+            DXGI_ADAPTER_DESC1 desc{};
+            adapter->GetDesc1(&desc);
+            if ((desc.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) == 0) ++hardwareAdapters;
+        }
+        dropKept();
+    }
+    ASSERT_GT(hardwareAdapters, 0);
+    factoryImport.calls = 0;
+
+    const Raised r = construct();
+    EXPECT_TRUE(r.thrown);
+    EXPECT_EQ(r.message, "No compatible Direct3D 11 GPU");
+    EXPECT_EQ(r.hresult, kGpuErrorFail);
+    EXPECT_EQ(deviceImport.calls, hardwareAdapters);
+    EXPECT_EQ(timerImport.calls, 0);
+    for (ULONG left : dropKept()) EXPECT_EQ(left, 0u) << "the DXGI factory was not released";
+
+    expectCpuFrame("the frame");
+    EXPECT_EQ(deviceImport.calls, 2 * hardwareAdapters);
+    expectCpuFrame("a later frame");
+    EXPECT_EQ(deviceImport.calls, 2 * hardwareAdapters);
+    for (ULONG left : dropKept()) EXPECT_EQ(left, 0u);
+}
+
+struct StepFailure {
+    const char* step;
+    const DeviceMethod* method;
+    int failOn;
+    HRESULT failWith;
+    const char* message;
+};
+
+const StepFailure kConstructionSteps[] = {
+    {"compute shader", &createShader, 1, kInvalidArg, "Shader creation failed"},
+    {"border sampler", &createSampler, 1, kOutOfMemory, "Sampler creation failed"},
+    {"clamp sampler", &createSampler, 2, kNotImpl, "Sampler creation failed"},
+    {"settings buffer", &createBuffer, 1, kOutOfMemory, "Constant allocation failed"},
+    {"pattern buffer", &createBuffer, 2, kDeviceRemoved, "Pattern allocation failed"},
+    {"event query", &createQuery, 1, kDriverError, "Completion query creation failed"},
+};
+
+// Each step after the device fails in turn: the step's error and code, the
+// device and the factory released to nothing, no timer made; through the
+// gate the frame is the CPU's and the next frame does not try the GPU.
+TEST_F(GpuSetupFailure, EachConstructionStepFailsCleanly) {
+    for (const StepFailure& c : kConstructionSteps) {
+        SCOPED_TRACE(c.step);
+        globalSetdown();
+        factoryImport.calls = deviceImport.calls = timerImport.calls = 0;
+        SwappedMethod swapped(probe, *c.method, c.failOn, c.failWith);
+
+        const Raised r = construct();
+        EXPECT_TRUE(r.thrown);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(r.hresult, int32_t(c.failWith));
+        EXPECT_EQ(c.method->state->calls, c.failOn) << c.method->name;
+        EXPECT_EQ(deviceImport.calls, 1);
+        EXPECT_EQ(timerImport.calls, 0);
+        ASSERT_EQ(keptDevices.size(), 1u);
+        for (ULONG left : dropKept()) EXPECT_EQ(left, 0u) << "a COM object outlived the failed construction";
+
+        c.method->state->calls = 0;
+        expectCpuFrame("the frame");
+        EXPECT_EQ(c.method->state->calls, c.failOn);
+        EXPECT_EQ(deviceImport.calls, 2);
+        for (ULONG left : dropKept()) EXPECT_EQ(left, 0u) << "the gate kept a COM object";
+        expectCpuFrame("a later frame");
+        EXPECT_EQ(deviceImport.calls, 2);
+        EXPECT_EQ(factoryImport.calls, 2);
+    }
+}
+
+// No high-resolution timer is no error: the renderer is built and renders
+// (backing off with Sleep instead).
+TEST_F(GpuSetupFailure, NoWaitTimerIsAccepted) {
+    timerImport.failWith = kInvalidArg;
+    const int32_t w = 512, h = 112;
+    HostFrame f(w, h);
+    f.settings.sampleCount = 1000;  // enough work to wait for the GPU between dispatches
+    f.settings.gain = 0.0f;
+    f.settings.threshold = 0.0f;
+    ASSERT_TRUE(f.render());
+    EXPECT_EQ(timerImport.calls, 1);
+    EXPECT_TRUE(f.report.usedGpu);
+    EXPECT_EQ(f.report.backend, testing::firstHardwareAdapterName());
+    EXPECT_FALSE(sharedGpuGate().disabled.load());
+    const double range = testing::neighbourRange(f.source, w, h, !f.settings.repeatEdges);
+    const testing::Comparison cmp = testing::compareFloatFrames(
+        f.output, cpuFrame(f.settings, w, h), w, testing::plainMeanTolerance(range, f.settings.mix, 0.0));
+    EXPECT_TRUE(cmp.within) << cmp.describe();
+
+    globalSetdown();
+    for (ULONG left : dropKept()) EXPECT_EQ(left, 0u);
+}
+
+const StepFailure kTargetSteps[] = {
+    {"input texture", &createTexture2D, 1, kOutOfMemory, "GPU input allocation failed"},
+    {"input view", &createResourceView, 1, kInvalidArg, "GPU input view failed"},
+    {"output texture", &createTexture2D, 2, kDeviceRemoved, "GPU output allocation failed"},
+    {"output view", &createAccessView, 1, kAccessDenied, "GPU output view failed"},
+    {"readback texture", &createTexture2D, 3, kOutOfMemory, "GPU readback allocation failed"},
+};
+
+// Resizing the textures fails at each step: the step's error and code; the
+// sizes in place before the failed call, asked again, build every texture
+// anew (the failed call released them, and nothing half-built is reused);
+// the renderer still releases everything.
+TEST_F(GpuSetupFailure, EachTargetStepFailsWithItsErrorAndKeepsNothingHalfBuilt) {
+    for (const StepFailure& c : kTargetSteps) {
+        SCOPED_TRACE(c.step);
+        {
+            GpuRenderer renderer;
+            renderer.ensureTargets(16, 12, 8, 6);
+            {
+                SwappedMethod swapped(probe, *c.method, c.failOn, c.failWith);
+                Raised r;
+                try {
+                    renderer.ensureTargets(40, 30, 32, 24);
+                } catch (const GPUError& e) {
+                    r = {true, e.what(), e.hresult};
+                }
+                EXPECT_TRUE(r.thrown);
+                EXPECT_EQ(r.message, c.message);
+                EXPECT_EQ(r.hresult, int32_t(c.failWith));
+                EXPECT_EQ(c.method->state->calls, c.failOn) << c.method->name;
+            }
+            // The sizes that were in place before the failure, whose
+            // textures the failed call had already released.
+            SwappedMethod counted(probe, createTexture2D, 0, S_OK);
+            renderer.ensureTargets(16, 12, 8, 6);
+            EXPECT_EQ(textureCalls.calls, 3);
+            renderer.ensureTargets(16, 12, 8, 6);
+            EXPECT_EQ(textureCalls.calls, 3);  // now reused
+        }
+        ASSERT_EQ(keptDevices.size(), 1u);
+        for (ULONG left : dropKept()) EXPECT_EQ(left, 0u);
+    }
+}
+
+// The same failures during a frame: the frame is the CPU's, the renderer
+// is given up with everything it held, and later frames stay on the CPU
+// until global set-down, after which the GPU serves again.
+TEST_F(GpuSetupFailure, ATargetFailureDuringAFrameSendsItAndLaterFramesToTheCpu) {
+    for (const StepFailure& c : kTargetSteps) {
+        SCOPED_TRACE(c.step);
+        globalSetdown();
+        deviceImport.calls = 0;
+        {
+            SwappedMethod swapped(probe, *c.method, c.failOn, c.failWith);
+            expectCpuFrame("the frame");
+            EXPECT_EQ(c.method->state->calls, c.failOn) << c.method->name;
+            EXPECT_EQ(deviceImport.calls, 1);
+            ASSERT_EQ(keptDevices.size(), 1u);
+            for (ULONG left : dropKept()) EXPECT_EQ(left, 0u) << "the failed renderer kept a COM object";
+            expectCpuFrame("a later frame");
+            EXPECT_EQ(c.method->state->calls, c.failOn);
+            EXPECT_EQ(deviceImport.calls, 1);
+        }
+    }
+    globalSetdown();
+    HostFrame again(64, 48);
+    ASSERT_TRUE(again.render());
+    EXPECT_TRUE(again.report.usedGpu);
+    EXPECT_FALSE(sharedGpuGate().disabled.load());
+    globalSetdown();
+    for (ULONG left : dropKept()) EXPECT_EQ(left, 0u);
+}
+
+}  // namespace
+}  // namespace vesk
