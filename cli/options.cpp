@@ -119,7 +119,7 @@ std::optional<std::string> ParsedArgs::get(const std::string& name) const {
     return it->second;
 }
 
-ParsedArgs parseArguments(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs) {
+ParsedArgs parseArguments(const std::vector<std::string>& words, const std::vector<OptionSpec>& entries) {
     ParsedArgs out;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -143,9 +143,9 @@ ParsedArgs parseArguments(const std::vector<std::string>& words, const std::vect
             inlineValue = name.substr(eq + 1);
             name.resize(eq);
         }
-        auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
-        if (spec == specs.end()) throw UsageError("unknown option --" + name + " (see --help)");
-        if (!spec->takesValue) {
+        auto entry = std::find_if(entries.begin(), entries.end(), [&](const OptionSpec& s) { return s.name == name; });
+        if (entry == entries.end()) throw UsageError("unknown option --" + name + " (see --help)");
+        if (!entry->takesValue) {
             if (inlineValue) throw UsageError("--" + name + " takes no value");
             out.values[name] = "";
             continue;
@@ -161,14 +161,14 @@ ParsedArgs parseArguments(const std::vector<std::string>& words, const std::vect
 }
 
 std::vector<OptionSpec> controlOptionSpecs(ControlSet set) {
-    std::vector<OptionSpec> specs;
+    std::vector<OptionSpec> entries;
     for (const ControlOption& o : controlOptions())
-        if (set == ControlSet::All || o.inPattern) specs.push_back({std::string(o.name), true});
+        if (set == ControlSet::All || o.inPattern) entries.push_back({std::string(o.name), true});
     if (set == ControlSet::All) {
-        specs.push_back({"repeat-edges", false});
-        specs.push_back({"no-repeat-edges", false});
+        entries.push_back({"repeat-edges", false});
+        entries.push_back({"no-repeat-edges", false});
     }
-    return specs;
+    return entries;
 }
 
 int64_t parseInteger(const std::string& option, const std::string& text, int64_t low, int64_t high) {
@@ -195,15 +195,15 @@ EffectValues readEffectValues(const ParsedArgs& args, ControlSet set) {
         const std::string name(o.name);
         const std::optional<std::string> text = args.get(name);
         if (!text) continue;
-        const ParamSpec& spec = specOf(o.index);
+        const ParamSpec& entry = specOf(o.index);
         std::optional<double> number;
         std::optional<int32_t> choice;
         switch (o.kind) {
         case Kind::Slider:
-            number = parseRanged(name, *text, spec.validMin, spec.validMax, o.unit);
+            number = parseRanged(name, *text, entry.validMin, entry.validMax, o.unit);
             break;
         case Kind::WholeSlider:
-            number = double(parseInteger(name, *text, int64_t(spec.validMin), int64_t(spec.validMax)));
+            number = double(parseInteger(name, *text, int64_t(entry.validMin), int64_t(entry.validMax)));
             break;
         case Kind::Angle:
             number = parseRanged(name, *text, kAngleMin, kAngleMax, o.unit);
@@ -259,25 +259,25 @@ std::string controlOptionHelp(ControlSet set) {
     };
     for (const ControlOption& o : controlOptions()) {
         if (set == ControlSet::Pattern && !o.inPattern) continue;
-        const ParamSpec& spec = specOf(o.index);
+        const ParamSpec& entry = specOf(o.index);
         const std::string name = "--" + std::string(o.name);
-        const std::string label = "\"" + std::string(spec.name) + "\"";
+        const std::string label = "\"" + std::string(entry.name) + "\"";
         switch (o.kind) {
         case Kind::Slider:
         case Kind::WholeSlider:
-            line(name + " N", label + ": " + numberText(spec.validMin) + " to " + numberText(spec.validMax) +
+            line(name + " N", label + ": " + numberText(entry.validMin) + " to " + numberText(entry.validMax) +
                                   (o.unit.empty() ? "" : " " + std::string(o.unit)) + ", default " +
-                                  numberText(spec.dephault) +
+                                  numberText(entry.dephault) +
                                   (o.index == CustomSamples ? "; implies --quality custom" : ""));
             break;
         case Kind::Angle:
             line(name + " DEG", label + ": " + numberText(kAngleMin) + " to " + numberText(kAngleMax) + " " +
-                                    std::string(o.unit) + ", default " + numberText(spec.intDefault / 65536.0));
+                                    std::string(o.unit) + ", default " + numberText(entry.intDefault / 65536.0));
             break;
         case Kind::Popup: {
             const std::vector<std::string_view>& names = checkedChoices(o);
             line(name + " " + joined(names, "|"),
-                 label + ", default " + std::string(names[std::size_t(spec.intDefault - 1)]));
+                 label + ", default " + std::string(names[std::size_t(entry.intDefault - 1)]));
             break;
         }
         case Kind::Path:

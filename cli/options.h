@@ -35,9 +35,9 @@ struct ParsedArgs {
     std::optional<std::string> get(const std::string& name) const;
 };
 
-// Splits the words; an option not in `specs` or a missing value is a
+// Splits the words; an option not in `entries` or a missing value is a
 // UsageError. "--help" and "-h" are always accepted; "--" ends the options.
-ParsedArgs parseArguments(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs);
+ParsedArgs parseArguments(const std::vector<std::string>& words, const std::vector<OptionSpec>& entries);
 
 // The effect's controls as the user set them; what is not set keeps the
 // control's default. Popup values are 1-based, as the host stores them.

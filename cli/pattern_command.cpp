@@ -17,10 +17,10 @@ namespace vesk::cli {
 namespace {
 
 std::vector<OptionSpec> patternOptionSpecs() {
-    std::vector<OptionSpec> specs = controlOptionSpecs(ControlSet::Pattern);
-    specs.push_back({"format", true});
-    specs.push_back({"output", true});
-    return specs;
+    std::vector<OptionSpec> entries = controlOptionSpecs(ControlSet::Pattern);
+    entries.push_back({"format", true});
+    entries.push_back({"output", true});
+    return entries;
 }
 
 // %.9g prints every float so that reading it back gives the same float.

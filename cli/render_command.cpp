@@ -45,13 +45,13 @@ private:
 };
 
 std::vector<OptionSpec> renderOptionSpecs() {
-    std::vector<OptionSpec> specs = controlOptionSpecs(ControlSet::All);
-    specs.push_back({"depth", true});
-    specs.push_back({"path", true});
-    specs.push_back({"crop", false});
-    specs.push_back({"quiet", false});
-    specs.push_back({"band-rows", true});
-    return specs;
+    std::vector<OptionSpec> entries = controlOptionSpecs(ControlSet::All);
+    entries.push_back({"depth", true});
+    entries.push_back({"path", true});
+    entries.push_back({"crop", false});
+    entries.push_back({"quiet", false});
+    entries.push_back({"band-rows", true});
+    return entries;
 }
 
 const char* depthName(int32_t depth) { return depth == 2 ? "32-bit float" : depth == 1 ? "16-bit" : "8-bit"; }

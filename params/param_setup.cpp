@@ -21,8 +21,8 @@ PF_Err setupOptionsButton(PF_InData* in_data) {
 PF_Err paramsSetup(PF_InData* in_data, PF_OutData* out_data) {
     if (in_data == nullptr || out_data == nullptr || in_data->inter.add_param == nullptr)
         return PF_Err_INVALID_CALLBACK;
-    for (const ParamSpec& spec : paramTable()) {
-        PF_ParamDef def = makeParamDef(spec);
+    for (const ParamSpec& entry : paramTable()) {
+        PF_ParamDef def = makeParamDef(entry);
         if (PF_Err err = in_data->inter.add_param(in_data->effect_ref, -1, &def); err != PF_Err_NONE)
             return err;
     }

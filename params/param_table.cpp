@@ -51,47 +51,47 @@ const std::array<ParamSpec, 15>& paramTable() {
     return table;
 }
 
-PF_ParamDef makeParamDef(const ParamSpec& spec) {
+PF_ParamDef makeParamDef(const ParamSpec& entry) {
     PF_ParamDef def;
     std::memset(&def, 0, sizeof def);
-    def.uu.id = spec.diskId;
-    def.ui_flags = spec.uiFlags;
-    def.ui_width = spec.uiWidth;
-    def.ui_height = spec.uiHeight;
-    def.param_type = spec.type;
+    def.uu.id = entry.diskId;
+    def.ui_flags = entry.uiFlags;
+    def.ui_width = entry.uiWidth;
+    def.ui_height = entry.uiHeight;
+    def.param_type = entry.type;
     // Bounded copy; the last byte is always the terminator.
-    std::strncpy(def.name, spec.name.data(), sizeof def.name);
+    std::strncpy(def.name, entry.name.data(), sizeof def.name);
     def.name[sizeof def.name - 1] = '\0';
-    def.flags = spec.flags;
-    switch (spec.type) {
+    def.flags = entry.flags;
+    switch (entry.type) {
     case PF_Param_FLOAT_SLIDER:
-        def.u.fs_d.value = spec.dephault;
-        def.u.fs_d.valid_min = spec.validMin;
-        def.u.fs_d.valid_max = spec.validMax;
-        def.u.fs_d.slider_min = spec.sliderMin;
-        def.u.fs_d.slider_max = spec.sliderMax;
-        def.u.fs_d.dephault = spec.dephault;
-        def.u.fs_d.precision = spec.precision;
-        def.u.fs_d.display_flags = spec.percent ? PF_ValueDisplayFlag_PERCENT : PF_ValueDisplayFlag_NONE;
+        def.u.fs_d.value = entry.dephault;
+        def.u.fs_d.valid_min = entry.validMin;
+        def.u.fs_d.valid_max = entry.validMax;
+        def.u.fs_d.slider_min = entry.sliderMin;
+        def.u.fs_d.slider_max = entry.sliderMax;
+        def.u.fs_d.dephault = entry.dephault;
+        def.u.fs_d.precision = entry.precision;
+        def.u.fs_d.display_flags = entry.percent ? PF_ValueDisplayFlag_PERCENT : PF_ValueDisplayFlag_NONE;
         def.u.fs_d.curve_tolerance = 0.05f;
         break;
     case PF_Param_POPUP:
-        def.u.pd.value = spec.intDefault;
-        def.u.pd.num_choices = choiceCount(spec.choices);
-        def.u.pd.dephault = int16_t(spec.intDefault);
-        def.u.pd.u.namesptr = spec.choices.data();
+        def.u.pd.value = entry.intDefault;
+        def.u.pd.num_choices = choiceCount(entry.choices);
+        def.u.pd.dephault = int16_t(entry.intDefault);
+        def.u.pd.u.namesptr = entry.choices.data();
         break;
     case PF_Param_CHECKBOX:
-        def.u.bd.value = spec.intDefault;
-        def.u.bd.dephault = PF_Boolean(spec.intDefault);
+        def.u.bd.value = entry.intDefault;
+        def.u.bd.dephault = PF_Boolean(entry.intDefault);
         def.u.bd.u.nameptr = "";
         break;
     case PF_Param_LAYER:
-        def.u.ld.dephault = spec.intDefault;
+        def.u.ld.dephault = entry.intDefault;
         break;
     case PF_Param_ANGLE:
-        def.u.ad.value = spec.intDefault;
-        def.u.ad.dephault = spec.intDefault;
+        def.u.ad.value = entry.intDefault;
+        def.u.ad.dephault = entry.intDefault;
         break;
     default:
         break;

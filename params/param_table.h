@@ -30,6 +30,6 @@ struct ParamSpec {
 const std::array<ParamSpec, 15>& paramTable();
 
 // The host definition record of one row: every byte not given is zero.
-PF_ParamDef makeParamDef(const ParamSpec& spec);
+PF_ParamDef makeParamDef(const ParamSpec& entry);
 
 }  // namespace vesk

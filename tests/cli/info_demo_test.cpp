@@ -20,14 +20,14 @@ TEST(Info, ShowsRegistrationFlagsAndEveryControl) {
     // One row per control, in the table's order, with its disk id.
     std::size_t at = 0;
     int index = 1;
-    for (const ParamSpec& spec : paramTable()) {
-        const std::string name(spec.name);
+    for (const ParamSpec& entry : paramTable()) {
+        const std::string name(entry.name);
         const std::size_t row = r.out.find("  " + std::to_string(index) + " ", at);
         ASSERT_NE(row, std::string::npos) << name;
         const std::size_t lineEnd = r.out.find('\n', row);
         const std::string line = r.out.substr(row, lineEnd - row);
         EXPECT_NE(line.find(name), std::string::npos) << line;
-        EXPECT_NE(line.find(" " + std::to_string(spec.diskId) + " "), std::string::npos) << line;
+        EXPECT_NE(line.find(" " + std::to_string(entry.diskId) + " "), std::string::npos) << line;
         at = lineEnd;
         ++index;
     }
