@@ -9,6 +9,7 @@
 
 #include "tests/module/entry_points.h"
 #include "tests/module/param_positions.h"
+#include "tests/module/render_protocols.h"
 
 namespace vesk {
 namespace {
@@ -18,9 +19,7 @@ using hostsim::FrameRun;
 using hostsim::Host;
 using hostsim::World;
 
-using namespace vesk::testing;  // parameter positions
-
-constexpr int32_t depthForBits(int bits) { return bits == 32 ? 2 : bits == 16 ? 1 : 0; }
+using namespace vesk::testing;  // parameter positions, protocols
 
 class LayerShapeScenario : public ::testing::Test {
 protected:
@@ -43,19 +42,13 @@ protected:
     Host host;
 };
 
-struct Protocol {
-    bool smart;
-    int bits;
-};
-const Protocol kProtocols[] = {{true, 8}, {true, 16}, {true, 32}, {false, 8}, {false, 16}};
-
 // A white point on opaque black spreads into the aperture; with a layer whose
 // only light is its top-left corner, every lit pixel lies above and to the
 // left of the point.
 TEST_F(LayerShapeScenario, TheLayersTopLeftEndsUpAboveAndLeftOfThePoint) {
     host.setPopup(kShape, 8);
     for (const Protocol& p : kProtocols) {
-        SCOPED_TRACE(std::string(p.smart ? "smart " : "classic ") + std::to_string(p.bits));
+        SCOPED_TRACE(describe(p));
         World input(41, 41, depthForBits(p.bits));
         input.fill({0, 0, 0, 1});
         input.set(20, 20, {1, 1, 1, 1});
@@ -114,7 +107,7 @@ TEST_F(LayerShapeScenario, TheLayersAspectShapesTheAperture) {
 
 TEST_F(LayerShapeScenario, ALayerWithoutDensityRendersExactlyAsTheCircle) {
     for (const Protocol& p : kProtocols) {
-        SCOPED_TRACE(std::string(p.smart ? "smart " : "classic ") + std::to_string(p.bits));
+        SCOPED_TRACE(describe(p));
         World input(30, 24, depthForBits(p.bits));
         for (int32_t y = 0; y < 24; ++y)
             for (int32_t x = 0; x < 30; ++x) input.set(x, y, {float(x % 5) / 4, float(y % 3) / 2, 0.5f, 1});

@@ -8,6 +8,7 @@
 
 #include "tests/module/entry_points.h"
 #include "tests/module/param_positions.h"
+#include "tests/module/render_protocols.h"
 
 namespace vesk {
 namespace {
@@ -17,9 +18,7 @@ using hostsim::FrameRun;
 using hostsim::Host;
 using hostsim::World;
 
-using namespace vesk::testing;  // parameter positions
-
-constexpr int32_t depthForBits(int bits) { return bits == 32 ? 2 : bits == 16 ? 1 : 0; }
+using namespace vesk::testing;  // parameter positions, protocols
 
 struct Frame {
     FrameRun run;
@@ -50,16 +49,6 @@ protected:
 
     Host host;
 };
-
-struct Protocol {
-    bool smart;
-    int bits;
-};
-const Protocol kProtocols[] = {{true, 8}, {true, 16}, {true, 32}, {false, 8}, {false, 16}};
-
-std::string describe(const Protocol& p) {
-    return std::string(p.smart ? "smart " : "classic ") + std::to_string(p.bits) + " bits";
-}
 
 double quantum(int bits) { return bits == 8 ? 1.0 / 255 : bits == 16 ? 1.0 / 32768 : 1e-6; }
 
