@@ -36,6 +36,20 @@ float gatherRadiusX(const RenderSettings& s, const RenderContext& c) {
 
 float gatherRadiusY(const RenderSettings& s, const RenderContext& c) { return float(double(s.radius) * c.downsampleY); }
 
+GatherContext makeGatherContext(const PixelView& destination, const SamplePattern& pattern,
+                                const SourceBuffer& buffer, const RenderSettings& sanitized,
+                                const RenderContext& context, const PixelView& source) {
+    GatherContext gather;
+    gather.output = destination;
+    gather.pattern = &pattern;
+    gather.buffer = &buffer;
+    gather.radiusX = gatherRadiusX(sanitized, context);
+    gather.radiusY = gatherRadiusY(sanitized, context);
+    gather.settings = sanitized;
+    gather.source = source;
+    return gather;
+}
+
 bool prepareSourceBuffer(SourceBuffer& buffer, const RenderInputs& inputs, const RenderContext& context,
                          RenderReport* report) {
     buffer.allocate(context);
@@ -86,14 +100,7 @@ bool renderFrame(const RenderInputs& inputs, const PixelView& destination, const
 
     if (!buffer.filled() && !prepareSourceBuffer(buffer, inputs, context, report)) return false;
     if (report != nullptr) report->backend = "CPU";
-    GatherContext gather;
-    gather.output = destination;
-    gather.pattern = &pattern;
-    gather.buffer = &buffer;
-    gather.radiusX = gatherRadiusX(s, context);
-    gather.radiusY = gatherRadiusY(s, context);
-    gather.settings = s;
-    gather.source = inputs.source;
+    const GatherContext gather = makeGatherContext(destination, pattern, buffer, s, context, inputs.source);
     return sharedExecutor().rows(destination.height, [&, row = selectGatherRow()](int j) { row(gather, j); }, context);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cpu/gather.h"
 #include "cpu/pixel_view.h"
 #include "cpu/source_buffer.h"
 #include "render/render_context.h"
@@ -21,5 +22,10 @@ bool prepareSourceBuffer(SourceBuffer& buffer, const RenderInputs& inputs,
 // Radii of the gather in output pixels, shared by the CPU and GPU paths.
 float gatherRadiusX(const RenderSettings& sanitized, const RenderContext& context);
 float gatherRadiusY(const RenderSettings& sanitized, const RenderContext& context);
+
+// Everything the CPU gather reads for one frame.
+GatherContext makeGatherContext(const PixelView& destination, const SamplePattern& pattern,
+                                const SourceBuffer& buffer, const RenderSettings& sanitized,
+                                const RenderContext& context, const PixelView& source);
 
 }  // namespace vesk

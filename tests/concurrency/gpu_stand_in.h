@@ -103,14 +103,7 @@ public:
             case RenderOutcome::Render:
                 break;
         }
-        GatherContext g;
-        g.output = output;
-        g.pattern = &pattern;
-        g.buffer = &buffer;
-        g.radiusX = gatherRadiusX(s, context);
-        g.radiusY = gatherRadiusY(s, context);
-        g.settings = s;
-        g.source = inputs.source;
+        const GatherContext g = makeGatherContext(output, pattern, buffer, s, context, inputs.source);
         const bool result = sharedExecutor().rows(output.height, [&](int j) { gatherRow(g, j); }, context);
         if (report != nullptr) report->dispatchCount = 1;
         ++record_->finished;

@@ -47,7 +47,18 @@ protected:
         return f;
     }
 
+    // A small input with a white 9x9 layer as its aperture: a frame that
+    // checks out both layers for pixels.
+    void useLayerAperture() {
+        layerShape.fill({1, 1, 1, 1});
+        host.setInput(&layerInput);
+        host.setShapeLayer(&layerShape);
+        host.setPopup(kShape, 8);
+    }
+
     Host host;
+    World layerInput{20, 12, 0};
+    World layerShape{9, 9, 0};
 };
 
 double quantum(int bits) { return bits == 8 ? 1.0 / 255 : bits == 16 ? 1.0 / 32768 : 1e-6; }
@@ -327,12 +338,7 @@ TEST_F(RenderScenario, FailedHandleAllocationIsOutOfMemoryWithEverythingCheckedI
 }
 
 TEST_F(RenderScenario, FailedOutputCheckoutChecksBothLayersInInputFirst) {
-    World input(20, 12, 0);
-    World shape(9, 9, 0);
-    shape.fill({1, 1, 1, 1});
-    host.setInput(&input);
-    host.setShapeLayer(&shape);
-    host.setPopup(kShape, 8);
+    useLayerAperture();
     host.faults().failCall("checkout_output", 1, 27);
     const FrameRun run = host.renderSmart(8);
     EXPECT_EQ(run.err, 27);
@@ -358,12 +364,7 @@ TEST_F(RenderScenario, SmartRenderWithoutPreRenderDataIs512) {
 // Every host call of a whole frame, failed in turn: the render fails or
 // survives, and in either case gives back everything it took.
 TEST_F(RenderScenario, EveryHostCallFailingInTurnLeavesTheLedgerBalanced) {
-    World input(20, 12, 0);
-    World shape(9, 9, 0);
-    shape.fill({1, 1, 1, 1});
-    host.setInput(&input);
-    host.setShapeLayer(&shape);
-    host.setPopup(kShape, 8);
+    useLayerAperture();
     for (bool smart : {true, false}) {
         SCOPED_TRACE(smart ? "smart" : "classic");
         host.faults().clear();
