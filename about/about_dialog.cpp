@@ -4,13 +4,14 @@
 
 #include "about/about_text.h"
 #include "about/dialog_window.h"
+#include "AE_EffectCB.h"
 #include "host/suite_guard.h"
 
 namespace vesk {
 namespace {
 
 // A host running without a user interface (a render engine) can show no dialog.
-bool hostHasNoUserInterface(const OptionalSuite<PFAppSuite1>& app) {
+bool hostHasNoUserInterface(const OptionalSuite<PFAppSuite6>& app) {
     if (!app || app->PF_IsRenderEngine == nullptr) return false;
     PF_Boolean renderEngine = 0;
     return app->PF_IsRenderEngine(&renderEngine) == PF_Err_NONE && renderEngine != 0;
@@ -34,8 +35,8 @@ void writeAboutText(PF_OutData* out_data) {
 
 PF_Err showAboutDialog(const PF_InData* in_data, PF_OutData* out_data) {
     // Colours are a nicety: a host without the App suite still gets a dialog.
-    const OptionalSuite<PFAppSuite1> app(in_data != nullptr ? in_data->pica_basicP : nullptr, kPFAppSuite,
-                                         kPFAppSuiteVersion1);
+    const OptionalSuite<PFAppSuite6> app(in_data != nullptr ? in_data->pica_basicP : nullptr, kPFAppSuite,
+                                         kPFAppSuiteVersion6);
     if (hostHasNoUserInterface(app)) {
         writeAboutText(out_data);
         return PF_Err_NONE;

@@ -23,6 +23,6 @@ struct DialogColors {
 
 // The host's panel background and text colours, each falling back to the
 // dark default on its own when the suite is absent or the host refuses.
-DialogColors readDialogColors(const PFAppSuite1* app);
+DialogColors readDialogColors(const PFAppSuite6* app);
 
 }  // namespace vesk

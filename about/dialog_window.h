@@ -13,6 +13,6 @@ enum class DialogOutcome {
 // Runs the modal About dialog owned by `ownerWindow`, painted in the colours
 // the App suite gives (it may be null). Without a window system nothing can
 // be shown.
-DialogOutcome runAboutDialog(void* ownerWindow, const PFAppSuite1* app);
+DialogOutcome runAboutDialog(void* ownerWindow, const PFAppSuite6* app);
 
 }  // namespace vesk

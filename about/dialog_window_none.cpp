@@ -4,6 +4,6 @@
 
 namespace vesk {
 
-DialogOutcome runAboutDialog(void*, const PFAppSuite1*) { return DialogOutcome::NotShown; }
+DialogOutcome runAboutDialog(void*, const PFAppSuite6*) { return DialogOutcome::NotShown; }
 
 }  // namespace vesk

@@ -196,7 +196,7 @@ INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-DialogOutcome runAboutDialog(void* ownerWindow, const PFAppSuite1* app) {
+DialogOutcome runAboutDialog(void* ownerWindow, const PFAppSuite6* app) {
     const auto owner = static_cast<HWND>(ownerWindow);
     if (owner == nullptr || !IsWindow(owner)) return DialogOutcome::NotShown;
     const HMODULE module = thisModule();

@@ -67,7 +67,8 @@ std::string fourChars(int32_t v) {
 
 std::string versionText(uint32_t v) {
     static const char* stages[] = {"develop", "alpha", "beta", "release"};
-    return format("%u (%u.%u.%u %s, build %u)", v, (v >> 19) & 0x1FFu, (v >> 15) & 0xFu, (v >> 11) & 0xFu,
+    const uint32_t major = (((v >> 26) & 0xFu) << 3) | ((v >> 19) & 0x7u);
+    return format("%u (%u.%u.%u %s, build %u)", v, major, (v >> 15) & 0xFu, (v >> 11) & 0xFu,
                   stages[(v >> 9) & 3u], v & 0x1FFu);
 }
 

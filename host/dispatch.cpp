@@ -1,6 +1,6 @@
 #include "host/dispatch.h"
 
-#include "AE_EffectSmartRender.h"
+#include "AE_Effect.h"
 #include "AE_EffectUI.h"
 #include "about/about_dialog.h"
 #include "gpu/gpu_gate.h"

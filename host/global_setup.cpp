@@ -18,7 +18,7 @@ AEGP_PluginID registeredId = 0;
 
 void registerWithHost(const PF_InData* in_data) {
     SPBasicSuite* basic = in_data != nullptr ? in_data->pica_basicP : nullptr;
-    SuiteGuard<AEGP_UtilitySuite13> utility(basic, kAEGPUtilitySuite, kAEGPUtilitySuiteVersion13);
+    SuiteGuard<AEGP_UtilitySuite6> utility(basic, kAEGPUtilitySuite, kAEGPUtilitySuiteVersion6);
     if (utility->AEGP_RegisterWithAEGP == nullptr) throwHostError(PF_Err_INVALID_CALLBACK);
     AEGP_PluginID id = 0;
     if (utility->AEGP_RegisterWithAEGP(nullptr, ModuleInfo::displayName.data(), &id) != 0)

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "AE_Types.h"
+#include "A.h"
 
 namespace vesk::hostsim {
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "hostsim/suites.h"
+#include "hostsim/unused_slots.h"
 
 namespace vesk::hostsim {
 namespace {
@@ -13,7 +14,10 @@ std::atomic<Host*> currentHost{nullptr};
 
 double hostRatioOr1(const PF_RationalScale& r) { return r.den == 0 ? 1.0 : double(r.num) / double(r.den); }
 
-Host::CallContext& callOf(PF_ProgPtr ref) { return *static_cast<Host::CallContext*>(ref); }
+// The effect reference the host hands out is opaque to the module; here it is
+// the command's call context.
+Host::CallContext& callOf(PF_ProgPtr ref) { return *reinterpret_cast<Host::CallContext*>(ref); }
+PF_ProgPtr refOf(Host::CallContext& call) { return reinterpret_cast<PF_ProgPtr>(&call); }
 
 std::string paramKind(PF_ParamIndex index) { return "param:" + std::to_string(index); }
 std::string layerKind(A_long id) { return "layer:" + std::to_string(id); }
@@ -106,7 +110,13 @@ PF_Err checkoutOutputCb(PF_ProgPtr ref, PF_EffectWorld** world) {
     return call.host->checkoutOutput(call, world);
 }
 
-PF_PreRenderCallbacks preRenderCallbacks{checkoutLayer};
+PF_PreRenderCallbacks makePreRenderCallbacks() {
+    PF_PreRenderCallbacks callbacks{};
+    trapUnusedSlots(callbacks);
+    callbacks.checkout_layer = checkoutLayer;
+    return callbacks;
+}
+PF_PreRenderCallbacks preRenderCallbacks = makePreRenderCallbacks();
 PF_SmartRenderCallbacks smartRenderCallbacks{checkoutLayerPixels, checkinLayerPixels, checkoutOutputCb};
 
 // The part of `from` covered by `rect`, copied into a world whose origin is
@@ -145,6 +155,7 @@ Host::Host(EntryPoints entry) : entry_(entry) {
         throw std::logic_error("only one simulated host may exist at a time");
     basic_ = makeBasicSuite();
     suites_ = standardSuites();
+    trapUnusedSlots(utils_);
     utils_.get_platform_data = getPlatformData;
     buildInData();
     for (std::size_t i = 0; i < paramPtrs_.size(); ++i) paramPtrs_[i] = &params_[i];
@@ -162,13 +173,14 @@ Host& Host::current() {
 }
 
 void Host::buildInData() {
+    trapUnusedSlots(in_.inter);
     in_.inter.checkout_param = checkoutParam;
     in_.inter.checkin_param = checkinParam;
     in_.inter.add_param = addParam;
     in_.inter.abort = abortCallback;
     in_.inter.register_ui = registerUi;
     in_.utils = &utils_;
-    in_.version = 13;
+    in_.version = {PF_AE_PLUG_IN_VERSION, PF_AE_PLUG_IN_SUBVERS};
     in_.current_time = 0;
     in_.time_step = 1;
     in_.time_scale = 24;
@@ -197,7 +209,7 @@ void Host::abortAfterPolls(int64_t polls) {
 PF_Err Host::invoke(PF_Cmd cmd, CallContext& call, PF_OutData* out, void* extra, PF_LayerDef* output,
                     bool withParams) {
     PF_InData in = in_;
-    in.effect_ref = &call;
+    in.effect_ref = refOf(call);
     return entry_.effectMain(cmd, &in, out, withParams && paramsReady_ ? paramPtrs_.data() : nullptr, output,
                              extra);
 }
@@ -217,7 +229,7 @@ std::unique_ptr<Host::DirectCall> Host::directCall() {
     auto call = std::make_unique<DirectCall>();
     call->context.host = this;
     call->in = in_;
-    call->in.effect_ref = &call->context;
+    call->in.effect_ref = refOf(call->context);
     return call;
 }
 
@@ -247,11 +259,12 @@ RegistrationCall Host::registration(PF_Err answer, PF_Err* result) {
         return answerToGive;
     };
     int token = 0;
-    const PF_Err err = entry_.pluginDataEntry(&token, callback, &basic_, "Simulated Host", "1.0");
+    const auto inPtr = reinterpret_cast<PF_PluginDataPtr>(&token);
+    const PF_Err err = entry_.pluginDataEntry(inPtr, callback, &basic_, "Simulated Host", "1.0");
     if (result != nullptr) *result = err;
     calls = nullptr;
     if (seen.size() != 1) throw std::runtime_error("registration callback called " + std::to_string(seen.size()) + " times");
-    if (seen[0].inPtr != &token) throw std::runtime_error("registration callback got another inPtr");
+    if (seen[0].inPtr != inPtr) throw std::runtime_error("registration callback got another inPtr");
     return seen[0];
 }
 

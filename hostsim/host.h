@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "AE_Effect.h"
-#include "AE_EffectSmartRender.h"
+#include "AE_EffectCB.h"
+#include "AE_EffectCBSuites.h"
 #include "AE_EffectSuites.h"
 #include "AE_EffectUI.h"
 #include "AE_GeneralPlug.h"
@@ -24,11 +25,15 @@
 
 namespace vesk::hostsim {
 
+// The command entry's signature; the host declares no name for it.
+typedef PF_Err (*EffectMainPtr)(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
+                                PF_ParamDef* params[], PF_LayerDef* output, void* extra);
+
 // The module's two exports, however they were obtained (linked in natively,
 // or from a loaded .aex on Windows).
 struct EntryPoints {
-    PF_EffectMainPtr effectMain = nullptr;
-    PF_PluginDataEntryFunction2Ptr pluginDataEntry = nullptr;
+    EffectMainPtr effectMain = nullptr;
+    PluginDataEntryFunction2Ptr pluginDataEntry = nullptr;
 };
 
 // One call of the scan-time registration callback.

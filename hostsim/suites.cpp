@@ -5,6 +5,7 @@
 
 #include "hostsim/host.h"
 #include "hostsim/suites.h"
+#include "hostsim/unused_slots.h"
 
 namespace vesk::hostsim {
 namespace {
@@ -56,7 +57,12 @@ PF_Err updateParamUi(PF_ProgPtr, PF_ParamIndex index, const PF_ParamDef* def) {
     host().param(index).ui_flags = def->ui_flags;
     return PF_Err_NONE;
 }
-const PF_ParamUtilsSuite3 paramUtilsSuite{updateParamUi};
+const PF_ParamUtilsSuite3 paramUtilsSuite = [] {
+    PF_ParamUtilsSuite3 t{};
+    trapUnusedSlots(t);
+    t.PF_UpdateParamUI = updateParamUi;
+    return t;
+}();
 
 // ---- PF Handle Suite: a handle is a slot holding the block's address.
 struct HandleBlock {
@@ -98,7 +104,15 @@ void disposeHandle(PF_Handle h) {
     host().ledger().give("handle");
     delete blockOf(h);
 }
-const PF_HandleSuite2 handleSuite{newHandle, lockHandle, unlockHandle, disposeHandle};
+const PF_HandleSuite1 handleSuite = [] {
+    PF_HandleSuite1 t{};
+    trapUnusedSlots(t);
+    t.host_new_handle = newHandle;
+    t.host_lock_handle = lockHandle;
+    t.host_unlock_handle = unlockHandle;
+    t.host_dispose_handle = disposeHandle;
+    return t;
+}();
 
 // ---- PF AE App Suite
 PF_Err appGetColor(PF_App_ColorType type, PF_App_Color* color) {
@@ -113,7 +127,13 @@ PF_Err isRenderEngine(PF_Boolean* engine) {
     if (engine != nullptr) *engine = host().renderEngine ? 1 : 0;
     return PF_Err_NONE;
 }
-const PFAppSuite1 appSuite{appGetColor, isRenderEngine};
+const PFAppSuite6 appSuite = [] {
+    PFAppSuite6 t{};
+    trapUnusedSlots(t);
+    t.PF_AppGetColor = appGetColor;
+    t.PF_IsRenderEngine = isRenderEngine;
+    return t;
+}();
 
 // ---- PF Effect Custom UI Suite and the DRAWBOT suites. References are
 // addresses of tokens; nothing is drawn, everything is recorded.
@@ -124,23 +144,28 @@ PF_Err getDrawingReference(PF_ContextH, DRAWBOT_DrawRef* ref) {
     if (ref != nullptr && !host().nullDrawingReference) *ref = reinterpret_cast<DRAWBOT_DrawRef>(&drawToken);
     return PF_Err_NONE;
 }
-const PF_EffectCustomUISuite2 customUiSuite{getDrawingReference};
+const PF_EffectCustomUISuite2 customUiSuite = [] {
+    PF_EffectCustomUISuite2 t{};
+    trapUnusedSlots(t);
+    t.PF_GetDrawingReference = getDrawingReference;
+    return t;
+}();
 
-DRAWBOT_Err getSupplier(DRAWBOT_DrawRef, DRAWBOT_SupplierRef* out) {
-    if (DRAWBOT_Err err = fault("GetSupplier")) return err;
+SPErr getSupplier(DRAWBOT_DrawRef, DRAWBOT_SupplierRef* out) {
+    if (SPErr err = fault("GetSupplier")) return err;
     *out = reinterpret_cast<DRAWBOT_SupplierRef>(&supplierToken);
     return 0;
 }
-DRAWBOT_Err getSurface(DRAWBOT_DrawRef, DRAWBOT_SurfaceRef* out) {
-    if (DRAWBOT_Err err = fault("GetSurface")) return err;
+SPErr getSurface(DRAWBOT_DrawRef, DRAWBOT_SurfaceRef* out) {
+    if (SPErr err = fault("GetSurface")) return err;
     *out = reinterpret_cast<DRAWBOT_SurfaceRef>(&surfaceToken);
     return 0;
 }
 const DRAWBOT_DrawbotSuite1 drawSuite{getSupplier, getSurface};
 
-DRAWBOT_Err newImageFromBuffer(DRAWBOT_SupplierRef, int width, int height, int rowBytes,
+SPErr newImageFromBuffer(DRAWBOT_SupplierRef, int width, int height, int rowBytes,
                                DRAWBOT_PixelLayout layout, const void* data, DRAWBOT_ImageRef* out) {
-    if (DRAWBOT_Err err = fault("NewImageFromBuffer")) return err;
+    if (SPErr err = fault("NewImageFromBuffer")) return err;
     ImageRecord record{width, height, rowBytes, layout, {}};
     if (data != nullptr && width > 0 && height > 0 && rowBytes > 0) {
         const auto* bytes = static_cast<const uint8_t*>(data);
@@ -152,45 +177,59 @@ DRAWBOT_Err newImageFromBuffer(DRAWBOT_SupplierRef, int width, int height, int r
     *out = reinterpret_cast<DRAWBOT_ImageRef>(host().images.size());
     return 0;
 }
-DRAWBOT_Err releaseObject(DRAWBOT_ObjectRef) {
-    const DRAWBOT_Err err = fault("ReleaseObject");
+SPErr releaseObject(DRAWBOT_ObjectRef) {
+    const SPErr err = fault("ReleaseObject");
     host().ledger().give("image");
     return err;
 }
-const DRAWBOT_SupplierSuite1 supplierSuite{newImageFromBuffer, releaseObject};
+const DRAWBOT_SupplierSuite1 supplierSuite = [] {
+    DRAWBOT_SupplierSuite1 t{};
+    trapUnusedSlots(t);
+    t.NewImageFromBuffer = newImageFromBuffer;
+    t.ReleaseObject = releaseObject;
+    return t;
+}();
 
 DrawRecord& lastDraw() {
     if (host().draws.empty()) host().draws.emplace_back();
     return host().draws.back();
 }
-DRAWBOT_Err pushState(DRAWBOT_SurfaceRef) {
-    if (DRAWBOT_Err err = fault("PushStateStack")) return err;
+SPErr pushState(DRAWBOT_SurfaceRef) {
+    if (SPErr err = fault("PushStateStack")) return err;
     std::lock_guard<std::mutex> g(host().recordLock);
     host().draws.emplace_back();
     host().ledger().take("state");
     return 0;
 }
-DRAWBOT_Err popState(DRAWBOT_SurfaceRef) {
-    const DRAWBOT_Err err = fault("PopStateStack");
+SPErr popState(DRAWBOT_SurfaceRef) {
+    const SPErr err = fault("PopStateStack");
     host().ledger().give("state");
     return err;
 }
-DRAWBOT_Err transform(DRAWBOT_SurfaceRef, const DRAWBOT_MatrixF32* m) {
-    if (DRAWBOT_Err err = fault("Transform")) return err;
+SPErr transform(DRAWBOT_SurfaceRef, const DRAWBOT_MatrixF32* m) {
+    if (SPErr err = fault("Transform")) return err;
     std::lock_guard<std::mutex> g(host().recordLock);
     lastDraw().matrix = *m;
     lastDraw().transformed = true;
     return 0;
 }
-DRAWBOT_Err drawImage(DRAWBOT_SurfaceRef, DRAWBOT_ImageRef, const DRAWBOT_PointF32* origin, float alpha) {
-    if (DRAWBOT_Err err = fault("DrawImage")) return err;
+SPErr drawImage(DRAWBOT_SurfaceRef, DRAWBOT_ImageRef, const DRAWBOT_PointF32* origin, float alpha) {
+    if (SPErr err = fault("DrawImage")) return err;
     std::lock_guard<std::mutex> g(host().recordLock);
     lastDraw().origin = *origin;
     lastDraw().alpha = alpha;
     lastDraw().drawn = true;
     return 0;
 }
-const DRAWBOT_SurfaceSuite2 surfaceSuite{pushState, popState, transform, drawImage};
+const DRAWBOT_SurfaceSuite2 surfaceSuite = [] {
+    DRAWBOT_SurfaceSuite2 t{};
+    trapUnusedSlots(t);
+    t.PushStateStack = pushState;
+    t.PopStateStack = popState;
+    t.Transform = transform;
+    t.DrawImage = drawImage;
+    return t;
+}();
 
 // ---- AEGP suites
 A_Err registerWithAegp(AEGP_GlobalRefcon, const A_char*, AEGP_PluginID* id) {
@@ -200,7 +239,12 @@ A_Err registerWithAegp(AEGP_GlobalRefcon, const A_char*, AEGP_PluginID* id) {
     if (id != nullptr) *id = host().pluginIdToGive;
     return 0;
 }
-const AEGP_UtilitySuite13 utilitySuite{registerWithAegp};
+const AEGP_UtilitySuite6 utilitySuite = [] {
+    AEGP_UtilitySuite6 t{};
+    trapUnusedSlots(t);
+    t.AEGP_RegisterWithAEGP = registerWithAegp;
+    return t;
+}();
 
 // Effect and stream references are small heap records so that each is unique.
 struct EffectRef {
@@ -221,7 +265,12 @@ A_Err getNewEffectForEffect(AEGP_PluginID plugin, PF_ProgPtr effectRef, AEGP_Eff
     host().ledger().take("effect");
     return 0;
 }
-const AEGP_PFInterfaceSuite1 pfInterfaceSuite{getNewEffectForEffect};
+const AEGP_PFInterfaceSuite1 pfInterfaceSuite = [] {
+    AEGP_PFInterfaceSuite1 t{};
+    trapUnusedSlots(t);
+    t.AEGP_GetNewEffectForEffect = getNewEffectForEffect;
+    return t;
+}();
 
 A_Err getNewEffectStreamByIndex(AEGP_PluginID plugin, AEGP_EffectRefH effect, PF_ParamIndex index,
                                 AEGP_StreamRefH* out) {
@@ -244,7 +293,13 @@ A_Err disposeStream(AEGP_StreamRefH stream) {
     }
     return err;
 }
-const AEGP_StreamSuite11 streamSuite{getNewEffectStreamByIndex, disposeStream};
+const AEGP_StreamSuite6 streamSuite = [] {
+    AEGP_StreamSuite6 t{};
+    trapUnusedSlots(t);
+    t.AEGP_GetNewEffectStreamByIndex = getNewEffectStreamByIndex;
+    t.AEGP_DisposeStream = disposeStream;
+    return t;
+}();
 
 A_Err setDynamicStreamFlag(AEGP_StreamRefH stream, AEGP_DynStreamFlags flag, A_Boolean, A_Boolean set) {
     if (A_Err err = fault("AEGP_SetDynamicStreamFlag")) return err;
@@ -256,7 +311,12 @@ A_Err setDynamicStreamFlag(AEGP_StreamRefH stream, AEGP_DynStreamFlags flag, A_B
     if (flag == AEGP_DynStreamFlag_HIDDEN) host().hiddenCalls.emplace_back(index, set != 0);
     return 0;
 }
-const AEGP_DynamicStreamSuite5 dynamicStreamSuite{setDynamicStreamFlag};
+const AEGP_DynamicStreamSuite4 dynamicStreamSuite = [] {
+    AEGP_DynamicStreamSuite4 t{};
+    trapUnusedSlots(t);
+    t.AEGP_SetDynamicStreamFlag = setDynamicStreamFlag;
+    return t;
+}();
 
 A_Err disposeEffect(AEGP_EffectRefH effect) {
     const A_Err err = fault("AEGP_DisposeEffect");
@@ -266,26 +326,37 @@ A_Err disposeEffect(AEGP_EffectRefH effect) {
     }
     return err;
 }
-const AEGP_EffectSuite4 effectSuite{disposeEffect};
+const AEGP_EffectSuite4 effectSuite = [] {
+    AEGP_EffectSuite4 t{};
+    trapUnusedSlots(t);
+    t.AEGP_DisposeEffect = disposeEffect;
+    return t;
+}();
 
 }  // namespace
 
-SPBasicSuite makeBasicSuite() { return SPBasicSuite{acquireSuite, releaseSuite}; }
+SPBasicSuite makeBasicSuite() {
+    SPBasicSuite suite{};
+    trapUnusedSlots(suite);
+    suite.AcquireSuite = acquireSuite;
+    suite.ReleaseSuite = releaseSuite;
+    return suite;
+}
 
 std::map<std::pair<std::string, int32_t>, const void*> standardSuites() {
     return {
         {{kPFEffectUISuite, kPFEffectUISuiteVersion1}, &effectUiSuite},
         {{kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3}, &paramUtilsSuite},
-        {{kPFHandleSuite, kPFHandleSuiteVersion2}, &handleSuite},
-        {{kPFAppSuite, kPFAppSuiteVersion1}, &appSuite},
+        {{kPFHandleSuite, kPFHandleSuiteVersion1}, &handleSuite},
+        {{kPFAppSuite, kPFAppSuiteVersion6}, &appSuite},
         {{kPFEffectCustomUISuite, kPFEffectCustomUISuiteVersion2}, &customUiSuite},
         {{kDRAWBOT_DrawSuite, kDRAWBOT_DrawSuite_Version1}, &drawSuite},
         {{kDRAWBOT_SupplierSuite, kDRAWBOT_SupplierSuite_Version1}, &supplierSuite},
         {{kDRAWBOT_SurfaceSuite, kDRAWBOT_SurfaceSuite_Version2}, &surfaceSuite},
-        {{kAEGPUtilitySuite, kAEGPUtilitySuiteVersion13}, &utilitySuite},
+        {{kAEGPUtilitySuite, kAEGPUtilitySuiteVersion6}, &utilitySuite},
         {{kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1}, &pfInterfaceSuite},
-        {{kAEGPStreamSuite, kAEGPStreamSuiteVersion11}, &streamSuite},
-        {{kAEGPDynamicStreamSuite, kAEGPDynamicStreamSuiteVersion5}, &dynamicStreamSuite},
+        {{kAEGPStreamSuite, kAEGPStreamSuiteVersion6}, &streamSuite},
+        {{kAEGPDynamicStreamSuite, kAEGPDynamicStreamSuiteVersion4}, &dynamicStreamSuite},
         {{kAEGPEffectSuite, kAEGPEffectSuiteVersion4}, &effectSuite},
     };
 }

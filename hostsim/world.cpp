@@ -23,7 +23,7 @@ World::World(int32_t width, int32_t height, int32_t depth, int32_t rowPaddingByt
     memory_.assign(std::size_t(int64_t(world_.rowbytes) * height) + 16, 0);
     for (int32_t y = 0; y < height; ++y)
         std::memset(row(y) + width * bytesPerPixel(), kPaddingByte, std::size_t(rowPaddingBytes));
-    world_.data = height > 0 && width > 0 ? memory_.data() : nullptr;
+    world_.data = height > 0 && width > 0 ? reinterpret_cast<PF_PixelPtr>(memory_.data()) : nullptr;
 }
 
 void World::setRaw(int32_t x, int32_t y, double a, double r, double g, double b) {

@@ -32,7 +32,8 @@ public:
                                             kDRAWBOT_PixelLayout_32BGRA_Straight, pixels.data(), &image_));
     }
     ~HostImage() {
-        if (image_ != nullptr) suite_.ReleaseObject(image_);
+        // Every object the supplier makes is released through the generic object type.
+        if (image_ != nullptr) suite_.ReleaseObject(reinterpret_cast<DRAWBOT_ObjectRef>(image_));
     }
     HostImage(const HostImage&) = delete;
     HostImage& operator=(const HostImage&) = delete;

@@ -51,7 +51,7 @@ private:
 // One parameter's stream, disposed of the same way.
 class StreamRef {
 public:
-    explicit StreamRef(const AEGP_StreamSuite11& suite) : suite_(suite) {}
+    explicit StreamRef(const AEGP_StreamSuite6& suite) : suite_(suite) {}
     ~StreamRef() { (void)dispose(); }
     StreamRef(const StreamRef&) = delete;
     StreamRef& operator=(const StreamRef&) = delete;
@@ -66,7 +66,7 @@ public:
     }
 
 private:
-    const AEGP_StreamSuite11& suite_;
+    const AEGP_StreamSuite6& suite_;
     AEGP_StreamRefH handle_ = nullptr;
 };
 
@@ -92,9 +92,9 @@ PF_Err setEnabled(const PF_ParamUtilsSuite3& utils, PF_ProgPtr effect_ref, const
 FirstError applyHiddenFlags(const PF_InData& in_data, const HiddenRule (&rules)[3]) {
     SuiteGuard<AEGP_PFInterfaceSuite1> pfInterface(in_data.pica_basicP, kAEGPPFInterfaceSuite,
                                                    kAEGPPFInterfaceSuiteVersion1);
-    SuiteGuard<AEGP_StreamSuite11> streams(in_data.pica_basicP, kAEGPStreamSuite, kAEGPStreamSuiteVersion11);
-    SuiteGuard<AEGP_DynamicStreamSuite5> dynamicStreams(in_data.pica_basicP, kAEGPDynamicStreamSuite,
-                                                        kAEGPDynamicStreamSuiteVersion5);
+    SuiteGuard<AEGP_StreamSuite6> streams(in_data.pica_basicP, kAEGPStreamSuite, kAEGPStreamSuiteVersion6);
+    SuiteGuard<AEGP_DynamicStreamSuite4> dynamicStreams(in_data.pica_basicP, kAEGPDynamicStreamSuite,
+                                                        kAEGPDynamicStreamSuiteVersion4);
     SuiteGuard<AEGP_EffectSuite4> effects(in_data.pica_basicP, kAEGPEffectSuite, kAEGPEffectSuiteVersion4);
     // A suite without the functions we call is as good as missing.
     if (pfInterface->AEGP_GetNewEffectForEffect == nullptr || streams->AEGP_GetNewEffectStreamByIndex == nullptr ||
@@ -102,8 +102,8 @@ FirstError applyHiddenFlags(const PF_InData& in_data, const HiddenRule (&rules)[
         effects->AEGP_DisposeEffect == nullptr)
         throwHostError(PF_Err_INVALID_CALLBACK);
     const AEGP_PFInterfaceSuite1& pfi = pfInterface.get();
-    const AEGP_StreamSuite11& ss = streams.get();
-    const AEGP_DynamicStreamSuite5& dss = dynamicStreams.get();
+    const AEGP_StreamSuite6& ss = streams.get();
+    const AEGP_DynamicStreamSuite4& dss = dynamicStreams.get();
     const AEGP_EffectSuite4& es = effects.get();
 
     const AEGP_PluginID plugin = pluginId();

@@ -5,7 +5,7 @@
 namespace vesk {
 
 HandleAllocator::HandleAllocator(const PF_InData* in_data)
-    : suite_(in_data != nullptr ? in_data->pica_basicP : nullptr, kPFHandleSuite, kPFHandleSuiteVersion2) {
+    : suite_(in_data != nullptr ? in_data->pica_basicP : nullptr, kPFHandleSuite, kPFHandleSuiteVersion1) {
     if (suite_->host_new_handle == nullptr || suite_->host_lock_handle == nullptr ||
         suite_->host_unlock_handle == nullptr || suite_->host_dispose_handle == nullptr)
         throwHostError(PF_Err_INVALID_CALLBACK);
@@ -18,7 +18,7 @@ void HandleAllocator::attach(RenderContext& context) const {
 }
 
 HostBlock HandleAllocator::allocate(std::size_t bytes, void* self) {
-    const PF_HandleSuite2& suite = static_cast<HandleAllocator*>(self)->suite_.get();
+    const PF_HandleSuite1& suite = static_cast<HandleAllocator*>(self)->suite_.get();
     PF_Handle handle = suite.host_new_handle(A_HandleSize(bytes));
     if (handle == nullptr) throw std::bad_alloc();
     void* data = suite.host_lock_handle(handle);
@@ -31,7 +31,7 @@ HostBlock HandleAllocator::allocate(std::size_t bytes, void* self) {
 
 void HandleAllocator::release(HostBlock block, void* self) {
     if (block.handle == nullptr) return;
-    const PF_HandleSuite2& suite = static_cast<HandleAllocator*>(self)->suite_.get();
+    const PF_HandleSuite1& suite = static_cast<HandleAllocator*>(self)->suite_.get();
     PF_Handle handle = static_cast<PF_Handle>(block.handle);
     suite.host_unlock_handle(handle);
     suite.host_dispose_handle(handle);

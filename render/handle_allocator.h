@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AE_Effect.h"
-#include "AE_EffectSuites.h"
+#include "AE_EffectCBSuites.h"
 #include "host/suite_guard.h"
 #include "render/render_context.h"
 
@@ -18,7 +18,7 @@ private:
     static HostBlock allocate(std::size_t bytes, void* self);
     static void release(HostBlock block, void* self);
 
-    SuiteGuard<PF_HandleSuite2> suite_;
+    SuiteGuard<PF_HandleSuite1> suite_;
 };
 
 }  // namespace vesk

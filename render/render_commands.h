@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AE_Effect.h"
-#include "AE_EffectSmartRender.h"
+#include "AE_Effect.h"
 
 namespace vesk {
 

@@ -1,23 +1,21 @@
-// Stand-in declarations of the scan-time registration entry.
+// Our own declarations of the scan-time registration: the host calls the
+// module's PluginDataEntryFunction2 with a callback that takes the names, the
+// category, the entry point and the API version.
 #pragma once
 
-#include "AE_Effect.h"
+#include "A.h"
+#include "SPBasic.h"
 
-typedef void* PF_PluginDataPtr;
+struct PF_PluginData;
+typedef PF_PluginData* PF_PluginDataPtr;
 
-typedef PF_Err (*PF_PluginDataCB2)(PF_PluginDataPtr inPtr, const A_u_char* inNameZ,
-                                    const A_u_char* inMatchNameZ, const A_u_char* inCategoryZ,
-                                    const A_u_char* inEntryPointNameZ, A_long inPluginType,
-                                    A_long inPluginAPIMajorVersion, A_long inPluginAPIMinorVersion,
-                                    A_long inReservedInfo, const A_u_char* inSupportURLZ);
+typedef A_Err (*PF_PluginDataCB2)(PF_PluginDataPtr inPtr, const A_u_char* inNamePtr,
+                                  const A_u_char* inMatchNamePtr, const A_u_char* inCategoryPtr,
+                                  const A_u_char* inEntryPointNamePtr, A_long inkind,
+                                  A_long inApiVersionMajor, A_long inApiVersionMinor,
+                                  A_long inReservedInfo, const A_u_char* inSupportURLPtr);
 
-constexpr A_long PF_PLUGIN_KIND_EFFECT = 0x65464B54;  // 'eFKT'
-constexpr A_long PF_PLUGIN_RESERVED_INFO = 8;
-
-typedef PF_Err (*PF_PluginDataEntryFunction2Ptr)(PF_PluginDataPtr inPtr,
-                                                  PF_PluginDataCB2 inPluginDataCallBackPtr,
-                                                  SPBasicSuite* inSPBasicSuitePtr,
-                                                  const char* inHostName, const char* inHostVersion);
-
-typedef PF_Err (*PF_EffectMainPtr)(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
-                                   PF_ParamDef* params[], PF_LayerDef* output, void* extra);
+typedef A_Err (*PluginDataEntryFunction2Ptr)(PF_PluginDataPtr inPtr,
+                                             PF_PluginDataCB2 inPluginDataCallBackPtr,
+                                             SPBasicSuite* inSPBasicSuitePtr, const char* inHostName,
+                                             const char* inHostVersion);

@@ -1,29 +1,32 @@
-// Stand-in declarations of the host's drawing suites used to paint inside a
-// custom control area.
+// Our own declarations of the host's drawing suites, used to paint the banner
+// inside the effect's custom control area.
 #pragma once
 
-#include "AE_Types.h"
+#include "A.h"
+#include "SPBasic.h"
 
-typedef int32_t DRAWBOT_Err;  // nonzero is failure
-struct _DRAWBOT_Draw;
-struct _DRAWBOT_Supplier;
-struct _DRAWBOT_Surface;
-struct _DRAWBOT_Object;
-typedef _DRAWBOT_Draw* DRAWBOT_DrawRef;
-typedef _DRAWBOT_Supplier* DRAWBOT_SupplierRef;
-typedef _DRAWBOT_Surface* DRAWBOT_SurfaceRef;
-typedef _DRAWBOT_Object* DRAWBOT_ObjectRef;
-typedef DRAWBOT_ObjectRef DRAWBOT_ImageRef;
+struct _DRAWBOT_DrawRef;
+struct _DRAWBOT_SupplierRef;
+struct _DRAWBOT_SurfaceRef;
+struct _DRAWBOT_ImageRef;
+struct _DRAWBOT_ObjectRef;
+typedef _DRAWBOT_DrawRef* DRAWBOT_DrawRef;
+typedef _DRAWBOT_SupplierRef* DRAWBOT_SupplierRef;
+typedef _DRAWBOT_SurfaceRef* DRAWBOT_SurfaceRef;
+typedef _DRAWBOT_ImageRef* DRAWBOT_ImageRef;
+// Anything the supplier made; images are released through this type.
+typedef _DRAWBOT_ObjectRef* DRAWBOT_ObjectRef;
 
-enum DRAWBOT_PixelLayout : A_long {
+typedef int DRAWBOT_PixelLayout;
+enum : DRAWBOT_PixelLayout {
     kDRAWBOT_PixelLayout_24RGB = 0,
-    kDRAWBOT_PixelLayout_24BGR = 1,
-    kDRAWBOT_PixelLayout_32RGB = 2,
-    kDRAWBOT_PixelLayout_32BGR = 3,
-    kDRAWBOT_PixelLayout_32ARGB_Straight = 4,
-    kDRAWBOT_PixelLayout_32ARGB_Premul = 5,
-    kDRAWBOT_PixelLayout_32BGRA_Straight = 6,
-    kDRAWBOT_PixelLayout_32BGRA_Premul = 7,
+    kDRAWBOT_PixelLayout_24BGR,
+    kDRAWBOT_PixelLayout_32RGB,
+    kDRAWBOT_PixelLayout_32BGR,
+    kDRAWBOT_PixelLayout_32ARGB_Straight,
+    kDRAWBOT_PixelLayout_32ARGB_Premul,
+    kDRAWBOT_PixelLayout_32BGRA_Straight,
+    kDRAWBOT_PixelLayout_32BGRA_Premul,
 };
 
 struct DRAWBOT_PointF32 {
@@ -35,29 +38,35 @@ struct DRAWBOT_MatrixF32 {
     float mat[3][3];
 };
 
-struct DRAWBOT_DrawbotSuite1 {
-    DRAWBOT_Err (*GetSupplier)(DRAWBOT_DrawRef in_drawbot_ref, DRAWBOT_SupplierRef* out_supplierP);
-    DRAWBOT_Err (*GetSurface)(DRAWBOT_DrawRef in_drawbot_ref, DRAWBOT_SurfaceRef* out_surfaceP);
-};
-
-struct DRAWBOT_SupplierSuite1 {
-    DRAWBOT_Err (*NewImageFromBuffer)(DRAWBOT_SupplierRef in_supplier_ref, int in_width,
-                                      int in_height, int in_row_bytes, DRAWBOT_PixelLayout in_pl,
-                                      const void* in_dataP, DRAWBOT_ImageRef* out_imageP);
-    DRAWBOT_Err (*ReleaseObject)(DRAWBOT_ObjectRef in_obj_ref);
-};
-
-struct DRAWBOT_SurfaceSuite2 {
-    DRAWBOT_Err (*PushStateStack)(DRAWBOT_SurfaceRef in_surface_ref);
-    DRAWBOT_Err (*PopStateStack)(DRAWBOT_SurfaceRef in_surface_ref);
-    DRAWBOT_Err (*Transform)(DRAWBOT_SurfaceRef in_surface_ref, const DRAWBOT_MatrixF32* in_matrixP);
-    DRAWBOT_Err (*DrawImage)(DRAWBOT_SurfaceRef in_surface_ref, DRAWBOT_ImageRef in_imageP,
-                             const DRAWBOT_PointF32* in_originP, float in_alpha);
-};
-
 #define kDRAWBOT_DrawSuite "DRAWBOT Draw Suite"
 #define kDRAWBOT_DrawSuite_Version1 1
+struct DRAWBOT_DrawbotSuite1 {
+    SPErr (*GetSupplier)(DRAWBOT_DrawRef in_drawbot_ref, DRAWBOT_SupplierRef* out_supplierP);
+    SPErr (*GetSurface)(DRAWBOT_DrawRef in_drawbot_ref, DRAWBOT_SurfaceRef* out_surfaceP);
+};
+
 #define kDRAWBOT_SupplierSuite "DRAWBOT Supplier Suite"
 #define kDRAWBOT_SupplierSuite_Version1 1
+struct DRAWBOT_SupplierSuite1 {
+    SdkUnusedSlot NewPen, NewBrush, SupportsText, GetDefaultFontSize, NewDefaultFont;
+    SPErr (*NewImageFromBuffer)(DRAWBOT_SupplierRef in_supplier_ref, int in_width, int in_height,
+                                int in_row_bytes, DRAWBOT_PixelLayout in_pl, const void* in_dataP,
+                                DRAWBOT_ImageRef* out_imageP);
+    SdkUnusedSlot NewPath, SupportsPixelLayoutBGRA, PrefersPixelLayoutBGRA, SupportsPixelLayoutARGB,
+        PrefersPixelLayoutARGB, RetainObject;
+    SPErr (*ReleaseObject)(DRAWBOT_ObjectRef in_obj_ref);
+};
+
 #define kDRAWBOT_SurfaceSuite "DRAWBOT Surface Suite"
 #define kDRAWBOT_SurfaceSuite_Version2 2
+struct DRAWBOT_SurfaceSuite2 {
+    SPErr (*PushStateStack)(DRAWBOT_SurfaceRef in_surface_ref);
+    SPErr (*PopStateStack)(DRAWBOT_SurfaceRef in_surface_ref);
+    SdkUnusedSlot PaintRect, FillPath, StrokePath, Clip, GetClipBounds, IsWithinClipBounds;
+    SPErr (*Transform)(DRAWBOT_SurfaceRef in_surface_ref, const DRAWBOT_MatrixF32* in_matrixP);
+    SdkUnusedSlot DrawString;
+    SPErr (*DrawImage)(DRAWBOT_SurfaceRef in_surface_ref, DRAWBOT_ImageRef in_imageP,
+                       const DRAWBOT_PointF32* in_originP, float in_alpha);
+    SdkUnusedSlot SetInterpolationPolicy, GetInterpolationPolicy, SetAntiAliasPolicy, GetAntiAliasPolicy,
+        Flush, GetTransformToScreenScale;
+};

@@ -70,14 +70,16 @@ struct FakeApp {
 };
 
 TEST(DialogColors, HostColoursOrTheDarkDefaultsEachOnItsOwn) {
-    const PFAppSuite1 app{FakeApp::getColor, FakeApp::isRenderEngine};
+    PFAppSuite6 app{};
+    app.PF_AppGetColor = FakeApp::getColor;
+    app.PF_IsRenderEngine = FakeApp::isRenderEngine;
     FakeApp::panel = {0x1111, 0x2222, 0x3333};
     FakeApp::text = {0xEEEE, 0xDDDD, 0xCCCC};
     const ColorRef panel = windowsRgb(0x11, 0x22, 0x33), text = windowsRgb(0xEE, 0xDD, 0xCC);
     const ColorRef darkGrey = windowsRgb(32, 32, 32), lightGrey = windowsRgb(195, 195, 195);
     struct Case {
         const char* what;
-        const PFAppSuite1* suite;
+        const PFAppSuite6* suite;
         PF_Err panelErr, textErr;
         ColorRef background, text;
     };

@@ -21,8 +21,8 @@ Function exported(const char* name) {
 }  // namespace
 
 hostsim::EntryPoints moduleEntryPoints() {
-    return {exported<PF_EffectMainPtr>("EffectMain"),
-            exported<PF_PluginDataEntryFunction2Ptr>("PluginDataEntryFunction2")};
+    return {exported<EffectMainPtr>("EffectMain"),
+            exported<PluginDataEntryFunction2Ptr>("PluginDataEntryFunction2")};
 }
 
 }  // namespace vesk::testing
