@@ -5,7 +5,7 @@
 #include "about/about_text.h"
 #include "about/dialog_window.h"
 #include "AE_EffectCB.h"
-#include "host/suite_guard.h"
+#include "core/suite_guard.h"
 
 namespace vesk {
 namespace {

@@ -1,6 +1,6 @@
 #include "about/about_text.h"
 
-#include "host/module_info.h"
+#include "core/module_info.h"
 
 namespace vesk {
 

@@ -9,7 +9,7 @@
 #include "about/dialog_layout.h"
 #include "about/dialog_window.h"
 #include "about/module_handle_win.h"
-#include "host/module_info.h"
+#include "core/module_info.h"
 
 namespace vesk {
 namespace {

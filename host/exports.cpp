@@ -1,7 +1,7 @@
 #include "host/exports.h"
 
 #include "host/dispatch.h"
-#include "host/module_info.h"
+#include "core/module_info.h"
 
 extern "C" PF_Err EffectMain(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
                              PF_ParamDef* params[], PF_LayerDef* output, void* extra) {

@@ -3,8 +3,9 @@
 #include <atomic>
 #include <mutex>
 
-#include "host/module_info.h"
-#include "host/suite_guard.h"
+#include "core/module_info.h"
+#include "core/plugin_id.h"
+#include "core/suite_guard.h"
 
 namespace vesk {
 namespace {
@@ -14,7 +15,6 @@ namespace {
 // failed registration would wait forever.
 std::mutex registrationMutex;
 std::atomic<bool> registered{false};
-AEGP_PluginID registeredId = 0;
 
 void registerWithHost(const PF_InData* in_data) {
     SPBasicSuite* basic = in_data != nullptr ? in_data->pica_basicP : nullptr;
@@ -23,12 +23,10 @@ void registerWithHost(const PF_InData* in_data) {
     AEGP_PluginID id = 0;
     if (utility->AEGP_RegisterWithAEGP(nullptr, ModuleInfo::displayName.data(), &id) != 0)
         throwHostError(PF_Err_INVALID_CALLBACK);
-    registeredId = id;
+    rememberPluginId(id);
 }
 
 }  // namespace
-
-AEGP_PluginID pluginId() { return registeredId; }
 
 PF_Err globalSetup(const PF_InData* in_data, PF_OutData* out_data) {
     // Registers once per process; callers arriving meanwhile wait for it. A

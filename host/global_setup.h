@@ -1,13 +1,8 @@
 #pragma once
 
 #include "AE_Effect.h"
-#include "AE_GeneralPlug.h"
 
 namespace vesk {
-
-// The AEGP plug-in ID the host returned at registration; written once, before
-// any reader can run.
-AEGP_PluginID pluginId();
 
 // Registers with the host once per process (again after a failed attempt) and
 // answers with the version and the two flag words.

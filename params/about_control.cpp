@@ -6,8 +6,8 @@
 #include "DrawbotSuite.h"
 #include "about/about_dialog.h"
 #include "about/banner.h"
-#include "host/host_error.h"
-#include "host/suite_guard.h"
+#include "core/host_error.h"
+#include "core/suite_guard.h"
 #include "params/param_index.h"
 
 namespace vesk {

@@ -1,7 +1,7 @@
 #include "params/param_setup.h"
 
 #include "AE_EffectSuites.h"
-#include "host/suite_guard.h"
+#include "core/suite_guard.h"
 #include "params/param_index.h"
 #include "params/param_table.h"
 

@@ -2,9 +2,9 @@
 
 #include "AE_EffectSuites.h"
 #include "AE_GeneralPlug.h"
-#include "host/global_setup.h"
-#include "host/host_error.h"
-#include "host/suite_guard.h"
+#include "core/host_error.h"
+#include "core/plugin_id.h"
+#include "core/suite_guard.h"
 #include "params/param_index.h"
 
 namespace vesk {

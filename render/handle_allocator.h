@@ -2,7 +2,7 @@
 
 #include "AE_Effect.h"
 #include "AE_EffectCBSuites.h"
-#include "host/suite_guard.h"
+#include "core/suite_guard.h"
 #include "render/render_context.h"
 
 namespace vesk {

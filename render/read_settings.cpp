@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "params/param_index.h"
-#include "render/param_checkout.h"
+#include "core/param_checkout.h"
 
 namespace vesk {
 namespace {

@@ -4,11 +4,11 @@
 #include <memory>
 #include <optional>
 
-#include "host/host_error.h"
+#include "core/host_error.h"
 #include "params/param_index.h"
 #include "render/handle_allocator.h"
 #include "render/output_extent.h"
-#include "render/param_checkout.h"
+#include "core/param_checkout.h"
 #include "render/pre_render_data.h"
 #include "render/read_settings.h"
 #include "render/render_frame.h"

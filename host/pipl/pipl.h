@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/module_info.h"
+#include "core/module_info.h"
 
 namespace vesk {
 

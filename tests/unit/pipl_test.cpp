@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/module_info.h"
+#include "core/module_info.h"
 #include "host/pipl/pipl.h"
 
 namespace vesk {

@@ -6,7 +6,7 @@
 #include "host/exports.h"
 #include "hostsim/host.h"
 #include "params/param_index.h"
-#include "render/param_checkout.h"
+#include "core/param_checkout.h"
 #include "render/read_settings.h"
 
 namespace vesk {

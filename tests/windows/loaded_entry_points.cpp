@@ -21,7 +21,7 @@ Function exported(const char* name) {
 }  // namespace
 
 hostsim::EntryPoints moduleEntryPoints() {
-    return {exported<EffectMainPtr>("EffectMain"),
+    return {exported<hostsim::EffectMainPtr>("EffectMain"),
             exported<PluginDataEntryFunction2Ptr>("PluginDataEntryFunction2")};
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/module_info.h"
+#include "core/module_info.h"
 #include "host/pipl/pipl.h"
 #include "resources/banner_png.h"
 #include "tests/windows/dialog_template.h"

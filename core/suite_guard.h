@@ -2,7 +2,7 @@
 
 #include "AE_Effect.h"
 #include "SPBasic.h"
-#include "host/host_error.h"
+#include "core/host_error.h"
 
 namespace vesk {
 

@@ -1,8 +1,8 @@
-#include "render/param_checkout.h"
+#include "core/param_checkout.h"
 
 #include <cstring>
 
-#include "host/host_error.h"
+#include "core/host_error.h"
 
 namespace vesk {
 

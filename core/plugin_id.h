@@ -1,0 +1,12 @@
+#pragma once
+
+#include "AE_GeneralPlug.h"
+
+namespace vesk {
+
+// The AEGP plug-in ID the host returned at registration. Written once at
+// global set-up, before any reader (the parameter UI commands) can run.
+AEGP_PluginID pluginId();
+void rememberPluginId(AEGP_PluginID id);
+
+}  // namespace vesk
