@@ -406,8 +406,11 @@ bool D3d12Gather::renderGpu(const SourceBuffer& buffer, const RenderInputs& inpu
 }
 
 D3d12Gather& sharedD3d12Gather() {
-    static D3d12Gather gather;
-    return gather;
+    // Kept until the process ends: destroying the Vulkan instance unloads the
+    // driver, and LeakSanitizer would then count the driver's own static
+    // allocations, no longer reachable through its unmapped data, as leaks.
+    static D3d12Gather* const gather = new D3d12Gather;
+    return *gather;
 }
 
 namespace {

@@ -32,8 +32,9 @@ private:
     std::unique_ptr<Device> device_;
 };
 
-// The process's one D3d12Gather (a device takes a while to build), handed to
-// the GPU gate through a factory whose backends all forward to it.
+// The process's one D3d12Gather (a device takes a while to build), kept to
+// the end of the process and handed to the GPU gate through a factory whose
+// backends all forward to it.
 D3d12Gather& sharedD3d12Gather();
 GpuBackendFactory d3d12GatherFactory();
 // What the last GPUError through that factory's backends said (the gate
