@@ -8,6 +8,7 @@
 
 #include "gpu/gpu_error.h"
 #include "gpu/shader_bytecode.h"
+#include "gpu/shader_constants.h"
 
 // Older mingw-w64 headers do not have it.
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -21,8 +22,6 @@ template <typename T>
 using Com = Microsoft::WRL::ComPtr<T>;
 
 constexpr HRESULT kAdapterNotFound = HRESULT(0x887A0002u);  // DXGI_ERROR_NOT_FOUND
-constexpr UINT kSettingsBytes = 80;
-constexpr UINT kPatternBytes = 16000;
 
 void check(HRESULT hr, const char* message) {
     if (FAILED(hr)) throw GPUError(int32_t(hr), message);
@@ -98,11 +97,11 @@ GpuRenderer::GpuRenderer() {
     }
 
     D3D11_BUFFER_DESC constants{};
-    constants.ByteWidth = kSettingsBytes;
+    constants.ByteWidth = UINT(kShaderSettingsBytes);
     constants.Usage = D3D11_USAGE_DEFAULT;
     constants.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
     check(device->CreateBuffer(&constants, nullptr, settingsBuffer.GetAddressOf()), "Constant allocation failed");
-    constants.ByteWidth = kPatternBytes;
+    constants.ByteWidth = UINT(kShaderPatternBytes);
     check(device->CreateBuffer(&constants, nullptr, patternBuffer.GetAddressOf()), "Pattern allocation failed");
 
     D3D11_QUERY_DESC query{};

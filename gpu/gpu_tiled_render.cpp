@@ -10,38 +10,11 @@
 #include "gpu/gpu_error.h"
 #include "gpu/gpu_renderer.h"
 #include "gpu/readback_row.h"
+#include "gpu/shader_constants.h"
 #include "gpu/tile_plan.h"
-#include "render/render_frame.h"
 
 namespace vesk {
 namespace {
-
-// The shader's Settings constant buffer, byte for byte.
-struct ShaderSettings {
-    uint32_t inputWidth;
-    uint32_t inputHeight;
-    uint32_t outputWidth;
-    uint32_t outputHeight;
-    int32_t inputX;
-    int32_t inputY;
-    int32_t outputX;
-    int32_t outputY;
-    uint32_t tileX;
-    uint32_t tileY;
-    uint32_t tileWidth;
-    uint32_t tileHeight;
-    uint32_t count;
-    float gain;
-    float radiusX;
-    float radiusY;
-    float threshold;
-    float softness;
-    float pad0;
-    float pad1;
-};
-static_assert(sizeof(ShaderSettings) == 80);
-
-constexpr std::size_t kPatternEntries = 1000;  // float4 offsets of the Pattern buffer
 
 constexpr auto kWaitLimit = std::chrono::nanoseconds(5000000000LL);
 constexpr int kYieldsBeforeSleeping = 8;
@@ -162,28 +135,9 @@ bool GpuRenderer::renderGpu(const SourceBuffer& buffer, const RenderInputs& inpu
     ensureTargets(iw, ih, ow, oh);
     context->UpdateSubresource(inputTexture.Get(), 0, nullptr, buffer.pixels, UINT(iw) * 16u, 0);
 
-    ShaderSettings settings{};
-    settings.inputWidth = uint32_t(inputWidth);
-    settings.inputHeight = uint32_t(inputHeight);
-    settings.outputWidth = uint32_t(outputWidth);
-    settings.outputHeight = uint32_t(outputHeight);
-    settings.inputX = buffer.x0;
-    settings.inputY = buffer.y0;
-    settings.outputX = output.originX;
-    settings.outputY = output.originY;
-    settings.count = uint32_t(s.sampleCount);
-    settings.gain = s.gain;
-    settings.radiusX = gatherRadiusX(s, renderContext);
-    settings.radiusY = gatherRadiusY(s, renderContext);
-    settings.threshold = s.threshold;
-    settings.softness = s.softness;
-
-    std::vector<float> offsets(kPatternEntries * 4, 0.0f);
-    const std::size_t entries = std::min({pattern.size(), std::size_t(s.sampleCount), kPatternEntries});
-    for (std::size_t i = 0; i < entries; ++i) {
-        offsets[i * 4] = pattern[i].x;
-        offsets[i * 4 + 1] = pattern[i].y;
-    }
+    // inputWidth .. outputHeight equal the sizes ensureTargets recorded.
+    ShaderSettings settings = frameShaderSettings(buffer, output, s, renderContext);
+    const std::vector<float> offsets = packShaderPattern(pattern, s.sampleCount);
     context->UpdateSubresource(patternBuffer.Get(), 0, nullptr, offsets.data(), 0, 0);
 
     context->CSSetShader(shader.Get(), nullptr, 0);
@@ -200,10 +154,7 @@ bool GpuRenderer::renderGpu(const SourceBuffer& buffer, const RenderInputs& inpu
     const bool dispatched = forEachTile(ow, oh, s.sampleCount, [&](const TileDispatch& d) {
         if (renderContext.aborted()) return false;
         if (d.waitFirst && !waitForGpu(renderContext)) return false;
-        settings.tileX = uint32_t(d.tileX);
-        settings.tileY = uint32_t(d.tileY);
-        settings.tileWidth = uint32_t(d.tileWidth);
-        settings.tileHeight = uint32_t(d.tileHeight);
+        placeTile(settings, d);
         context->UpdateSubresource(settingsBuffer.Get(), 0, nullptr, &settings, 0, 0);
         context->Dispatch(d.groupsX, d.groupsY, 1);
         if (report != nullptr) {

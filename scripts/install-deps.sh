@@ -8,7 +8,7 @@ packages=(
   libpng-dev libopenexr-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth libgl1-mesa-dri imagemagick
-  vkd3d-compiler
+  vkd3d-compiler libvkd3d-dev libvulkan-dev mesa-vulkan-drivers
 )
 
 missing=()
