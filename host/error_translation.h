@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "AE_Effect.h"
+#include "core/host_error.h"
 
 namespace vesk {
 
@@ -19,8 +20,8 @@ template <typename Handler>
 PF_Err translateErrors(PF_OutData* out_data, Handler&& handler) noexcept {
     try {
         return std::forward<Handler>(handler)();
-    } catch (PF_Err code) {
-        return code;
+    } catch (const HostError& e) {
+        return e.code();
     } catch (const std::bad_alloc&) {
         return PF_Err_OUT_OF_MEMORY;
     } catch (const std::exception& e) {

@@ -19,7 +19,8 @@ TEST(ErrorTranslation, EveryFailureKindMapsToItsHostCode) {
     const Case cases[] = {
         {"success", [] { return PF_Err(0); }, 0, nullptr},
         {"returned code", [] { return PF_Err(33); }, 33, nullptr},
-        {"thrown host code", []() -> PF_Err { throw PF_Err(1234); }, 1234, nullptr},
+        {"thrown host code", []() -> PF_Err { throwHostError(1234); }, 1234, nullptr},
+        {"a stray integer is no host code", []() -> PF_Err { throw PF_Err(1234); }, 512, nullptr},
         {"out of memory", []() -> PF_Err { throw std::bad_alloc(); }, 4, nullptr},
         {"described failure", []() -> PF_Err { throw std::runtime_error("disk on fire"); }, 512,
          "vesk_Solvane: disk on fire"},

@@ -6,6 +6,7 @@
 #include "host/exports.h"
 #include "hostsim/host.h"
 #include "params/param_index.h"
+#include "core/host_error.h"
 #include "core/param_checkout.h"
 #include "render/read_settings.h"
 
@@ -93,8 +94,8 @@ TEST_F(SettingsTest, FailedCheckoutRaisesTheHostCodeAndChecksEverythingBackIn) {
         try {
             viaCheckout();
             ADD_FAILURE() << "no error";
-        } catch (PF_Err e) {
-            EXPECT_EQ(e, 60 + k);
+        } catch (const HostError& e) {
+            EXPECT_EQ(e.code(), 60 + k);
         }
         EXPECT_EQ(host.faults().calls("checkin_param"), k - 1);
         EXPECT_EQ(host.ledger().imbalance(), "");
@@ -132,7 +133,7 @@ TEST_F(SettingsTest, ParamCheckoutPairsWithCheckin) {
     host.faults().clear();
     host.faults().failCall("checkout_param", 1, 9);
     auto call = host.directCall();
-    EXPECT_THROW(ParamCheckout(&call->in, ShapeLayer), PF_Err);
+    EXPECT_THROW(ParamCheckout(&call->in, ShapeLayer), HostError);
     EXPECT_EQ(host.faults().calls("checkin_param"), 0);
     EXPECT_EQ(host.ledger().imbalance(), "");
 }
