@@ -16,6 +16,12 @@ struct GPUError : std::runtime_error {
     int32_t hresult;
 };
 
+// Raises a GPUError for a failed Direct3D or DXGI call (an HRESULT is failed
+// when negative).
+inline void checkHresult(int32_t hresult, const char* message) {
+    if (hresult < 0) throw GPUError(hresult, message);
+}
+
 // The codes the GPU path raises itself, with the values Windows gives them.
 constexpr int32_t kGpuErrorFail = int32_t(0x80004005u);        // E_FAIL
 constexpr int32_t kGpuErrorDeviceHung = int32_t(0x887A0006u);  // DXGI_ERROR_DEVICE_HUNG

@@ -23,10 +23,6 @@ using Com = Microsoft::WRL::ComPtr<T>;
 
 constexpr HRESULT kAdapterNotFound = HRESULT(0x887A0002u);  // DXGI_ERROR_NOT_FOUND
 
-void check(HRESULT hr, const char* message) {
-    if (FAILED(hr)) throw GPUError(int32_t(hr), message);
-}
-
 // The adapter's description in UTF-8: at most 255 bytes, up to the first zero.
 std::string utf8Name(const WCHAR* description) {
     std::array<char, 256> name{};
@@ -38,7 +34,7 @@ std::string utf8Name(const WCHAR* description) {
 
 GpuRenderer::GpuRenderer() {
     Com<IDXGIFactory1> factory;
-    check(CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(factory.GetAddressOf())),
+    checkHresult(CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(factory.GetAddressOf())),
           "DXGI unavailable");
     // Without IDXGIFactory6 adapters come in the system's own order.
     Com<IDXGIFactory6> factory6;
@@ -52,7 +48,7 @@ GpuRenderer::GpuRenderer() {
                                                             reinterpret_cast<void**>(adapter.GetAddressOf()))
                      : factory->EnumAdapters1(i, adapter.GetAddressOf());
         if (found == kAdapterNotFound) break;
-        check(found, "GPU enumeration failed");
+        checkHresult(found, "GPU enumeration failed");
 
         // An adapter that cannot describe itself keeps the zeroed record and
         // is judged by the device it gives.
@@ -77,7 +73,7 @@ GpuRenderer::GpuRenderer() {
     }
     if (!device) throw GPUError(kGpuErrorFail, "No compatible Direct3D 11 GPU");
 
-    check(device->CreateComputeShader(gatherShaderBytecode, gatherShaderBytecodeSize, nullptr,
+    checkHresult(device->CreateComputeShader(gatherShaderBytecode, gatherShaderBytecodeSize, nullptr,
                                       shader.GetAddressOf()),
           "Shader creation failed");
 
@@ -93,20 +89,20 @@ GpuRenderer::GpuRenderer() {
         desc.BorderColor[0] = desc.BorderColor[1] = desc.BorderColor[2] = desc.BorderColor[3] = 0.0f;
         desc.MinLOD = 0.0f;
         desc.MaxLOD = FLT_MAX;
-        check(device->CreateSamplerState(&desc, samplers[i].GetAddressOf()), "Sampler creation failed");
+        checkHresult(device->CreateSamplerState(&desc, samplers[i].GetAddressOf()), "Sampler creation failed");
     }
 
     D3D11_BUFFER_DESC constants{};
     constants.ByteWidth = UINT(kShaderSettingsBytes);
     constants.Usage = D3D11_USAGE_DEFAULT;
     constants.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
-    check(device->CreateBuffer(&constants, nullptr, settingsBuffer.GetAddressOf()), "Constant allocation failed");
+    checkHresult(device->CreateBuffer(&constants, nullptr, settingsBuffer.GetAddressOf()), "Constant allocation failed");
     constants.ByteWidth = UINT(kShaderPatternBytes);
-    check(device->CreateBuffer(&constants, nullptr, patternBuffer.GetAddressOf()), "Pattern allocation failed");
+    checkHresult(device->CreateBuffer(&constants, nullptr, patternBuffer.GetAddressOf()), "Pattern allocation failed");
 
     D3D11_QUERY_DESC query{};
     query.Query = D3D11_QUERY_EVENT;
-    check(device->CreateQuery(&query, completionQuery.GetAddressOf()), "Completion query creation failed");
+    checkHresult(device->CreateQuery(&query, completionQuery.GetAddressOf()), "Completion query creation failed");
 
     // Without the timer the back-off sleeps instead.
     waitTimer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,

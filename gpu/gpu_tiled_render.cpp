@@ -25,10 +25,6 @@ double millisecondsBetween(std::chrono::steady_clock::time_point start, std::chr
     return double(ns.count()) / 1000000.0;
 }
 
-void check(HRESULT hr, const char* message) {
-    if (FAILED(hr)) throw GPUError(int32_t(hr), message);
-}
-
 D3D11_TEXTURE2D_DESC floatTexture(int32_t width, int32_t height) {
     D3D11_TEXTURE2D_DESC desc{};
     desc.Width = UINT(width);
@@ -46,7 +42,7 @@ D3D11_TEXTURE2D_DESC floatTexture(int32_t width, int32_t height) {
 class Mapping {
 public:
     Mapping(ID3D11DeviceContext* context, ID3D11Resource* resource) : context_(context), resource_(resource) {
-        check(context_->Map(resource_, 0, D3D11_MAP_READ, 0, &data_), "GPU readback failed");
+        checkHresult(context_->Map(resource_, 0, D3D11_MAP_READ, 0, &data_), "GPU readback failed");
     }
     ~Mapping() { context_->Unmap(resource_, 0); }
     Mapping(const Mapping&) = delete;
@@ -73,21 +69,21 @@ void GpuRenderer::ensureTargets(int32_t iw, int32_t ih, int32_t ow, int32_t oh) 
 
     D3D11_TEXTURE2D_DESC input = floatTexture(iw, ih);
     input.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-    check(device->CreateTexture2D(&input, nullptr, inputTexture.GetAddressOf()), "GPU input allocation failed");
-    check(device->CreateShaderResourceView(inputTexture.Get(), nullptr, inputView.GetAddressOf()),
+    checkHresult(device->CreateTexture2D(&input, nullptr, inputTexture.GetAddressOf()), "GPU input allocation failed");
+    checkHresult(device->CreateShaderResourceView(inputTexture.Get(), nullptr, inputView.GetAddressOf()),
           "GPU input view failed");
 
     D3D11_TEXTURE2D_DESC output = floatTexture(ow, oh);
     output.BindFlags = D3D11_BIND_UNORDERED_ACCESS;
-    check(device->CreateTexture2D(&output, nullptr, outputTexture.GetAddressOf()), "GPU output allocation failed");
-    check(device->CreateUnorderedAccessView(outputTexture.Get(), nullptr, outputView.GetAddressOf()),
+    checkHresult(device->CreateTexture2D(&output, nullptr, outputTexture.GetAddressOf()), "GPU output allocation failed");
+    checkHresult(device->CreateUnorderedAccessView(outputTexture.Get(), nullptr, outputView.GetAddressOf()),
           "GPU output view failed");
 
     D3D11_TEXTURE2D_DESC readback = floatTexture(ow, oh);
     readback.Usage = D3D11_USAGE_STAGING;
     readback.BindFlags = 0;
     readback.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    check(device->CreateTexture2D(&readback, nullptr, readbackTexture.GetAddressOf()),
+    checkHresult(device->CreateTexture2D(&readback, nullptr, readbackTexture.GetAddressOf()),
           "GPU readback allocation failed");
 
     inputWidth = iw;
