@@ -162,7 +162,7 @@ int demoCommand(const std::vector<std::string>& words) {
         FrameRequest request;
         request.depth = 2;
         request.bandRows = kPanelHeight;
-        const RenderedFrame frame = renderLayer(effect, scene.width, scene.height, request);
+        const RenderedFrame frame = renderLayer(effect, host.frameState(), request);
         const bool layer = popup == kShapePopupCustomLayer;
         panels.push_back({shapeLabel(popup), layer ? "HEART" : "--SHAPE " + std::string(shapeNames()[s]),
                           forDisplay(frame.image)});

@@ -19,20 +19,27 @@ EffectHost::~EffectHost() { host_->globalSetdown(); }
 
 void EffectHost::check(PF_Err err, const std::string& what) {
     if (err == PF_Err_NONE) return;
-    std::string message = what + " failed with host error " + std::to_string(err);
     const char* text = host_->outData().return_msg;
-    const std::size_t length = strnlen(text, sizeof host_->outData().return_msg);
-    if (length != 0) message += ": " + std::string(text, length);
-    throw EffectError(message, err);
+    check(err, what, std::string(text, strnlen(text, sizeof host_->outData().return_msg)));
 }
 
-void EffectHost::apply(const EffectValues& v) {
-    hostsim::Host& h = *host_;
+void EffectHost::check(PF_Err err, const std::string& what, const std::string& message) {
+    if (err == PF_Err_NONE) return;
+    std::string full = what + " failed with host error " + std::to_string(err);
+    if (!message.empty()) full += ": " + message;
+    throw EffectError(full, err);
+}
+
+namespace {
+
+// Writes the given controls into a parameter array, as the host keeps them.
+template <typename ParamOf>
+void writeValues(const EffectValues& v, ParamOf param) {
     auto slider = [&](ParamIndex index, const std::optional<double>& value) {
-        if (value) h.setSlider(index, *value);
+        if (value) param(index).u.fs_d.value = *value;
     };
     auto popup = [&](ParamIndex index, const std::optional<int32_t>& value) {
-        if (value) h.setPopup(index, *value);
+        if (value) param(index).u.pd.value = *value;
     };
     slider(Radius, v.radius);
     slider(HighlightGain, v.gain);
@@ -45,9 +52,19 @@ void EffectHost::apply(const EffectValues& v) {
     popup(Processing, v.processing);
     popup(Shape, v.shape);
     popup(ShapeChannel, v.shapeChannel);
-    if (v.repeatEdges) h.setCheckbox(RepeatEdges, *v.repeatEdges);
+    if (v.repeatEdges) param(RepeatEdges).u.bd.value = *v.repeatEdges ? 1 : 0;
     // The host keeps angles in 16.16 fixed point.
-    if (v.rotation) h.setAngle(SamplingRotation, PF_Fixed(std::lround(*v.rotation * 65536.0)));
+    if (v.rotation) param(SamplingRotation).u.ad.value = PF_Fixed(std::lround(*v.rotation * 65536.0));
+}
+
+}  // namespace
+
+void EffectHost::apply(const EffectValues& v) {
+    writeValues(v, [&](ParamIndex index) -> PF_ParamDef& { return host_->param(index); });
+}
+
+void EffectHost::apply(const EffectValues& v, hostsim::FrameState& frame) {
+    writeValues(v, [&](ParamIndex index) -> PF_ParamDef& { return frame.params.at(std::size_t(index)); });
 }
 
 }  // namespace vesk::cli

@@ -32,9 +32,13 @@ public:
     hostsim::Host& host() { return *host_; }
     // Sets the controls the user gave; the others keep their defaults.
     void apply(const EffectValues& values);
+    // The same on one frame's own copy of the values.
+    static void apply(const EffectValues& values, hostsim::FrameState& frame);
     // Throws EffectError unless `err` is 0, with the effect's own message when
     // it left one in the host's return-message field.
     void check(PF_Err err, const std::string& what);
+    // The same for one frame, with the message it left in its own record.
+    static void check(PF_Err err, const std::string& what, const std::string& message);
 
 private:
     std::unique_ptr<hostsim::Host> host_;

@@ -24,10 +24,11 @@ RenderedFrame blank(const PF_LRect& area) {
     return out;
 }
 
-RenderedFrame renderClassicPath(EffectHost& effect, const PF_LRect& layer, const FrameRequest& request) {
-    hostsim::FrameRun run = effect.host().renderClassic(request.depth);
-    effect.check(run.setupErr, "frame set-up");
-    effect.check(run.err, "render");
+RenderedFrame renderClassicPath(EffectHost& effect, const hostsim::FrameState& frame, const PF_LRect& layer,
+                                const FrameRequest& request) {
+    hostsim::FrameRun run = effect.host().renderClassic(request.depth, &frame);
+    EffectHost::check(run.setupErr, "frame set-up", run.message);
+    EffectHost::check(run.err, "render", run.message);
     const PF_LRect area = request.crop ? intersect(run.resultRect, layer) : run.resultRect;
     RenderedFrame out = blank(area);
     copyWorld(*run.output, run.resultRect, out.image, area.left, area.top);
@@ -35,12 +36,13 @@ RenderedFrame renderClassicPath(EffectHost& effect, const PF_LRect& layer, const
     return out;
 }
 
-RenderedFrame renderSmartPath(EffectHost& effect, const PF_LRect& layer, const FrameRequest& request) {
+RenderedFrame renderSmartPath(EffectHost& effect, const hostsim::FrameState& frame, const PF_LRect& layer,
+                              const FrameRequest& request) {
     const int32_t bitdepth = request.depth == 2 ? 32 : request.depth == 1 ? 16 : 8;
     // An empty request renders nothing but reports the maximum result rectangle.
-    hostsim::FrameRun probe = effect.host().renderSmart(bitdepth, PF_LRect{0, 0, 0, 0});
-    effect.check(probe.setupErr, "pre-render");
-    effect.check(probe.err, "smart render");
+    hostsim::FrameRun probe = effect.host().renderSmart(bitdepth, PF_LRect{0, 0, 0, 0}, &frame);
+    EffectHost::check(probe.setupErr, "pre-render", probe.message);
+    EffectHost::check(probe.err, "smart render", probe.message);
     const PF_LRect area = request.crop ? intersect(probe.maxResultRect, layer) : probe.maxResultRect;
     RenderedFrame out = blank(area);
     if (empty(area)) return out;
@@ -52,9 +54,9 @@ RenderedFrame renderSmartPath(EffectHost& effect, const PF_LRect& layer, const F
     for (int32_t b = 0; b < bands; ++b) {
         const int32_t top = area.top + b * bandRows;
         const PF_LRect band{area.left, top, area.right, std::min(area.bottom, top + bandRows)};
-        hostsim::FrameRun run = effect.host().renderSmart(bitdepth, band);
-        effect.check(run.setupErr, "pre-render");
-        effect.check(run.err, "smart render");
+        hostsim::FrameRun run = effect.host().renderSmart(bitdepth, band, &frame);
+        EffectHost::check(run.setupErr, "pre-render", run.message);
+        EffectHost::check(run.err, "smart render", run.message);
         if (run.output) copyWorld(*run.output, run.resultRect, out.image, area.left, area.top);
         if (request.progress) request.progress(b + 1, bands);
     }
@@ -63,9 +65,10 @@ RenderedFrame renderSmartPath(EffectHost& effect, const PF_LRect& layer, const F
 
 }  // namespace
 
-RenderedFrame renderLayer(EffectHost& effect, int32_t layerWidth, int32_t layerHeight, const FrameRequest& request) {
-    const PF_LRect layer{0, 0, layerWidth, layerHeight};
-    return request.classic ? renderClassicPath(effect, layer, request) : renderSmartPath(effect, layer, request);
+RenderedFrame renderLayer(EffectHost& effect, const hostsim::FrameState& frame, const FrameRequest& request) {
+    const PF_LRect layer{0, 0, frame.width(), frame.height()};
+    return request.classic ? renderClassicPath(effect, frame, layer, request)
+                           : renderSmartPath(effect, frame, layer, request);
 }
 
 }  // namespace vesk::cli

@@ -25,11 +25,11 @@ struct RenderedFrame {
     int32_t top = 0;
 };
 
-// Renders the input layer that is set in the host (layerWidth x layerHeight)
-// with the current parameter values. The smart path first asks for nothing
-// to learn the maximum result rectangle, then requests it in horizontal
-// bands, as a host rendering in tiles does. Throws EffectError when a command
-// fails or is cancelled (PF_Interrupt_CANCEL).
-RenderedFrame renderLayer(EffectHost& effect, int32_t layerWidth, int32_t layerHeight, const FrameRequest& request);
+// Renders one frame: its layer, values and time. The smart path first asks
+// for nothing to learn the maximum result rectangle, then requests it in
+// horizontal bands, as a host rendering in tiles does. Throws EffectError
+// when a command fails or is cancelled (PF_Interrupt_CANCEL). Several frames
+// may render at once on different threads.
+RenderedFrame renderLayer(EffectHost& effect, const hostsim::FrameState& frame, const FrameRequest& request);
 
 }  // namespace vesk::cli

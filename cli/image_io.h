@@ -23,9 +23,19 @@ struct Image {
     // The host depth that holds the file's values without loss: 0 for 8-bit
     // PNG, 1 for 16-bit PNG, 2 for OpenEXR.
     int32_t naturalDepth = 0;
+    // Where pixel (0, 0) lies in layer coordinates: a picture may reach beyond
+    // the layer (an OpenEXR data window larger than its display window, or a
+    // result grown by the kernel's reach), left of and above it included.
+    int32_t left = 0, top = 0;
+    // The layer's own size; its top-left corner is (0, 0).
+    int32_t layerWidth = 0, layerHeight = 0;
+    // Where the layer's top-left corner lies in the file's own coordinates
+    // (an OpenEXR display window's origin); kept from input to output.
+    int32_t fileX = 0, fileY = 0;
 
     Image() = default;
-    Image(int32_t w, int32_t h) : width(w), height(h), rgba(std::size_t(w) * std::size_t(h) * 4, 0.0f) {}
+    Image(int32_t w, int32_t h)
+        : width(w), height(h), rgba(std::size_t(w) * std::size_t(h) * 4, 0.0f), layerWidth(w), layerHeight(h) {}
     float* at(int32_t x, int32_t y) { return rgba.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4; }
     const float* at(int32_t x, int32_t y) const {
         return rgba.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
@@ -39,11 +49,13 @@ std::optional<ImageFormat> formatForName(const std::string& path);
 
 // PNG (8 or 16 bits, grey or colour, with or without alpha; straight alpha
 // becomes premultiplied) or OpenEXR (half or float; taken as premultiplied),
-// recognised by content.
+// recognised by content. An OpenEXR file's display window is the layer and its
+// data window the pixels, overscan included.
 Image readImage(const std::string& path);
 
 // PNG with straight alpha at `pngBits` (8 or 16) or OpenEXR float RGBA, by
-// the name's extension. Written to a temporary file in the same folder and
+// the name's extension. A PNG holds the pixels from (0, 0); an OpenEXR file
+// keeps the coordinates: display window the layer, data window the pixels. Written to a temporary file in the same folder and
 // renamed into place, so a failure never leaves a partial file at `path`.
 void writeImage(const std::string& path, const Image& image, int pngBits);
 

@@ -12,6 +12,7 @@
 #include "cli/info_command.h"
 #include "cli/options.h"
 #include "cli/pattern_command.h"
+#include "cli/preset_command.h"
 #include "cli/render_command.h"
 
 namespace {
@@ -24,7 +25,9 @@ const char* kUsage =
     "usage: solvane COMMAND [options]\n"
     "\n"
     "Commands:\n"
-    "  render IN OUT [options]   render a PNG or OpenEXR picture through the effect\n"
+    "  render IN OUT [options]   render a PNG or OpenEXR picture, or a numbered sequence of\n"
+    "                            them, through the effect\n"
+    "  preset [OUT.json]         write the effect's controls as a preset for render --preset\n"
     "  demo [OUT.png]            contact sheet of a synthetic scene in every aperture shape\n"
     "  pattern [options]         the sample pattern the effect builds (json, csv or png)\n"
     "  info                      what the host learns from the effect at load time\n"
@@ -47,7 +50,9 @@ int main(int argc, char** argv) {
         if (command == "demo") return demoCommand(args);
         if (command == "pattern") return patternCommand(args);
         if (command == "info") return infoCommand(args);
-        std::fprintf(stderr, "solvane: unknown command '%s' (render, demo, pattern or info)\n", command.c_str());
+        if (command == "preset") return presetCommand(args);
+        std::fprintf(stderr, "solvane: unknown command '%s' (render, preset, demo, pattern or info)\n",
+                     command.c_str());
         return kExitUsage;
     } catch (const UsageError& e) {
         std::fprintf(stderr, "solvane %s: %s\n", command.c_str(), e.what());

@@ -93,11 +93,12 @@ std::optional<double> parseNumber(const std::string& text) {
     return v;
 }
 
-double parseRanged(const std::string& option, const std::string& text, double low, double high,
+// `label` names the value as the user wrote it: "--radius", or "radius" in a preset.
+double parseRanged(const std::string& label, const std::string& text, double low, double high,
                    std::string_view unit) {
     const std::optional<double> v = parseNumber(text);
     if (!v || *v < low || *v > high) {
-        std::string what = "--" + option + " must be a number from " + numberText(low) + " to " + numberText(high);
+        std::string what = label + " must be a number from " + numberText(low) + " to " + numberText(high);
         if (unit == "percent") what += " (percent)";
         throw UsageError(what + ", got '" + text + "'");
     }
@@ -109,6 +110,59 @@ const std::vector<std::string_view>& checkedChoices(const ControlOption& o) {
     if (splitChoices(specOf(o.index).choices).size() != o.choices->size())
         throw std::logic_error("the choices of --" + std::string(o.name) + " no longer match the effect's popup");
     return *o.choices;
+}
+
+int64_t parseWhole(const std::string& label, const std::string& text, int64_t low, int64_t high) {
+    const std::optional<double> v = parseNumber(text);
+    if (!v || *v != std::floor(*v) || *v < double(low) || *v > double(high))
+        throw UsageError(label + " must be a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", got '" + text + "'");
+    return int64_t(*v);
+}
+
+std::size_t parseNamed(const std::string& label, const std::string& text, const std::vector<std::string_view>& choices) {
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        if (choices[i] == lower) return i;
+    throw UsageError(label + " must be one of " + joined(choices, ", ") + ", got '" + text + "'");
+}
+
+// One numeric control's value from its text, checked against its range.
+double parseControlNumber(const ControlOption& o, const std::string& label, const std::string& text) {
+    const ParamSpec& entry = specOf(o.index);
+    switch (o.kind) {
+    case Kind::WholeSlider:
+        return double(parseWhole(label, text, int64_t(entry.validMin), int64_t(entry.validMax)));
+    case Kind::Angle:
+        return parseRanged(label, text, kAngleMin, kAngleMax, o.unit);
+    default:
+        return parseRanged(label, text, entry.validMin, entry.validMax, o.unit);
+    }
+}
+
+std::optional<double>* numberField(EffectValues& v, ParamIndex index) {
+    switch (index) {
+    case Radius: return &v.radius;
+    case HighlightGain: return &v.gain;
+    case LumaThreshold: return &v.threshold;
+    case LumaSoftness: return &v.softness;
+    case SamplingJitter: return &v.jitter;
+    case EffectMix: return &v.mix;
+    case CustomSamples: return &v.samples;
+    case SamplingRotation: return &v.rotation;
+    default: return nullptr;
+    }
+}
+
+std::optional<int32_t>* choiceField(EffectValues& v, ParamIndex index) {
+    switch (index) {
+    case Quality: return &v.quality;
+    case Processing: return &v.processing;
+    case Shape: return &v.shape;
+    case ShapeChannel: return &v.shapeChannel;
+    default: return nullptr;
+    }
 }
 
 }  // namespace
@@ -172,70 +226,50 @@ std::vector<OptionSpec> controlOptionSpecs(ControlSet set) {
 }
 
 int64_t parseInteger(const std::string& option, const std::string& text, int64_t low, int64_t high) {
-    const std::optional<double> v = parseNumber(text);
-    if (!v || *v != std::floor(*v) || *v < double(low) || *v > double(high))
-        throw UsageError("--" + option + " must be a whole number from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", got '" + text + "'");
-    return int64_t(*v);
+    return parseWhole("--" + option, text, low, high);
 }
 
 std::size_t parseChoice(const std::string& option, const std::string& text,
                         const std::vector<std::string_view>& choices) {
-    std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    for (std::size_t i = 0; i < choices.size(); ++i)
-        if (choices[i] == lower) return i;
-    throw UsageError("--" + option + " must be one of " + joined(choices, ", ") + ", got '" + text + "'");
+    return parseNamed("--" + option, text, choices);
 }
 
-EffectValues readEffectValues(const ParsedArgs& args, ControlSet set) {
-    EffectValues v;
+EffectControls readEffectControls(const ParsedArgs& args, ControlSet set) {
+    EffectControls controls;
+    EffectValues& v = controls.fixed;
     for (const ControlOption& o : controlOptions()) {
         if (set == ControlSet::Pattern && !o.inPattern) continue;
         const std::string name(o.name);
+        const std::string label = args.keyPrefix + name;
         const std::optional<std::string> text = args.get(name);
         if (!text) continue;
-        const ParamSpec& entry = specOf(o.index);
-        std::optional<double> number;
-        std::optional<int32_t> choice;
         switch (o.kind) {
         case Kind::Slider:
-            number = parseRanged(name, *text, entry.validMin, entry.validMax, o.unit);
-            break;
         case Kind::WholeSlider:
-            number = double(parseInteger(name, *text, int64_t(entry.validMin), int64_t(entry.validMax)));
-            break;
         case Kind::Angle:
-            number = parseRanged(name, *text, kAngleMin, kAngleMax, o.unit);
+            if (const std::size_t dots = text->find(".."); dots != std::string::npos) {
+                // Both ends are checked like a single value, so every frame's value is valid.
+                const ControlRamp ramp{parseControlNumber(o, label, text->substr(0, dots)),
+                                       parseControlNumber(o, label, text->substr(dots + 2))};
+                controls.ramps[o.index] = ramp;
+                *numberField(v, o.index) = ramp.first;
+            } else {
+                *numberField(v, o.index) = parseControlNumber(o, label, *text);
+            }
             break;
         case Kind::Popup:
-            choice = int32_t(parseChoice(name, *text, checkedChoices(o))) + 1;
+            *choiceField(v, o.index) = int32_t(parseNamed(label, *text, checkedChoices(o))) + 1;
             break;
         case Kind::Path:
-            if (text->empty()) throw UsageError("--" + name + " needs a file name");
+            if (text->empty()) throw UsageError(label + " needs a file name");
             v.shapeLayerPath = *text;
             break;
-        }
-        switch (o.index) {
-        case Radius: v.radius = number; break;
-        case HighlightGain: v.gain = number; break;
-        case LumaThreshold: v.threshold = number; break;
-        case LumaSoftness: v.softness = number; break;
-        case SamplingJitter: v.jitter = number; break;
-        case EffectMix: v.mix = number; break;
-        case CustomSamples: v.samples = number; break;
-        case SamplingRotation: v.rotation = number; break;
-        case Quality: v.quality = choice; break;
-        case Processing: v.processing = choice; break;
-        case Shape: v.shape = choice; break;
-        case ShapeChannel: v.shapeChannel = choice; break;
-        default: break;
         }
     }
     if (v.samples) {
         if (v.quality && *v.quality != kQualityCustom)
-            throw UsageError("--samples needs --quality custom, got --quality " +
-                             std::string(kQuality[std::size_t(*v.quality - 1)]));
+            throw UsageError(args.keyPrefix + "samples needs " + args.keyPrefix + "quality custom, got " +
+                             args.keyPrefix + "quality " + std::string(kQuality[std::size_t(*v.quality - 1)]));
         v.quality = kQualityCustom;
     }
     if (set == ControlSet::All) {
@@ -245,8 +279,58 @@ EffectValues readEffectValues(const ParsedArgs& args, ControlSet set) {
         if (args.has("no-repeat-edges")) v.repeatEdges = false;
     }
     if (v.shape && *v.shape == kShapePopupCustomLayer && !v.shapeLayerPath)
-        throw UsageError("--shape layer needs --shape-layer FILE");
+        throw UsageError(args.keyPrefix + "shape layer needs " + args.keyPrefix + "shape-layer FILE");
+    return controls;
+}
+
+EffectValues readEffectValues(const ParsedArgs& args, ControlSet set) {
+    const EffectControls controls = readEffectControls(args, set);
+    if (!controls.ramps.empty()) {
+        const ParamIndex index = ParamIndex(controls.ramps.begin()->first);
+        const auto o = std::find_if(controlOptions().begin(), controlOptions().end(),
+                                    [&](const ControlOption& c) { return c.index == index; });
+        const std::string name(o->name);
+        throw UsageError("--" + name + " " + *args.get(name) +
+                         " is a ramp, which needs an image sequence (a numbered pattern such as shot.%04d.exr)");
+    }
+    return controls.fixed;
+}
+
+EffectValues EffectControls::at(double position) const {
+    EffectValues v = fixed;
+    for (const auto& [index, ramp] : ramps) {
+        double value = ramp.first + (ramp.last - ramp.first) * position;
+        if (index == CustomSamples) value = std::round(value);
+        *numberField(v, ParamIndex(index)) = value;
+    }
     return v;
+}
+
+std::vector<ControlDescription> controlDescriptions(ControlSet set) {
+    std::vector<ControlDescription> out;
+    for (const ControlOption& o : controlOptions()) {
+        if (set == ControlSet::Pattern && !o.inPattern) continue;
+        const ParamSpec& entry = specOf(o.index);
+        switch (o.kind) {
+        case Kind::Slider:
+        case Kind::WholeSlider:
+            out.push_back({std::string(o.name), ControlKind::Number, numberText(entry.dephault)});
+            break;
+        case Kind::Angle:
+            out.push_back({std::string(o.name), ControlKind::Number, numberText(entry.intDefault / 65536.0)});
+            break;
+        case Kind::Popup:
+            out.push_back({std::string(o.name), ControlKind::Choice,
+                           std::string(checkedChoices(o)[std::size_t(entry.intDefault - 1)])});
+            break;
+        case Kind::Path:
+            out.push_back({std::string(o.name), ControlKind::Path, ""});
+            break;
+        }
+    }
+    if (set == ControlSet::All)
+        out.push_back({"repeat-edges", ControlKind::Switch, specOf(RepeatEdges).intDefault != 0 ? "true" : "false"});
+    return out;
 }
 
 std::string controlOptionHelp(ControlSet set) {

@@ -30,6 +30,9 @@ struct ParsedArgs {
     std::map<std::string, std::string> values;
     std::vector<std::string> positionals;
     bool help = false;
+    // How messages name a value's key: "--" and the option's name on a
+    // command line, the bare key in a preset file.
+    std::string keyPrefix = "--";
 
     bool has(const std::string& name) const { return values.count(name) != 0; }
     std::optional<std::string> get(const std::string& name) const;
@@ -48,13 +51,42 @@ struct EffectValues {
     std::optional<std::string> shapeLayerPath;
 };
 
+// A numeric control given as "FIRST..LAST": it moves linearly from FIRST on
+// the sequence's first frame to LAST on its last.
+struct ControlRamp {
+    double first = 0, last = 0;
+};
+
+// The controls of a sequence: fixed values and ramps.
+struct EffectControls {
+    EffectValues fixed;
+    std::map<int32_t, ControlRamp> ramps;  // by parameter index
+
+    // The values at `position` along the sequence, 0 at its first frame and 1
+    // at its last; whole-number controls round to the nearest whole number.
+    EffectValues at(double position) const;
+};
+
 // Which controls a command offers.
 enum class ControlSet { All, Pattern };
 
+// How a control's value is written: a number (which may be a ramp), a choice's
+// name, a file name, or on/off ("repeat-edges").
+enum class ControlKind { Number, Choice, Path, Switch };
+struct ControlDescription {
+    std::string name;
+    ControlKind kind;
+    std::string defaultText;  // as the option takes it; "true"/"false" for a switch; empty: none
+};
+std::vector<ControlDescription> controlDescriptions(ControlSet set);
+
 std::vector<OptionSpec> controlOptionSpecs(ControlSet set);
 // Checks every given control option against its control's valid range and
-// names; throws UsageError naming the option and the range.
+// names; throws UsageError naming the option and the range. Ramps are refused
+// (a single picture has no sequence to ramp over).
 EffectValues readEffectValues(const ParsedArgs& args, ControlSet set);
+// The same, with ramps allowed for numeric controls ("--radius 2..24").
+EffectControls readEffectControls(const ParsedArgs& args, ControlSet set);
 // The option help lines of the controls, ranges and defaults from the
 // module's own parameter table.
 std::string controlOptionHelp(ControlSet set);

@@ -1,73 +1,218 @@
 #include "cli/render_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "cli/effect_host.h"
+#include "cli/frame_budget.h"
+#include "cli/frame_pattern.h"
+#include "cli/frame_range.h"
 #include "cli/frame_render.h"
 #include "cli/image_io.h"
+#include "cli/interrupt_scope.h"
 #include "cli/options.h"
+#include "cli/preset_file.h"
+#include "cli/sequence_render.h"
 #include "cli/world_convert.h"
 #include "params/param_index.h"
 
 namespace vesk::cli {
 namespace {
 
-// Ctrl-C makes the host's abort callback say stop; the module then ends the
-// frame with PF_Interrupt_CANCEL and nothing is written. A second Ctrl-C
-// ends the process the usual way.
-std::atomic<hostsim::Host*> interruptedHost{nullptr};
-
-void onInterrupt(int) {
-    if (hostsim::Host* host = interruptedHost.load()) host->requestAbort(true);
-    std::signal(SIGINT, SIG_DFL);
-}
-
-class InterruptScope {
-public:
-    explicit InterruptScope(hostsim::Host& host) {
-        interruptedHost.store(&host);
-        previous_ = std::signal(SIGINT, onInterrupt);
-    }
-    ~InterruptScope() {
-        std::signal(SIGINT, previous_);
-        interruptedHost.store(nullptr);
-    }
-    InterruptScope(const InterruptScope&) = delete;
-    InterruptScope& operator=(const InterruptScope&) = delete;
-
-private:
-    void (*previous_)(int) = SIG_DFL;
-};
+constexpr int kExitFailure = 1;
+constexpr int kExitCancelled = 130;  // as a shell reports an interrupted command
 
 std::vector<OptionSpec> renderOptionSpecs() {
     std::vector<OptionSpec> entries = controlOptionSpecs(ControlSet::All);
+    entries.push_back({"preset", true});
     entries.push_back({"depth", true});
     entries.push_back({"path", true});
     entries.push_back({"crop", false});
     entries.push_back({"quiet", false});
     entries.push_back({"band-rows", true});
+    entries.push_back({"frames", true});
+    entries.push_back({"ramp-frames", true});
+    entries.push_back({"skip-existing", false});
+    entries.push_back({"stop-on-error", false});
     return entries;
 }
 
 const char* depthName(int32_t depth) { return depth == 2 ? "32-bit float" : depth == 1 ? "16-bit" : "8-bit"; }
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// What every render shares: the controls (preset and command line), the
+// depth, the protocol, the shape layer.
+struct RenderSetup {
+    EffectControls controls;
+    std::optional<int32_t> depth;
+    FrameRequest request;
+    std::optional<Image> shape;
+};
+
+RenderSetup readSetup(const ParsedArgs& commandLine) {
+    RenderSetup setup;
+    ParsedArgs args = commandLine;
+    if (auto preset = commandLine.get("preset")) args = withPreset(commandLine, readPreset(*preset));
+    setup.controls = readEffectControls(args, ControlSet::All);
+    if (auto d = args.get("depth")) {
+        static const std::vector<std::string_view> depths = {"8", "16", "32"};
+        setup.depth = int32_t(parseChoice("depth", *d, depths));
+    }
+    if (auto p = args.get("path")) setup.request.classic = parseChoice("path", *p, {"smart", "classic"}) == 1;
+    setup.request.crop = args.has("crop");
+    if (auto b = args.get("band-rows")) setup.request.bandRows = int32_t(parseInteger("band-rows", *b, 1, 1 << 30));
+    if (setup.request.classic && setup.depth == 2)
+        throw UsageError("--path classic renders at --depth 8 or 16 only (a float input needs --depth 8 or 16)");
+    return setup;
+}
+
+// For tests of cancellation: the host's abort callback says stop after this
+// many polls.
+void abortHook(hostsim::Host& host) {
+    if (const char* polls = std::getenv("SOLVANE_ABORT_AFTER_POLLS"))
+        host.abortAfterPolls(std::strtoll(polls, nullptr, 10));
+}
+
+int renderStill(const ParsedArgs& args, const std::string& inPath, const std::string& outPath) {
+    for (const char* option : {"frames", "ramp-frames"})
+        if (args.has(option))
+            throw UsageError(std::string("--") + option +
+                             " needs numbered input and output names (such as shot.%04d.exr or shot.####.exr)");
+    RenderSetup setup = readSetup(args);
+    if (!setup.controls.ramps.empty())
+        throw UsageError("a ramp (FIRST..LAST) needs an image sequence (numbered names such as shot.%04d.exr)");
+    if (args.has("skip-existing") && exists(outPath)) {
+        std::fprintf(stderr, "solvane render: '%s' exists; skipped\n", outPath.c_str());
+        return 0;
+    }
+    const Image input = readImage(inPath);
+    if (setup.controls.fixed.shapeLayerPath) setup.shape = readImage(*setup.controls.fixed.shapeLayerPath);
+    FrameRequest request = setup.request;
+    request.depth = setup.depth.value_or(input.naturalDepth);
+    if (request.classic && request.depth == 2)
+        throw UsageError("--path classic renders at --depth 8 or 16 only (a float input needs --depth 8 or 16)");
+
+    EffectHost effect;
+    hostsim::Host& host = effect.host();
+    // The classic protocol knows no overscan: it gets the layer's own area.
+    std::optional<Image> cropped;
+    if (request.classic) cropped = layerArea(input);
+    const Image& source = cropped ? *cropped : input;
+    const std::unique_ptr<hostsim::World> inputWorld = makeWorld(source, request.depth);
+    std::unique_ptr<hostsim::World> shapeWorld;
+    if (setup.shape) shapeWorld = makeWorld(*setup.shape, request.depth);
+    hostsim::FrameState frame = host.frameState();
+    frame.input = inputWorld.get();
+    frame.inputOriginX = source.left;
+    frame.inputOriginY = source.top;
+    frame.layerWidth = source.layerWidth;
+    frame.layerHeight = source.layerHeight;
+    frame.shape = shapeWorld.get();
+    EffectHost::apply(setup.controls.fixed, frame);
+    abortHook(host);
+
+    const bool showProgress = !args.has("quiet") && isatty(STDERR_FILENO) != 0;
+    if (showProgress) {
+        request.progress = [](int32_t done, int32_t total) {
+            std::fprintf(stderr, "\rsolvane: rendered band %d of %d (%d%%)", done, total, done * 100 / total);
+            std::fflush(stderr);
+        };
+    }
+    RenderedFrame rendered;
+    {
+        InterruptScope interrupt(host);
+        try {
+            rendered = renderLayer(effect, frame, request);
+        } catch (...) {
+            if (showProgress) std::fputc('\n', stderr);
+            throw;
+        }
+    }
+    if (showProgress) std::fputc('\n', stderr);
+    Image& out = rendered.image;
+    out.left = rendered.left;
+    out.top = rendered.top;
+    out.layerWidth = source.layerWidth;
+    out.layerHeight = source.layerHeight;
+    out.fileX = source.fileX;
+    out.fileY = source.fileY;
+    writeImage(outPath, out, request.depth == 0 ? 8 : 16);
+    if (showProgress)
+        std::fprintf(stderr, "solvane: wrote %s (%d x %d, layer at %d, %d, rendered at %s)\n", outPath.c_str(),
+                     out.width, out.height, -rendered.left, -rendered.top, depthName(request.depth));
+    return 0;
+}
+
+int renderFrames(const ParsedArgs& args, const FramePattern& input, const FramePattern& output) {
+    SequenceJob job{input, output, {}, {}, {}, {}, {}, {}, false, false, false};
+    RenderSetup setup = readSetup(args);
+    job.controls = setup.controls;
+    job.depth = setup.depth;
+    job.request = setup.request;
+    std::optional<FrameRange> range;
+    if (auto f = args.get("frames")) range = FrameRange::parse(*f);
+    if (range) {
+        job.frames = range->frames();
+        job.rampSpan = FrameSpan{range->first, range->last};
+    } else {
+        job.frames = input.framesOnDisk();
+        if (job.frames.empty())
+            throw ImageError("no frames of '" + input.text() + "' found (give --frames to name them)");
+        job.rampSpan = FrameSpan{job.frames.front(), job.frames.back()};
+    }
+    if (auto span = args.get("ramp-frames")) job.rampSpan = FrameSpan::parse("ramp-frames", *span);
+    if (job.frames.empty()) throw UsageError("--frames " + *args.get("frames") + " selects no frame");
+    if (setup.controls.fixed.shapeLayerPath) job.shape = readImage(*setup.controls.fixed.shapeLayerPath);
+    job.skipExisting = args.has("skip-existing");
+    job.stopOnError = args.has("stop-on-error");
+    job.showProgress = !args.has("quiet") && isatty(STDERR_FILENO) != 0;
+
+    EffectHost effect;
+    abortHook(effect.host());
+    // WIRING POINT (--threads): the thread budget comes from --threads once
+    // the tool has it; until then, every processor.
+    const FrameBudget budget = frameBudget(defaultThreads(), job.frames.size());
+    const SequenceSummary s = renderSequence(effect, job, budget);
+    std::string line = "solvane render: " + std::to_string(s.written) + " written, " + std::to_string(s.skipped) +
+                       " skipped, " + std::to_string(s.failed) + " failed";
+    if (s.notRendered > 0) line += ", " + std::to_string(s.notRendered) + " not rendered";
+    if (s.cancelled) line += " (cancelled)";
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (s.cancelled) return kExitCancelled;
+    return s.failed > 0 || s.notRendered > 0 ? kExitFailure : 0;
+}
 
 }  // namespace
 
 std::string renderHelp() {
     return "usage: solvane render IN OUT [options]\n"
            "\n"
-           "Renders IN (PNG 8/16-bit or OpenEXR half/float) through the effect and writes OUT\n"
-           "(.png: 8-bit at depth 8, else 16-bit, straight alpha; .exr: float RGBA, premultiplied).\n"
+           "Renders IN (PNG 8/16-bit or OpenEXR half/float) through the effect and writes OUT:\n"
+           "  .png  8-bit at depth 8, else 16-bit, straight alpha; the result's pixels from\n"
+           "        (0, 0), so a grown result starts left of and above the layer's corner\n"
+           "  .exr  float RGBA, premultiplied; the display window is the layer and the data\n"
+           "        window the result in layer coordinates (negative origin included)\n"
            "The output is the whole result rectangle the effect reports, so it grows beyond the\n"
-           "layer by the kernel's reach unless Repeat Edge Pixels is on.\n"
+           "layer by the kernel's reach unless Repeat Edge Pixels is on. An OpenEXR input's\n"
+           "display window is the layer; its pixels outside it are the layer's overscan, kept.\n"
            "\n"
-           "Effect controls (in the control's own units):\n" +
+           "Sequences: numbered names in IN and OUT (shot.%04d.exr or shot.####.exr; %d for\n"
+           "no padding) render every input frame found on disk, or the frames --frames names.\n"
+           "A frame that fails is reported and the others go on; the exit status is 0 only\n"
+           "when every frame was written or skipped, and a last line counts them.\n"
+           "\n"
+           "Effect controls (in the control's own units; with a sequence, a number may be a\n"
+           "ramp FIRST..LAST, linear from the first frame to the last, e.g. --radius 2..24):\n" +
            controlOptionHelp(ControlSet::All) +
+           "  --preset FILE.json        control values from a preset (solvane preset writes one);\n"
+           "                            options on the command line override it\n"
            "\n"
            "Rendering:\n"
            "  --depth 8|16|32           bits per channel (default: from IN; EXR renders at 32)\n"
@@ -77,7 +222,17 @@ std::string renderHelp() {
            "  --band-rows N             rows per smart-render request (default: about 1/20)\n"
            "  --quiet                   no progress on the terminal\n"
            "\n"
-           "Ctrl-C cancels: the effect stops, nothing is written, the exit status is 130.\n";
+           "Sequences:\n"
+           "  --frames A-B[:STEP[+OFFSET]]\n"
+           "                            frames A+OFFSET, A+OFFSET+STEP, ... up to B (default:\n"
+           "                            every input frame on disk); ramps run over A..B\n"
+           "  --ramp-frames A-B         the frames ramps run between (for one range per job)\n"
+           "  --skip-existing           leave output frames that exist alone (resumes a batch)\n"
+           "  --stop-on-error           start no further frame after one fails\n"
+           "\n"
+           "Every output is written to a temporary file and renamed. Ctrl-C cancels the frames\n"
+           "in flight: finished frames stay complete, nothing partial is left, the exit status\n"
+           "is 130.\n";
 }
 
 int renderCommand(const std::vector<std::string>& words) {
@@ -91,65 +246,12 @@ int renderCommand(const std::vector<std::string>& words) {
     const std::string& inPath = args.positionals[0];
     const std::string& outPath = args.positionals[1];
     if (!formatForName(outPath)) throw UsageError("the output name must end in .png or .exr, got '" + outPath + "'");
-
-    const EffectValues values = readEffectValues(args, ControlSet::All);
-    std::optional<int32_t> depth;
-    if (auto d = args.get("depth")) {
-        static const std::vector<std::string_view> depths = {"8", "16", "32"};
-        depth = int32_t(parseChoice("depth", *d, depths));
-    }
-    bool classic = false;
-    if (auto p = args.get("path")) classic = parseChoice("path", *p, {"smart", "classic"}) == 1;
-    FrameRequest request;
-    request.classic = classic;
-    request.crop = args.has("crop");
-    if (auto b = args.get("band-rows")) request.bandRows = int32_t(parseInteger("band-rows", *b, 1, 1 << 30));
-
-    const Image input = readImage(inPath);
-    std::optional<Image> shape;
-    if (values.shapeLayerPath) shape = readImage(*values.shapeLayerPath);
-    request.depth = depth.value_or(input.naturalDepth);
-    if (classic && request.depth == 2)
-        throw UsageError("--path classic renders at --depth 8 or 16 only (a float input needs --depth 8 or 16)");
-
-    EffectHost effect;
-    effect.apply(values);
-    hostsim::Host& host = effect.host();
-    const std::unique_ptr<hostsim::World> inputWorld = makeWorld(input, request.depth);
-    std::unique_ptr<hostsim::World> shapeWorld;
-    host.setInput(inputWorld.get());
-    if (shape) {
-        shapeWorld = makeWorld(*shape, request.depth);
-        host.setShapeLayer(shapeWorld.get());
-    }
-    // For tests of cancellation: the host's abort callback says stop after
-    // this many polls.
-    if (const char* polls = std::getenv("SOLVANE_ABORT_AFTER_POLLS"))
-        host.abortAfterPolls(std::strtoll(polls, nullptr, 10));
-
-    const bool showProgress = !args.has("quiet") && isatty(STDERR_FILENO) != 0;
-    if (showProgress) {
-        request.progress = [](int32_t done, int32_t total) {
-            std::fprintf(stderr, "\rsolvane: rendered band %d of %d (%d%%)", done, total, done * 100 / total);
-            std::fflush(stderr);
-        };
-    }
-    RenderedFrame frame;
-    {
-        InterruptScope interrupt(host);
-        try {
-            frame = renderLayer(effect, input.width, input.height, request);
-        } catch (...) {
-            if (showProgress) std::fputc('\n', stderr);
-            throw;
-        }
-    }
-    if (showProgress) std::fputc('\n', stderr);
-    writeImage(outPath, frame.image, request.depth == 0 ? 8 : 16);
-    if (showProgress)
-        std::fprintf(stderr, "solvane: wrote %s (%d x %d, layer at %d, %d, rendered at %s)\n", outPath.c_str(),
-                     frame.image.width, frame.image.height, -frame.left, -frame.top, depthName(request.depth));
-    return 0;
+    const std::optional<FramePattern> inFrames = FramePattern::parse(inPath, "the input name");
+    const std::optional<FramePattern> outFrames = FramePattern::parse(outPath, "the output name");
+    if (inFrames.has_value() != outFrames.has_value())
+        throw UsageError("a sequence needs numbered names for both input and output (such as in.%04d.exr and "
+                         "out.%04d.exr), got '" + inPath + "' and '" + outPath + "'");
+    return inFrames ? renderFrames(args, *inFrames, *outFrames) : renderStill(args, inPath, outPath);
 }
 
 }  // namespace vesk::cli

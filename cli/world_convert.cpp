@@ -14,6 +14,21 @@ std::unique_ptr<hostsim::World> makeWorld(const Image& image, int32_t depth) {
     return world;
 }
 
+Image layerArea(const Image& image) {
+    if (image.left == 0 && image.top == 0 && image.width == image.layerWidth && image.height == image.layerHeight)
+        return image;
+    Image out(image.layerWidth, image.layerHeight);
+    out.naturalDepth = image.naturalDepth;
+    out.fileX = image.fileX;
+    out.fileY = image.fileY;
+    for (int32_t y = std::max(0, image.top); y < std::min(out.height, image.top + image.height); ++y)
+        for (int32_t x = std::max(0, image.left); x < std::min(out.width, image.left + image.width); ++x) {
+            const float* p = image.at(x - image.left, y - image.top);
+            std::copy(p, p + 4, out.at(x, y));
+        }
+    return out;
+}
+
 void copyWorld(const hostsim::World& world, const PF_LRect& worldRect, Image& into, int32_t intoLeft, int32_t intoTop) {
     const int32_t left = std::max(worldRect.left, intoLeft);
     const int32_t top = std::max(worldRect.top, intoTop);

@@ -13,6 +13,10 @@ namespace vesk::cli {
 // quantised the way the host stores premultiplied colour.
 std::unique_ptr<hostsim::World> makeWorld(const Image& image, int32_t depth);
 
+// The part of `image` inside its layer, as a picture of the layer's size
+// (transparent where the image has no pixels).
+Image layerArea(const Image& image);
+
 // Copies the part of `world` that overlaps `into`; `worldRect` and
 // (`intoLeft`, `intoTop`) place both in layer coordinates.
 void copyWorld(const hostsim::World& world, const PF_LRect& worldRect, Image& into, int32_t intoLeft, int32_t intoTop);

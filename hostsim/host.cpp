@@ -28,7 +28,7 @@ PF_Err checkoutParam(PF_ProgPtr ref, PF_ParamIndex index, A_long, A_long, A_u_lo
     Host& host = *call.host;
     if (PF_Err err = host.faults().onCall("checkout_param")) return err;
     if (param == nullptr || index < 0 || index >= 16) return PF_Err_BAD_CALLBACK_PARAM;
-    *param = host.param(index);
+    *param = call.frame ? call.frame->params[std::size_t(index)] : host.param(index);
     std::lock_guard<std::mutex> g(host.recordLock);
     call.paramCheckouts[param] = index;
     host.ledger().take(paramKind(index));
@@ -147,6 +147,27 @@ std::unique_ptr<World> cropLayer(const World* from, int32_t fromX, int32_t fromY
     return out;
 }
 
+// A layer parameter as the host fills it for `world` (empty without one).
+void fillLayerParam(PF_ParamDef& def, World* world) {
+    const A_long dephault = def.u.ld.dephault;
+    std::memset(&def.u.ld, 0, sizeof def.u.ld);
+    def.param_type = PF_Param_LAYER;
+    def.u.ld.dephault = dephault;
+    if (world != nullptr) {
+        def.u.ld = world->world();
+        def.u.ld.dephault = dephault;
+    }
+}
+
+// The frame a call renders, with its layer parameters pointing at its worlds.
+void attachFrame(Host::CallContext& call, const FrameState* frame) {
+    if (frame == nullptr) return;
+    call.frame = *frame;
+    fillLayerParam(call.frame->params[0], call.frame->input);
+    fillLayerParam(call.frame->params[11], call.frame->shape);
+    for (std::size_t i = 0; i < call.frameParamPtrs.size(); ++i) call.frameParamPtrs[i] = &call.frame->params[i];
+}
+
 }  // namespace
 
 Host::Host(EntryPoints entry) : entry_(entry) {
@@ -206,12 +227,37 @@ void Host::abortAfterPolls(int64_t polls) {
     abortAfter_ = polls;
 }
 
+PF_InData Host::inDataFor(const CallContext& call) const {
+    PF_InData in = in_;
+    if (call.frame) {
+        const FrameState& f = *call.frame;
+        in.width = int32_t(f.width() / hostRatioOr1(in_.downsample_x) + 0.5);
+        in.height = int32_t(f.height() / hostRatioOr1(in_.downsample_y) + 0.5);
+        in.extent_hint = {0, 0, f.width(), f.height()};
+        in.current_time = f.time;
+        in.output_origin_x = call.outputOriginX;
+        in.output_origin_y = call.outputOriginY;
+    }
+    return in;
+}
+
 PF_Err Host::invoke(PF_Cmd cmd, CallContext& call, PF_OutData* out, void* extra, PF_LayerDef* output,
                     bool withParams) {
-    PF_InData in = in_;
+    PF_InData in = inDataFor(call);
     in.effect_ref = refOf(call);
-    return entry_.effectMain(cmd, &in, out, withParams && paramsReady_ ? paramPtrs_.data() : nullptr, output,
-                             extra);
+    PF_ParamDef** params = call.frame ? call.frameParamPtrs.data() : paramPtrs_.data();
+    return entry_.effectMain(cmd, &in, out, withParams && paramsReady_ ? params : nullptr, output, extra);
+}
+
+FrameState Host::frameState() const {
+    FrameState f;
+    f.input = input_;
+    f.inputOriginX = inputOriginX_;
+    f.inputOriginY = inputOriginY_;
+    f.shape = shape_;
+    f.params = params_;
+    f.time = in_.current_time;
+    return f;
 }
 
 PF_Err Host::command(PF_Cmd cmd, void* extra, PF_LayerDef* output, bool withParams) {
@@ -299,19 +345,8 @@ void Host::setDownsample(PF_RationalScale x, PF_RationalScale y) {
 void Host::setPixelAspect(PF_RationalScale par) { in_.pixel_aspect_ratio = par; }
 
 void Host::refreshLayerParams() {
-    const A_long layerType = PF_Param_LAYER;
-    auto fillLayer = [&](PF_ParamDef& def, World* world) {
-        const A_long dephault = def.u.ld.dephault;
-        std::memset(&def.u.ld, 0, sizeof def.u.ld);
-        def.param_type = PF_ParamType(layerType);
-        def.u.ld.dephault = dephault;
-        if (world != nullptr) {
-            def.u.ld = world->world();
-            def.u.ld.dephault = dephault;
-        }
-    };
-    fillLayer(params_[0], input_);
-    if (paramsReady_) fillLayer(params_[11], shape_);
+    fillLayerParam(params_[0], input_);
+    if (paramsReady_) fillLayerParam(params_[11], shape_);
 }
 
 PF_Err Host::checkoutLayerFor(CallContext& call, const LayerRequest& r, PF_CheckoutResult* result) {
@@ -320,19 +355,23 @@ PF_Err Host::checkoutLayerFor(CallContext& call, const LayerRequest& r, PF_Check
     if (call.requests.count(r.checkoutId) != 0) return PF_Err_BAD_CALLBACK_PARAM;  // ids are distinct
     call.requests[r.checkoutId] = r;
     std::memset(result, 0, sizeof *result);
-    if (r.index == 0 && input_ != nullptr) {
-        result->max_result_rect = {inputOriginX_, inputOriginY_, inputOriginX_ + input_->width(),
-                                   inputOriginY_ + input_->height()};
-        result->ref_width = in_.width;
-        result->ref_height = in_.height;
+    World* input = call.frame ? call.frame->input : input_;
+    const int32_t originX = call.frame ? call.frame->inputOriginX : inputOriginX_;
+    const int32_t originY = call.frame ? call.frame->inputOriginY : inputOriginY_;
+    World* shape = call.frame ? call.frame->shape : shape_;
+    if (r.index == 0 && input != nullptr) {
+        const PF_InData in = inDataFor(call);
+        result->max_result_rect = {originX, originY, originX + input->width(), originY + input->height()};
+        result->ref_width = in.width;
+        result->ref_height = in.height;
         result->par = {1, 1};
-    } else if (r.index == 11 && shape_ != nullptr) {
-        result->max_result_rect = {0, 0, shape_->width(), shape_->height()};
+    } else if (r.index == 11 && shape != nullptr) {
+        result->max_result_rect = {0, 0, shape->width(), shape->height()};
         result->ref_width = shapeRefWidth >= 0 ? shapeRefWidth
-                                               : int32_t(shape_->width() / hostRatioOr1(in_.downsample_x) + 0.5);
+                                               : int32_t(shape->width() / hostRatioOr1(in_.downsample_x) + 0.5);
         result->ref_height = shapeRefHeight >= 0 ? shapeRefHeight
-                                                 : int32_t(shape_->height() / hostRatioOr1(in_.downsample_y) + 0.5);
-        result->par = shape_->world().pix_aspect_ratio;
+                                                 : int32_t(shape->height() / hostRatioOr1(in_.downsample_y) + 0.5);
+        result->par = shape->world().pix_aspect_ratio;
     }
     result->result_rect = result->max_result_rect;
     return PF_Err_NONE;
@@ -345,9 +384,12 @@ PF_Err Host::checkoutPixels(CallContext& call, A_long id, PF_EffectWorld** world
     auto it = call.requests.find(id);
     if (it == call.requests.end() || call.pixels.count(id) != 0) return PF_Err_BAD_CALLBACK_PARAM;
     const LayerRequest& r = it->second;
-    std::unique_ptr<World> pixels = r.index == 0
-        ? cropLayer(input_, inputOriginX_, inputOriginY_, r.request.rect, call.outputDepth)
-        : cropLayer(shape_, 0, 0, r.request.rect, call.outputDepth);
+    std::unique_ptr<World> pixels =
+        call.frame ? (r.index == 0 ? cropLayer(call.frame->input, call.frame->inputOriginX, call.frame->inputOriginY,
+                                               r.request.rect, call.outputDepth)
+                                   : cropLayer(call.frame->shape, 0, 0, r.request.rect, call.outputDepth))
+                   : (r.index == 0 ? cropLayer(input_, inputOriginX_, inputOriginY_, r.request.rect, call.outputDepth)
+                                   : cropLayer(shape_, 0, 0, r.request.rect, call.outputDepth));
     *world = pixels->get();
     call.pixels[id] = std::move(pixels);
     call.pixelCheckouts.push_back(id);
@@ -391,10 +433,11 @@ PF_Err Host::preRender(PF_PreRenderExtra& extra, std::vector<LayerRequest>* requ
     return err;
 }
 
-FrameRun Host::renderSmart(int32_t bitdepth, std::optional<PF_LRect> request) {
+FrameRun Host::renderSmart(int32_t bitdepth, std::optional<PF_LRect> request, const FrameState* frame) {
     FrameRun run;
     CallContext call;
     call.host = this;
+    attachFrame(call, frame);
     call.outputDepth = bitdepth == 32 ? 2 : bitdepth == 16 ? 1 : 0;
     PF_OutData out = snapshotOutData();
 
@@ -408,6 +451,7 @@ FrameRun Host::renderSmart(int32_t bitdepth, std::optional<PF_LRect> request) {
     run.requests = call.log;
     if (run.setupErr != PF_Err_NONE) {
         run.err = run.setupErr;
+        run.message.assign(out.return_msg, strnlen(out.return_msg, sizeof out.return_msg));
         return run;
     }
     if (preOutput.pre_render_data != nullptr) ledger_.take("prerender-data");
@@ -435,6 +479,7 @@ FrameRun Host::renderSmart(int32_t bitdepth, std::optional<PF_LRect> request) {
         std::memcpy(out_.return_msg, out.return_msg, sizeof out.return_msg);
         out_.out_flags |= out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE;
     }
+    run.message.assign(out.return_msg, strnlen(out.return_msg, sizeof out.return_msg));
     run.output = std::move(call.output);
     run.pixelCheckouts = call.pixelCheckouts;
     run.pixelCheckins = call.pixelCheckins;
@@ -442,35 +487,49 @@ FrameRun Host::renderSmart(int32_t bitdepth, std::optional<PF_LRect> request) {
     return run;
 }
 
-FrameRun Host::renderClassic(int32_t depth) {
+FrameRun Host::renderClassic(int32_t depth, const FrameState* frame) {
     // The classic protocol hands over input and output at one depth.
-    if (input_ != nullptr && input_->depth() != depth)
+    World* input = frame != nullptr ? frame->input : input_;
+    if (input != nullptr && input->depth() != depth)
         throw std::logic_error("classic render: input and output depths differ");
     FrameRun run;
     PF_OutData out = snapshotOutData();
-    out.width = in_.width;
-    out.height = in_.height;
-    out.origin = {0, 0};
     {
         CallContext call;
         call.host = this;
+        attachFrame(call, frame);
+        const PF_InData in = inDataFor(call);
+        out.width = in.width;
+        out.height = in.height;
+        out.origin = {0, 0};
         run.setupErr = invoke(PF_Cmd_FRAME_SETUP, call, &out, nullptr, nullptr, true);
     }
     if (run.setupErr != PF_Err_NONE) {
         run.err = run.setupErr;
+        run.message.assign(out.return_msg, strnlen(out.return_msg, sizeof out.return_msg));
         return run;
     }
     run.output = std::make_unique<World>(std::max(0, out.width), std::max(0, out.height), depth, 8, 0, 0);
     for (int32_t y = 0; y < run.output->height(); ++y)
         std::memset(run.output->row(y), 0x5A, std::size_t(run.output->width() * run.output->bytesPerPixel()));
     run.resultRect = {-out.origin.h, -out.origin.v, out.width - out.origin.h, out.height - out.origin.v};
-    const PF_InData saved = in_;
-    in_.output_origin_x = out.origin.h;
-    in_.output_origin_y = out.origin.v;
     CallContext call;
     call.host = this;
-    run.err = invoke(PF_Cmd_RENDER, call, &out, nullptr, run.output->get(), true);
-    in_ = saved;
+    attachFrame(call, frame);
+    if (frame != nullptr) {
+        // The frame's own record carries the origin; the host's stays untouched
+        // for the frames rendering beside it.
+        call.outputOriginX = out.origin.h;
+        call.outputOriginY = out.origin.v;
+        run.err = invoke(PF_Cmd_RENDER, call, &out, nullptr, run.output->get(), true);
+    } else {
+        const PF_InData saved = in_;
+        in_.output_origin_x = out.origin.h;
+        in_.output_origin_y = out.origin.v;
+        run.err = invoke(PF_Cmd_RENDER, call, &out, nullptr, run.output->get(), true);
+        in_ = saved;
+    }
+    run.message.assign(out.return_msg, strnlen(out.return_msg, sizeof out.return_msg));
     std::lock_guard<std::mutex> g(recordLock);
     std::memcpy(out_.return_msg, out.return_msg, sizeof out.return_msg);
     return run;

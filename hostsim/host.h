@@ -20,6 +20,7 @@
 #include "AE_PluginData.h"
 #include "DrawbotSuite.h"
 #include "hostsim/faults.h"
+#include "hostsim/frame_state.h"
 #include "hostsim/ledger.h"
 #include "hostsim/world.h"
 
@@ -78,6 +79,7 @@ struct FrameRun {
     std::vector<A_long> pixelCheckouts;  // smart: ids checked out for pixels, in order
     std::vector<A_long> pixelCheckins;
     bool outputCheckedOut = false;
+    std::string message;  // what the effect left in this frame's return-message field
 };
 
 // The simulated host. One instance is current at a time (suite functions have
@@ -127,9 +129,13 @@ public:
     void setDownsample(PF_RationalScale x, PF_RationalScale y);
     void setPixelAspect(PF_RationalScale par);
 
-    // ---- the two render protocols
-    FrameRun renderClassic(int32_t depth);
-    FrameRun renderSmart(int32_t bitdepth, std::optional<PF_LRect> request = std::nullopt);
+    // ---- the two render protocols; with a frame, the render sees that
+    // frame's layer, values and time instead of the host's current ones
+    FrameRun renderClassic(int32_t depth, const FrameState* frame = nullptr);
+    FrameRun renderSmart(int32_t bitdepth, std::optional<PF_LRect> request = std::nullopt,
+                         const FrameState* frame = nullptr);
+    // The current layer, shape layer and values, as a frame to change and render.
+    FrameState frameState() const;
     // Pre-render and smart render only, for tests of one protocol step.
     PF_Err preRender(PF_PreRenderExtra& extra, std::vector<LayerRequest>* requests = nullptr);
 
@@ -173,6 +179,7 @@ private:
     void buildInData();
     PF_OutData snapshotOutData();
     void refreshLayerParams();
+    PF_InData inDataFor(const CallContext& call) const;
     PF_Err invoke(PF_Cmd cmd, CallContext& call, PF_OutData* out, void* extra, PF_LayerDef* output,
                   bool withParams);
 
@@ -208,6 +215,11 @@ struct Host::CallContext {
     PF_LRect outputRect{};
     bool outputCheckedOut = false;
     std::map<const PF_ParamDef*, PF_ParamIndex> paramCheckouts;
+    // A frame rendered with its own state; its layer parameters point at its worlds.
+    std::optional<FrameState> frame;
+    std::array<PF_ParamDef*, 16> frameParamPtrs{};
+    // Classic render: where the output's origin lies.
+    int32_t outputOriginX = 0, outputOriginY = 0;
 };
 
 struct Host::DirectCall {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vesk::cli {
+
+// How a sequence spends its threads: frames rendering at once (each on its
+// own thread, which also reads, converts and writes that frame) and the
+// workers of the module's pool that all frames in flight share.
+struct FrameBudget {
+    int32_t framesInFlight = 1;
+    int32_t poolWorkers = 0;  // 0: the module's own rule
+};
+
+// The budget for `frames` frames within `threads` threads.
+FrameBudget frameBudget(int32_t threads, std::size_t frames);
+
+// The threads the tool may use when none are asked for.
+int32_t defaultThreads();
+
+}  // namespace vesk::cli

@@ -1,0 +1,53 @@
+#include "cli/preset_command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/image_io.h"
+#include "cli/options.h"
+#include "cli/preset_file.h"
+
+namespace vesk::cli {
+
+std::string presetHelp() {
+    return "usage: solvane preset [OUT.json] [options]\n"
+           "\n"
+           "Writes every control of the effect as a preset for solvane render --preset: the\n"
+           "values given here (or in --preset FILE.json), the defaults for the rest. Without\n"
+           "OUT (or with -), the preset goes to standard output. Numbers may be ramps\n"
+           "(--radius 2..24).\n"
+           "\n" +
+           controlOptionHelp(ControlSet::All) +
+           "  --preset FILE.json        start from a preset; options given here override it\n";
+}
+
+int presetCommand(const std::vector<std::string>& words) {
+    std::vector<OptionSpec> specs = controlOptionSpecs(ControlSet::All);
+    specs.push_back({"preset", true});
+    const ParsedArgs commandLine = parseArguments(words, specs);
+    if (commandLine.help) {
+        std::fputs(presetHelp().c_str(), stdout);
+        return 0;
+    }
+    if (commandLine.positionals.size() > 1) throw UsageError("expects at most one output file (solvane preset [OUT.json])");
+    ParsedArgs args = commandLine;
+    if (auto preset = commandLine.get("preset")) args = withPreset(commandLine, readPreset(*preset));
+    const std::string text = presetText(args);
+    const std::string out = commandLine.positionals.empty() ? "-" : commandLine.positionals[0];
+    if (out == "-") {
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
+    std::FILE* file = std::fopen(out.c_str(), "wb");
+    if (file == nullptr) throw ImageError("cannot write '" + out + "': " + std::strerror(errno));
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        std::remove(out.c_str());
+        throw ImageError("cannot write '" + out + "': " + std::strerror(errno));
+    }
+    return 0;
+}
+
+}  // namespace vesk::cli

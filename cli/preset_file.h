@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "cli/options.h"
+
+namespace vesk::cli {
+
+// A preset: a JSON object of control values under the options' own names and
+// units ({"radius": 12, "shape": "star5", "repeat-edges": false}); a numeric
+// control may hold a ramp as a string ("2..24"). Every key must name a
+// control and every value must be valid for it, else a UsageError names the
+// file and the key.
+ParsedArgs readPreset(const std::string& path);
+
+// The command line's controls over the preset's (an option given on the
+// command line replaces the preset's value of that key).
+ParsedArgs withPreset(const ParsedArgs& commandLine, const ParsedArgs& preset);
+
+// Every control of the render command as a preset: the values in `args`, the
+// controls' defaults for the rest.
+std::string presetText(const ParsedArgs& args);
+
+}  // namespace vesk::cli
