@@ -210,7 +210,14 @@ Png readPng(const std::string& path) {
 }
 
 void writeExr(const std::string& path, const Exr& exr, bool half) {
-    Imf::Header header(exr.width, exr.height);
+    const Imath::Box2i data(Imath::V2i(exr.dataX, exr.dataY),
+                            Imath::V2i(exr.dataX + exr.width - 1, exr.dataY + exr.height - 1));
+    const Imath::Box2i display =
+        exr.displayWidth > 0 ? Imath::Box2i(Imath::V2i(exr.displayX, exr.displayY),
+                                            Imath::V2i(exr.displayX + exr.displayWidth - 1,
+                                                       exr.displayY + exr.displayHeight - 1))
+                             : data;
+    Imf::Header header(display, data);
     const Imf::PixelType type = half ? Imf::HALF : Imf::FLOAT;
     const char* names[4] = {"R", "G", "B", "A"};
     for (const char* n : names) header.channels().insert(n, Imf::Channel(type));
@@ -219,9 +226,12 @@ void writeExr(const std::string& path, const Exr& exr, bool half) {
     std::vector<Imath::half> halves(exr.rgba.size());
     for (std::size_t i = 0; i < halves.size(); ++i) halves[i] = Imath::half(exr.rgba[i]);
     for (int c = 0; c < 4; ++c) {
-        char* base = half ? reinterpret_cast<char*>(halves.data() + c)
-                          : const_cast<char*>(reinterpret_cast<const char*>(exr.rgba.data() + c));
         const std::size_t size = half ? sizeof(Imath::half) : sizeof(float);
+        // The slice's base is where pixel (0, 0) of the file's coordinates would be.
+        const int64_t origin = (int64_t(exr.dataX) + int64_t(exr.dataY) * exr.width) * 4 * int64_t(size);
+        char* base = (half ? reinterpret_cast<char*>(halves.data() + c)
+                           : const_cast<char*>(reinterpret_cast<const char*>(exr.rgba.data() + c))) -
+                     origin;
         fb.insert(names[c], Imf::Slice(type, base, 4 * size, 4 * size * std::size_t(exr.width)));
     }
     file.setFrameBuffer(fb);
@@ -231,9 +241,16 @@ void writeExr(const std::string& path, const Exr& exr, bool half) {
 Exr readExr(const std::string& path) {
     Imf::InputFile file(path.c_str());
     const Imath::Box2i dw = file.header().dataWindow();
+    const Imath::Box2i display = file.header().displayWindow();
     Exr exr;
     exr.width = dw.max.x - dw.min.x + 1;
     exr.height = dw.max.y - dw.min.y + 1;
+    exr.dataX = dw.min.x;
+    exr.dataY = dw.min.y;
+    exr.displayX = display.min.x;
+    exr.displayY = display.min.y;
+    exr.displayWidth = display.max.x - display.min.x + 1;
+    exr.displayHeight = display.max.y - display.min.y + 1;
     exr.rgba.assign(std::size_t(exr.width) * std::size_t(exr.height) * 4, 0.0f);
     char* base = reinterpret_cast<char*>(exr.rgba.data()) -
                  (int64_t(dw.min.x) + int64_t(dw.min.y) * exr.width) * int64_t(4 * sizeof(float));

@@ -52,10 +52,14 @@ struct Png {
 void writePng(const std::string& path, const Png& png);
 Png readPng(const std::string& path);  // any PNG, returned as stored (no transforms but 16-bit byte order)
 
-// An OpenEXR file's R, G, B, A as floats (premultiplied by convention).
+// An OpenEXR file's R, G, B, A as floats (premultiplied by convention), and
+// its two windows: the data window's origin, the display window (left, top,
+// width, height). A display width of 0 writes the data window as the display window.
 struct Exr {
     int32_t width = 0, height = 0;
     std::vector<float> rgba;
+    int32_t dataX = 0, dataY = 0;
+    int32_t displayX = 0, displayY = 0, displayWidth = 0, displayHeight = 0;
     float& at(int32_t x, int32_t y, int32_t c) {
         return rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4 + std::size_t(c)];
     }

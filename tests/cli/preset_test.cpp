@@ -1,0 +1,109 @@
+// Presets: written by solvane preset, read by render --preset, with the
+// options' own names and units; anything a preset gets wrong names its key.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_support.h"
+
+namespace vesk::clitest {
+namespace {
+
+Png opaquePng(int32_t w, int32_t h) {
+    Png png;
+    png.width = w;
+    png.height = h;
+    png.channels = 3;
+    png.samples.assign(std::size_t(w * h * 3), 0);
+    for (std::size_t i = 0; i < png.samples.size(); ++i) png.samples[i] = uint16_t((i * 53) % 256);
+    return png;
+}
+
+class Presets : public ::testing::Test {
+protected:
+    void SetUp() override { writePng(dir.file("in.png"), opaquePng(20, 16)); }
+    Png renderWith(const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"render", dir.file("in.png"), dir.file("out.png")};
+        args.insert(args.end(), options.begin(), options.end());
+        const RunResult r = runSolvane(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return readPng(dir.file("out.png"));
+    }
+    TempDir dir;
+};
+
+// Written, read back and written again: the same file, and a render with the
+// preset is the render with the options.
+TEST_F(Presets, RoundTrip) {
+    const std::vector<std::string> options = {"--radius", "7.25", "--gain", "3", "--shape", "STAR5", "--quality",
+                                              "custom", "--samples", "40", "--rotation", "-15", "--no-repeat-edges",
+                                              "--mix", "80"};
+    std::vector<std::string> write = {"preset", dir.file("p.json")};
+    write.insert(write.end(), options.begin(), options.end());
+    RunResult r = runSolvane(write);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = readText(dir.file("p.json"));
+    for (const char* member : {"\"radius\": 7.25", "\"shape\": \"star5\"", "\"samples\": 40", "\"rotation\": -15",
+                               "\"repeat-edges\": false", "\"quality\": \"custom\"", "\"threshold\": 0"})
+        EXPECT_NE(text.find(member), std::string::npos) << member << " in\n" << text;
+
+    r = runSolvane({"preset", "--preset", dir.file("p.json")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, text);
+
+    EXPECT_EQ(renderWith({"--preset", dir.file("p.json")}).samples, renderWith(options).samples);
+    // The command line overrides the preset, key by key.
+    EXPECT_EQ(renderWith({"--preset", dir.file("p.json"), "--radius", "3", "--repeat-edges"}).samples,
+              renderWith({"--radius", "3", "--gain", "3", "--shape", "star5", "--samples", "40", "--rotation", "-15",
+                          "--mix", "80", "--repeat-edges"})
+                  .samples);
+    EXPECT_NE(renderWith({"--preset", dir.file("p.json"), "--radius", "3"}).samples,
+              renderWith({"--preset", dir.file("p.json")}).samples);
+    // A ramp stays a ramp.
+    r = runSolvane({"preset", "--radius", "2..24.5"});
+    EXPECT_NE(r.out.find("\"radius\": \"2..24.5\""), std::string::npos) << r.out;
+}
+
+struct BadPreset {
+    std::string json;
+    std::vector<std::string> mentions;
+};
+
+TEST_F(Presets, BadKeysAndValuesNameTheKey) {
+    const std::vector<BadPreset> cases = {
+        {R"({"radius": 5, "focus": 3})", {"unknown key 'focus'", "radius"}},
+        {R"({"radius": 600})", {"radius must be a number from 0 to 500", "600"}},
+        {R"({"radius": "2..600"})", {"radius must be a number from 0 to 500"}},
+        {R"({"gain": "lots"})", {"gain must be a number"}},
+        {R"({"shape": "hexagon"})", {"shape must be one of", "hexagon"}},
+        {R"({"shape": 3})", {"shape must be a string"}},
+        {R"({"repeat-edges": 1})", {"repeat-edges must be true or false"}},
+        {R"({"samples": 40, "quality": "high"})", {"samples needs quality custom"}},
+        {R"({"radius": 5, "radius": 6})", {"'radius' appears twice"}},
+        {R"({"radius": [1, 2]})", {"radius must be a number, a string, true or false"}},
+        {R"({"radius": 5,})", {"not a preset"}},
+        {R"([1, 2])", {"not a preset"}},
+    };
+    for (const BadPreset& c : cases) {
+        SCOPED_TRACE(c.json);
+        writeText(dir.file("bad.json"), c.json);
+        for (const char* command : {"render", "preset"}) {
+            SCOPED_TRACE(command);
+            const RunResult r = std::string(command) == "render"
+                                    ? runSolvane({"render", dir.file("in.png"), dir.file("out.png"), "--preset",
+                                                  dir.file("bad.json")})
+                                    : runSolvane({"preset", "--preset", dir.file("bad.json")});
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_NE(r.err.find("bad.json"), std::string::npos) << r.err;
+            for (const std::string& m : c.mentions) EXPECT_NE(r.err.find(m), std::string::npos) << m << " in " << r.err;
+        }
+        EXPECT_FALSE(fileExists(dir.file("out.png")));
+    }
+    const RunResult missing = runSolvane({"preset", "--preset", dir.file("none.json")});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("none.json"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+}  // namespace vesk::clitest
