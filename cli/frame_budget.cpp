@@ -8,9 +8,13 @@ namespace vesk::cli {
 FrameBudget frameBudget(int32_t threads, std::size_t frames) {
     FrameBudget b;
     threads = std::max<int32_t>(threads, 1);
-    // TODO(threads): the module's pool is sized by the --threads work; until
-    // the tool can size it, poolWorkers stays 0 (the module's own rule).
+    // WIRING POINT (--threads): once the tool can size the module's pool,
+    // poolWorkers becomes `threads` and the caller hands it to the pool before
+    // the first frame; until then 0 keeps the module's own rule.
     b.poolWorkers = 0;
+    // Two frames at once whenever there are two threads: one frame's serial
+    // work (reading, converting, encoding) overlaps the other's passes on the
+    // shared pool. More than two only adds memory: the passes already fill the pool.
     b.framesInFlight = int32_t(std::min<std::size_t>(frames == 0 ? 1 : frames, std::size_t(threads >= 2 ? 2 : 1)));
     return b;
 }
