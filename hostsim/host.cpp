@@ -46,8 +46,9 @@ PF_Err checkoutParam(PF_ProgPtr ref, PF_ParamIndex index, A_long, A_long, A_u_lo
     Host& host = *call.host;
     if (PF_Err err = host.faults().onCall("checkout_param")) return err;
     if (param == nullptr || index < 0 || index >= 16) return PF_Err_BAD_CALLBACK_PARAM;
-    *param = host.param(index);
+    // The UI thread may be updating the definition's flags meanwhile.
     std::lock_guard<std::mutex> g(host.recordLock);
+    *param = host.param(index);
     call.paramCheckouts[param] = index;
     host.ledger().take(paramKind(index));
     return PF_Err_NONE;
