@@ -148,7 +148,7 @@ enum Command : uint8_t {
 constexpr int64_t kMaxOutputPixels = int64_t(1) << 21;
 // Frames with more gather work than this are stopped by an abort after a few
 // polls, so that one input stays fast; smaller ones run to the end.
-constexpr double kMaxWork = 4e6;
+constexpr double kMaxWork = 1.5e6;
 
 class Session {
 public:
