@@ -22,7 +22,8 @@ Png opaquePng(int32_t w, int32_t h) {
 }
 
 // A PNG that is only its signature, a header claiming width x height RGBA
-// at 16 bits, and the end marker: its data ended before it began.
+// at 16 bits, and the first data chunk with nothing but a zlib header: the
+// file ends where the pixels would begin.
 std::string headerOnlyPng(uint32_t width, uint32_t height) {
     auto crc32 = [](const std::string& bytes) {
         uint32_t crc = 0xFFFFFFFFu;
@@ -39,7 +40,7 @@ std::string headerOnlyPng(uint32_t width, uint32_t height) {
         return be32(uint32_t(data.size())) + kind + data + be32(crc32(kind + data));
     };
     const std::string ihdr = be32(width) + be32(height) + std::string{16, 6, 0, 0, 0};
-    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IEND", "");
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", "\x78\x9c");
 }
 
 class Failures : public ::testing::Test {
