@@ -44,7 +44,7 @@ for t in "${targets[@]}"; do
     printf '==== fuzz %s: %s s\n' "$t" "$seconds"
     "$fuzzer" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 "${dict[@]}" \
       -artifact_prefix=build-fuzz/artifacts/ "build-fuzz/corpus/$t" "build-fuzz/seeds/$t" 2>&1 |
-      grep -E '^#[0-9]+ +(INITED|DONE)|ERROR|SUMMARY|fuzzer:|stat::(number_of_executed_units|average_exec_per_sec)|Test unit written' || true
+      grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|ERROR|SUMMARY|fuzzer:|stat::(number_of_executed_units|average_exec_per_sec)|Test unit written' || true
     status=${PIPESTATUS[0]}
     [ "$status" -eq 0 ] || exit "$status"
   fi
