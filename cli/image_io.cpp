@@ -66,7 +66,16 @@ struct PngLayout {
     png_uint_32 width = 0, height = 0;
     int bits = 8;
     bool hadAlpha = false;
+    // The image data's size before compression, as the file stores it: a
+    // filter byte and the packed samples per row.
+    uint64_t storedBytes = 0;
 };
+
+// Deflate never expands data by more than this factor (258-byte matches
+// coded in 2 bits), so a file smaller than its claimed data / 1032 has ended
+// early, whatever its header says; such a file is refused before the claimed
+// size is allocated.
+constexpr uint64_t kDeflateMaxRatio = 1032;
 
 // Reads the header and sets the transforms that turn every PNG into RGBA at 8
 // or 16 bits per channel, big-endian, as stored in the file.
@@ -74,6 +83,9 @@ bool pngReadHeader(PngState& s, std::FILE* file, PngLayout& layout) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_init_io(s.png, file);
     png_read_info(s.png, s.info);
+    const uint64_t rowBits = uint64_t(png_get_image_width(s.png, s.info)) * png_get_channels(s.png, s.info) *
+                             uint64_t(png_get_bit_depth(s.png, s.info));
+    layout.storedBytes = uint64_t(png_get_image_height(s.png, s.info)) * (1 + (rowBits + 7) / 8);
     const int colorType = png_get_color_type(s.png, s.info);
     layout.hadAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(s.png, s.info, PNG_INFO_tRNS) != 0;
     png_set_expand(s.png);
@@ -106,6 +118,11 @@ Image readPng(const std::string& path, std::FILE* file) {
     if (layout.width == 0 || layout.height == 0 || int64_t(layout.width) * layout.height > kMaxPixels)
         throw ImageError("cannot read " + quoted(path) + ": unsupported size " + std::to_string(layout.width) +
                          " x " + std::to_string(layout.height));
+    struct stat info {};
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
+        layout.storedBytes / kDeflateMaxRatio > uint64_t(info.st_size))
+        throw ImageError("cannot read " + quoted(path) + ": the file ends before the " + std::to_string(layout.width) +
+                         " x " + std::to_string(layout.height) + " pixels its header claims");
     if (layout.bits != 8 && layout.bits != 16)
         throw ImageError("cannot read " + quoted(path) + ": unsupported bit depth " + std::to_string(layout.bits));
     const std::size_t bytesPerChannel = std::size_t(layout.bits / 8);

@@ -64,7 +64,7 @@ void runTask(Batch& batch, const std::function<void(int)>& row, int32_t first, i
 // The process-wide pool, built on first use and torn down at global set-down.
 struct SharedHolder {
     std::mutex mutex;
-    std::unique_ptr<Executor> executor;
+    std::shared_ptr<Executor> executor;
 
     SharedHolder() = default;
     SharedHolder(const SharedHolder&) = delete;
@@ -197,23 +197,26 @@ bool Executor::rows(int32_t count, const std::function<void(int)>& row, const Re
     return result;
 }
 
-Executor& sharedExecutor() {
+std::shared_ptr<Executor> sharedExecutor() {
     SharedHolder& holder = sharedHolder();
     std::lock_guard<std::mutex> guard(holder.mutex);
     if (!holder.executor) {
-        holder.executor = std::make_unique<Executor>();
+        holder.executor = std::make_shared<Executor>();
     }
-    return *holder.executor;
+    return holder.executor;
 }
 
 void releaseSharedExecutor() {
-    SharedHolder& holder = sharedHolder();
-    std::lock_guard<std::mutex> guard(holder.mutex);
-    std::unique_ptr<Executor> executor = std::move(holder.executor);
-    if (executor) {
-        executor->stop();
-        executor.reset();
+    std::shared_ptr<Executor> executor;
+    {
+        SharedHolder& holder = sharedHolder();
+        std::lock_guard<std::mutex> guard(holder.mutex);
+        executor = std::move(holder.executor);
     }
+    // Stopped and joined here unless a frame on another thread still holds
+    // it; then by that frame, when it lets go. Stopping it now would leave
+    // that frame's later rows without workers.
+    executor.reset();
 }
 
 }  // namespace vesk

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -47,7 +48,11 @@ private:
     bool stopFlag_ = false;
 };
 
-Executor& sharedExecutor();
+// The process-wide pool. Every frame holds it for as long as it uses it, so a
+// global set-down on another thread while frames are still running lets go of
+// the pool without pulling it from under them: it stops once the last of
+// them is done, and the next use builds a new one.
+std::shared_ptr<Executor> sharedExecutor();
 void releaseSharedExecutor();
 
 }  // namespace vesk

@@ -183,7 +183,7 @@ bool GpuRenderer::renderGpu(const SourceBuffer& buffer, const RenderInputs& inpu
         readback.settings = s;
         readback.source = inputs.source;
         // Unmapped when this block is left, by an exception of a row too.
-        result = sharedExecutor().rows(oh, [&](int y) { readbackRow(readback, y); }, renderContext);
+        result = sharedExecutor()->rows(oh, [&](int y) { readbackRow(readback, y); }, renderContext);
     }
     if (report != nullptr) report->readbackMs = millisecondsBetween(t1, std::chrono::steady_clock::now());
     return result;

@@ -12,7 +12,25 @@ namespace {
 
 std::atomic<Host*> currentHost{nullptr};
 
+// Output worlds carry guard bytes before the first and after the last row, so
+// a write outside the given buffer shows up even where it lands in memory the
+// host owns.
+constexpr int32_t kOutputGuardBytes = 64;
+
+// The calling host thread's own abort plan; -1: none.
+thread_local int64_t threadAbortAfter = -1;
+thread_local int64_t threadPolls = 0;
+
 double hostRatioOr1(const PF_RationalScale& r) { return r.den == 0 ? 1.0 : double(r.num) / double(r.den); }
+
+// A layer's size at full resolution from its size at the current one. A
+// factor that is not positive (no host sends one, a fuzzer does) keeps the
+// size, and the result stays within what an A_long holds.
+A_long fullResolution(int32_t size, const PF_RationalScale& factor) {
+    const double ratio = hostRatioOr1(factor);
+    const double full = ratio > 0 ? size / ratio + 0.5 : double(size);
+    return A_long(std::min(full, 2147483647.0));
+}
 
 // The effect reference the host hands out is opaque to the module; here it is
 // the command's call context.
@@ -28,8 +46,9 @@ PF_Err checkoutParam(PF_ProgPtr ref, PF_ParamIndex index, A_long, A_long, A_u_lo
     Host& host = *call.host;
     if (PF_Err err = host.faults().onCall("checkout_param")) return err;
     if (param == nullptr || index < 0 || index >= 16) return PF_Err_BAD_CALLBACK_PARAM;
-    *param = call.frame ? call.frame->params[std::size_t(index)] : host.param(index);
+    // The UI thread may be updating the definition's flags meanwhile.
     std::lock_guard<std::mutex> g(host.recordLock);
+    *param = call.frame ? call.frame->params[std::size_t(index)] : host.param(index);
     call.paramCheckouts[param] = index;
     host.ledger().take(paramKind(index));
     return PF_Err_NONE;
@@ -219,7 +238,13 @@ const void* Host::suite(const std::string& name, int32_t version) const {
 bool Host::pollAbort() {
     const int64_t n = ++abortPolls_;
     const int64_t after = abortAfter_.load();
-    return abortNow_.load() || (after >= 0 && n > after);
+    const bool threadStop = threadAbortAfter >= 0 && ++threadPolls > threadAbortAfter;
+    return abortNow_.load() || (after >= 0 && n > after) || threadStop;
+}
+
+void Host::abortThisThreadAfterPolls(int64_t polls) {
+    threadPolls = 0;
+    threadAbortAfter = polls;
 }
 
 void Host::abortAfterPolls(int64_t polls) {
@@ -231,8 +256,8 @@ PF_InData Host::inDataFor(const CallContext& call) const {
     PF_InData in = in_;
     if (call.frame) {
         const FrameState& f = *call.frame;
-        in.width = int32_t(f.width() / hostRatioOr1(in_.downsample_x) + 0.5);
-        in.height = int32_t(f.height() / hostRatioOr1(in_.downsample_y) + 0.5);
+        in.width = fullResolution(f.width(), in_.downsample_x);
+        in.height = fullResolution(f.height(), in_.downsample_y);
         in.extent_hint = {0, 0, f.width(), f.height()};
         in.current_time = f.time;
         in.output_origin_x = call.outputOriginX;
@@ -324,8 +349,8 @@ void Host::setInput(World* world, int32_t originX, int32_t originY) {
     inputOriginX_ = originX;
     inputOriginY_ = originY;
     if (world != nullptr) {
-        in_.width = int32_t(world->width() / hostRatioOr1(in_.downsample_x) + 0.5);
-        in_.height = int32_t(world->height() / hostRatioOr1(in_.downsample_y) + 0.5);
+        in_.width = fullResolution(world->width(), in_.downsample_x);
+        in_.height = fullResolution(world->height(), in_.downsample_y);
         in_.extent_hint = {0, 0, world->width(), world->height()};
     }
     refreshLayerParams();
@@ -367,10 +392,8 @@ PF_Err Host::checkoutLayerFor(CallContext& call, const LayerRequest& r, PF_Check
         result->par = {1, 1};
     } else if (r.index == 11 && shape != nullptr) {
         result->max_result_rect = {0, 0, shape->width(), shape->height()};
-        result->ref_width = shapeRefWidth >= 0 ? shapeRefWidth
-                                               : int32_t(shape->width() / hostRatioOr1(in_.downsample_x) + 0.5);
-        result->ref_height = shapeRefHeight >= 0 ? shapeRefHeight
-                                                 : int32_t(shape->height() / hostRatioOr1(in_.downsample_y) + 0.5);
+        result->ref_width = shapeRefWidth >= 0 ? shapeRefWidth : fullResolution(shape->width(), in_.downsample_x);
+        result->ref_height = shapeRefHeight >= 0 ? shapeRefHeight : fullResolution(shape->height(), in_.downsample_y);
         result->par = shape->world().pix_aspect_ratio;
     }
     result->result_rect = result->max_result_rect;
@@ -414,7 +437,7 @@ PF_Err Host::checkoutOutput(CallContext& call, PF_EffectWorld** world) {
     if (!call.output) {
         const PF_LRect& r = call.outputRect;
         call.output = std::make_unique<World>(std::max(0, r.right - r.left), std::max(0, r.bottom - r.top),
-                                              call.outputDepth, 20, r.left, r.top);
+                                              call.outputDepth, 20, r.left, r.top, kOutputGuardBytes);
         // Garbage, so that a pixel the effect forgets shows up.
         for (int32_t y = 0; y < call.output->height(); ++y)
             std::memset(call.output->row(y), 0x5A, std::size_t(call.output->width() * call.output->bytesPerPixel()));
@@ -509,7 +532,8 @@ FrameRun Host::renderClassic(int32_t depth, const FrameState* frame) {
         run.message.assign(out.return_msg, strnlen(out.return_msg, sizeof out.return_msg));
         return run;
     }
-    run.output = std::make_unique<World>(std::max(0, out.width), std::max(0, out.height), depth, 8, 0, 0);
+    run.output = std::make_unique<World>(std::max(0, out.width), std::max(0, out.height), depth, 8, 0, 0,
+                                         kOutputGuardBytes);
     for (int32_t y = 0; y < run.output->height(); ++y)
         std::memset(run.output->row(y), 0x5A, std::size_t(run.output->width() * run.output->bytesPerPixel()));
     run.resultRect = {-out.origin.h, -out.origin.v, out.width - out.origin.h, out.height - out.origin.v};

@@ -141,6 +141,9 @@ public:
 
     // ---- abort
     void abortAfterPolls(int64_t polls);  // polls beyond this many say stop
+    // Only the calling thread's frames stop, after this many of its own polls
+    // (-1: never); for several host threads rendering at once.
+    static void abortThisThreadAfterPolls(int64_t polls);
     void requestAbort(bool stop) { abortNow_ = stop; }
     int64_t abortPolls() const { return abortPolls_; }
 

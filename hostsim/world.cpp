@@ -8,9 +8,9 @@
 namespace vesk::hostsim {
 
 World::World(int32_t width, int32_t height, int32_t depth, int32_t rowPaddingBytes, int32_t originX,
-             int32_t originY)
-    : depth_(depth) {
-    if (width < 0 || height < 0 || depth < 0 || depth > 2 || rowPaddingBytes < 0)
+             int32_t originY, int32_t guardBytes)
+    : depth_(depth), guard_(guardBytes) {
+    if (width < 0 || height < 0 || depth < 0 || depth > 2 || rowPaddingBytes < 0 || guardBytes < 0)
         throw std::invalid_argument("bad world geometry");
     world_.width = width;
     world_.height = height;
@@ -20,10 +20,13 @@ World::World(int32_t width, int32_t height, int32_t depth, int32_t rowPaddingByt
     world_.origin_x = originX;
     world_.origin_y = originY;
     world_.extent_hint = {0, 0, width, height};
-    memory_.assign(std::size_t(int64_t(world_.rowbytes) * height) + 16, 0);
+    const std::size_t body = std::size_t(int64_t(world_.rowbytes) * height) + 16;
+    memory_.assign(body + 2 * std::size_t(guard_), 0);
+    std::memset(memory_.data(), kGuardByte, std::size_t(guard_));
+    std::memset(memory_.data() + guard_ + body, kGuardByte, std::size_t(guard_));
     for (int32_t y = 0; y < height; ++y)
         std::memset(row(y) + width * bytesPerPixel(), kPaddingByte, std::size_t(rowPaddingBytes));
-    world_.data = height > 0 && width > 0 ? reinterpret_cast<PF_PixelPtr>(memory_.data()) : nullptr;
+    world_.data = height > 0 && width > 0 ? reinterpret_cast<PF_PixelPtr>(memory_.data() + guard_) : nullptr;
 }
 
 void World::setRaw(int32_t x, int32_t y, double a, double r, double g, double b) {
@@ -45,6 +48,8 @@ void World::set(int32_t x, int32_t y, Color c) {
     const double scale = depth_ == 0 ? 255.0 : depth_ == 1 ? 32768.0 : 1.0;
     auto q = [&](float v) {
         if (depth_ == 2) return double(v);
+        // A NaN (a float picture can hold one) has no integer value; it stores as 0.
+        if (std::isnan(v)) return 0.0;
         return std::round(std::clamp(double(v), 0.0, depth_ == 0 ? 1.0 : 65535.0 / 32768.0) * scale);
     };
     setRaw(x, y, q(c.a), q(c.r), q(c.g), q(c.b));
@@ -79,6 +84,13 @@ bool World::paddingIntact() const {
     for (int32_t y = 0; y < height(); ++y)
         for (int32_t i = used; i < world_.rowbytes; ++i)
             if (row(y)[i] != kPaddingByte) return false;
+    return true;
+}
+
+bool World::guardsIntact() const {
+    const std::size_t end = memory_.size() - std::size_t(guard_);
+    for (std::size_t i = 0; i < std::size_t(guard_); ++i)
+        if (memory_[i] != kGuardByte || memory_[end + i] != kGuardByte) return false;
     return true;
 }
 

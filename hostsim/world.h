@@ -18,7 +18,7 @@ class World {
 public:
     World() = default;
     World(int32_t width, int32_t height, int32_t depth, int32_t rowPaddingBytes = 0,
-          int32_t originX = 0, int32_t originY = 0);
+          int32_t originX = 0, int32_t originY = 0, int32_t guardBytes = 0);
 
     PF_EffectWorld& world() { return world_; }
     const PF_EffectWorld& world() const { return world_; }
@@ -37,17 +37,22 @@ public:
     Color get(int32_t x, int32_t y) const;
     // Channel value as stored (A, R, G, B order), for exact comparisons.
     double raw(int32_t x, int32_t y, int channel) const;
-    uint8_t* row(int32_t y) { return memory_.data() + int64_t(y) * world_.rowbytes; }
-    const uint8_t* row(int32_t y) const { return memory_.data() + int64_t(y) * world_.rowbytes; }
+    uint8_t* row(int32_t y) { return memory_.data() + guard_ + int64_t(y) * world_.rowbytes; }
+    const uint8_t* row(int32_t y) const { return memory_.data() + guard_ + int64_t(y) * world_.rowbytes; }
     // True when the padding bytes after each row were never written.
     bool paddingIntact() const;
+    // True when the guard bytes before the first row and after the last were
+    // never written (always true for a world built without guards).
+    bool guardsIntact() const;
 
 private:
     PF_EffectWorld world_{};
     int32_t depth_ = 0;
+    int32_t guard_ = 0;
     std::vector<uint8_t> memory_;
 };
 
 constexpr uint8_t kPaddingByte = 0xCD;
+constexpr uint8_t kGuardByte = 0xA7;
 
 }  // namespace vesk::hostsim

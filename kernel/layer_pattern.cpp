@@ -81,7 +81,7 @@ SamplePattern layerPattern(const RenderInputs& inputs, const RenderSettings& san
     // A context of its own without an abort callback: the pattern must be
     // complete, so the accumulation cannot be cut short by the host.
     const RenderContext context{};
-    const bool complete = sharedExecutor().rows(
+    const bool complete = sharedExecutor()->rows(
         gh, [&grid](int a) { accumulateShapeRow(grid, a); }, context);
     if (!complete) {
         return builtInPattern(sanitized);

@@ -29,8 +29,10 @@ KernelExtent kernelExtent(const RenderSettings& s, const RenderContext& c) {
     if (!(s.mix > 0.0f)) return {};
     const double k = s.shape == kShapeCustomLayer ? kSqrt2 : 1.0;
     const double reach = double(s.radius) * k;
-    const int32_t ex = saturatingInt(std::ceil(reach * c.downsampleX / std::max(c.pixelAspect, 0.01)));
-    const int32_t ey = saturatingInt(std::ceil(reach * c.downsampleY));
+    // A host's resolution factor below zero would turn the margin inside out
+    // and shrink the output below the layer; it reaches no further than zero.
+    const int32_t ex = saturatingInt(std::ceil(reach * std::max(c.downsampleX, 0.0) / std::max(c.pixelAspect, 0.01)));
+    const int32_t ey = saturatingInt(std::ceil(reach * std::max(c.downsampleY, 0.0)));
     return {ex == INT32_MAX ? ex : ex + 1, ey == INT32_MAX ? ey : ey + 1};
 }
 

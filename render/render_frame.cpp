@@ -57,7 +57,7 @@ bool prepareSourceBuffer(SourceBuffer& buffer, const RenderInputs& inputs, const
         report->bufferBytes = uint64_t(buffer.width()) * uint64_t(buffer.height()) * sizeof(Rgba);
     const auto start = std::chrono::steady_clock::now();
     const PixelView& source = inputs.source;
-    if (!sharedExecutor().rows(
+    if (!sharedExecutor()->rows(
             buffer.height(), [&](int r) { fillSourceBuffer(buffer, source, r); }, context))
         return false;
     if (report != nullptr) report->prefilterMs = millisecondsSince(start);
@@ -72,7 +72,7 @@ bool renderFrame(const RenderInputs& inputs, const PixelView& destination, const
     if (context.aborted()) return false;
 
     if (s.mix == 0.0f || s.radius < kMinRadius) {
-        return sharedExecutor().rows(
+        return sharedExecutor()->rows(
             destination.height, [&](int j) { radiusFreeRow(destination, inputs.source, s, j); }, context);
     }
 
@@ -86,7 +86,7 @@ bool renderFrame(const RenderInputs& inputs, const PixelView& destination, const
                       std::min(clampToInt(int64_t(dest.right) + e.ex), bounds.right),
                       std::min(clampToInt(int64_t(dest.bottom) + e.ey), bounds.bottom)};
     if (region.right <= region.left || region.bottom <= region.top) {
-        return sharedExecutor().rows(destination.height, [&](int j) { clearRow(destination, j); }, context);
+        return sharedExecutor()->rows(destination.height, [&](int j) { clearRow(destination, j); }, context);
     }
 
     const SamplePattern pattern = buildSamplePattern(inputs, s);
@@ -101,7 +101,7 @@ bool renderFrame(const RenderInputs& inputs, const PixelView& destination, const
     if (!buffer.filled() && !prepareSourceBuffer(buffer, inputs, context, report)) return false;
     if (report != nullptr) report->backend = "CPU";
     const GatherContext gather = makeGatherContext(destination, pattern, buffer, s, context, inputs.source);
-    return sharedExecutor().rows(destination.height, [&, row = selectGatherRow()](int j) { row(gather, j); }, context);
+    return sharedExecutor()->rows(destination.height, [&, row = selectGatherRow()](int j) { row(gather, j); }, context);
 }
 
 }  // namespace vesk

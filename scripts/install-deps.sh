@@ -9,6 +9,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth libgl1-mesa-dri imagemagick
   vkd3d-compiler libvkd3d-dev libvulkan-dev mesa-vulkan-drivers
+  clang-14 libclang-rt-14-dev python3
 )
 
 missing=()

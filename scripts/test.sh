@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native suites, the same suites
 # under AddressSanitizer + UndefinedBehaviorSanitizer, the concurrency suites
-# under ThreadSanitizer, and the Windows module's suites under Wine.
+# (the stress test briefly) under ThreadSanitizer, the fuzz targets briefly,
+# and the Windows module's suites under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -27,6 +28,9 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANIT
 cmake --build build-tsan -j "$jobs"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L concurrency
+
+stage "fuzz targets: seeds, regression inputs, then 10 s each"
+VESK_JOBS="$jobs" scripts/fuzz.sh 10
 
 if [ -x scripts/test-windows.sh ]; then
   stage "Windows module under Wine"

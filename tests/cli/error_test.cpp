@@ -21,6 +21,28 @@ Png opaquePng(int32_t w, int32_t h) {
     return png;
 }
 
+// A PNG that is only its signature, a header claiming width x height RGBA
+// at 16 bits, and the first data chunk with nothing but a zlib header: the
+// file ends where the pixels would begin.
+std::string headerOnlyPng(uint32_t width, uint32_t height) {
+    auto crc32 = [](const std::string& bytes) {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (unsigned char c : bytes) {
+            crc ^= c;
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    auto chunk = [&](const std::string& kind, const std::string& data) {
+        return be32(uint32_t(data.size())) + kind + data + be32(crc32(kind + data));
+    };
+    const std::string ihdr = be32(width) + be32(height) + std::string{16, 6, 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", "\x78\x9c");
+}
+
 class Failures : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -93,6 +115,11 @@ TEST_F(Failures, UnreadableFilesAreReported) {
     expectFailure(render({}, "missing.png"), 1, {"missing.png", "cannot read"});
     expectFailure(render({}, "notes.txt"), 1, {"notes.txt", "not a PNG or OpenEXR"});
     expectFailure(render({}, "cut.png"), 1, {"cut.png", "cannot read"});
+    // 16000 x 16000 at 16 bits would be 2 GB of rows before libpng finds no
+    // data: refused from the file's size, before anything of that size exists.
+    writeText(dir.file("claims.png"), headerOnlyPng(16000, 16000));
+    before = dir.entries();
+    expectFailure(render({}, "claims.png"), 1, {"claims.png", "ends before", "16000 x 16000"});
     expectFailure(render({"--shape", "layer", "--shape-layer", dir.file("nothing.png")}), 1, {"nothing.png"});
     expectFailure(render({"--shape", "layer", "--shape-layer", dir.file("notes.txt")}), 1, {"notes.txt"});
 }

@@ -104,7 +104,7 @@ public:
                 break;
         }
         const GatherContext g = makeGatherContext(output, pattern, buffer, s, context, inputs.source);
-        const bool result = sharedExecutor().rows(output.height, [&](int j) { gatherRow(g, j); }, context);
+        const bool result = sharedExecutor()->rows(output.height, [&](int j) { gatherRow(g, j); }, context);
         if (report != nullptr) report->dispatchCount = 1;
         ++record_->finished;
         return result;

@@ -402,7 +402,7 @@ bool D3d12Gather::renderGpu(const SourceBuffer& buffer, const RenderInputs& inpu
     back.output = output;
     back.settings = s;
     back.source = inputs.source;
-    return sharedExecutor().rows(oh, [&](int y) { readbackRow(back, y); }, context);
+    return sharedExecutor()->rows(oh, [&](int y) { readbackRow(back, y); }, context);
 }
 
 D3d12Gather& sharedD3d12Gather() {

@@ -485,8 +485,9 @@ TEST(ExecutorTest, ReleasingTheSharedPoolStopsItsWorkersAndTheNextUseBuildsANewO
     releaseSharedExecutor();  // releasing an empty holder does nothing
 
     auto runOnce = [](std::set<long>* workerIds) {
-        Executor& pool = sharedExecutor();
-        EXPECT_EQ(&pool, &sharedExecutor());
+        const std::shared_ptr<Executor> held = sharedExecutor();
+        Executor& pool = *held;
+        EXPECT_EQ(&pool, sharedExecutor().get());
         EXPECT_EQ(pool.workerCount(), Executor::workerCountFor(std::thread::hardware_concurrency()));
         std::mutex lock;
         std::vector<std::atomic<int>> runs(96);

@@ -41,6 +41,10 @@ TEST(KernelExtent, MarginFollowsRadiusResolutionAspectAndShape) {
         {"no mix, no margin", 20, 0, 0, 1, 1, 1, 0, 0},
         {"radius 0 still reaches one pixel", 0, 1, 0, 1, 1, 1, 1, 1},
         {"radius 0.0005", 0.0005f, 1, 0, 1, 1, 1, 2, 2},
+        // Found by the effect fuzzer: a downsample of -126/133 gave frame
+        // set-up a negative output width.
+        {"negative resolution factors reach as far as zero ones", 3, 0.5f, 0, -126.0 / 133, -2, -111.0 / 148, 1, 1},
+        {"zero resolution factors", 500, 1, 7, 0, 0, 1, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
