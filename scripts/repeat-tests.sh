@@ -96,11 +96,11 @@ record() {  # record ROUND SUITE LOG STATUS
 }
 
 for round in $(seq 1 "$rounds"); do
-  echo "==== round $round of $rounds ($(date +%T))" >&2
+  echo "==== round $round of $rounds ($(date +%T), load $(cut -d" " -f1-3 /proc/loadavg))" >&2
   if [ "$native" = 1 ]; then
     log=$logs/round-$round-native.log
     status=0
-    ctest --test-dir "$native_build" --output-on-failure -j "$jobs" >"$log" 2>&1 || status=$?
+    ctest --test-dir "$native_build" --output-on-failure -j "$jobs" --timeout 90 >"$log" 2>&1 || status=$?
     record "$round" native "$log" "$status"
   fi
   if [ "$windows" = 1 ]; then
