@@ -21,8 +21,32 @@ x86_64-w64-mingw32-objdump -p "$build/vesk_Solvane.aex" |
   sed -n -e 's/^\tDLL Name: /-- imports /p' -e 's/^\t\[ *[0-9]*\] \([A-Za-z_][A-Za-z0-9_]*\)$/-- exports \1/p'
 
 # Create the throw-away Wine prefix once, before the tests start in parallel.
-cmake/wine-run.sh "$PWD/$build/wineprefix" --version >/dev/null
+prefix=$PWD/$build/wineprefix
+cmake/wine-run.sh "$prefix" --version >/dev/null
 
-# One virtual display for the whole run; every test's output goes to the log.
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$build" --output-on-failure -V -j "$jobs" --timeout 300
+# One Wine server for the whole run, started here and stopped when the script
+# ends, and Wine's own background processes (services.exe and the services it
+# starts, the desktop's explorer.exe) started once before the tests, with
+# their output going nowhere. Wine starts these on demand from whichever
+# program needs them first, and they inherit that program's standard error:
+# from a test that is CTest's output pipe, which then stays open after the
+# test has ended, so CTest waits for the "end" of a test that passed until
+# the background processes exit. Without a persistent server they would exit
+# a few seconds after the last program ended, and start again, inheriting
+# the pipe of the next test, whenever the tests pause. Stopping the server
+# also ends anything a test left running in the prefix.
+export WINEPREFIX=$prefix
+stop_wineserver() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+}
+trap stop_wineserver EXIT
+wineserver -p
+
+# One virtual display for the whole run (the desktop process needs it from
+# the start); every test's output goes to the log. Each test has its own time
+# limit (its CTest TIMEOUT), and the test program's watchdog ends a hung test
+# before that, printing where it was.
+xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+  wine cmd /c exit </dev/null >/dev/null 2>&1 &&
+  exec ctest --test-dir "$1" --output-on-failure -V -j "$2"' sh "$build" "$jobs"

@@ -10,24 +10,35 @@ scripts/install-deps.sh
 jobs=$(nproc)
 stage() { printf '\n==== %s ====\n' "$*"; }
 
+# Time limits per test. The slowest native test takes a few seconds; each
+# test program's watchdog (VESK_TEST_WATCHDOG_SECONDS) ends a hung test first
+# and prints where it was, CTest's timeout is the last resort above it. The
+# sanitizers slow everything down several times over.
+timeout=90
+export VESK_TEST_WATCHDOG_SECONDS=60
+sanitized_timeout=400
+sanitized_watchdog=300
+
 stage "native build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$timeout"
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=address,undefined \
   -DVESK_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  VESK_TEST_WATCHDOG_SECONDS=$sanitized_watchdog \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout "$sanitized_timeout"
 
 stage "ThreadSanitizer (concurrency suites)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=thread \
   -DVESK_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L concurrency
+  VESK_TEST_WATCHDOG_SECONDS=$sanitized_watchdog \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L concurrency --timeout "$sanitized_timeout"
 
 stage "fuzz targets: seeds, regression inputs, then 10 s each"
 VESK_JOBS="$jobs" scripts/fuzz.sh 10

@@ -14,13 +14,6 @@
 #include <thread>
 #include <vector>
 
-#ifdef __linux__
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <filesystem>
-#endif
-
 namespace vesk {
 namespace {
 
@@ -474,58 +467,92 @@ TEST(ExecutorTest, StopRunsTasksStillQueued) {
     }
 }
 
-#ifdef __linux__
-bool threadAlive(long tid) {
-    return std::filesystem::exists("/proc/self/task/" + std::to_string(tid));
+// Which threads have run pool work and which of them have finished. A
+// thread's thread_local objects are destroyed as the thread ends, and a join
+// returns only after that, so a joined worker is always found among the
+// finished ones here; the serials are never reused, unlike thread ids.
+struct WorkerLives {
+    std::mutex lock;
+    std::set<int> finished;
+    std::atomic<int> nextSerial{0};
+
+    bool hasFinished(int serial) {
+        std::lock_guard<std::mutex> guard(lock);
+        return finished.count(serial) != 0;
+    }
+};
+WorkerLives workerLives;
+
+struct WorkerLife {
+    int serial = workerLives.nextSerial.fetch_add(1);
+    WorkerLife() = default;
+    WorkerLife(const WorkerLife&) = delete;
+    WorkerLife& operator=(const WorkerLife&) = delete;
+    ~WorkerLife() {
+        std::lock_guard<std::mutex> guard(workerLives.lock);
+        workerLives.finished.insert(serial);
+    }
+};
+
+// The serial of the calling thread, given on its first call.
+int threadSerial() {
+    thread_local WorkerLife life;
+    return life.serial;
 }
-#endif
 
 TEST(ExecutorTest, ReleasingTheSharedPoolStopsItsWorkersAndTheNextUseBuildsANewOne) {
     releaseSharedExecutor();  // nothing held yet, or whatever an earlier test left
     releaseSharedExecutor();  // releasing an empty holder does nothing
 
-    auto runOnce = [](std::set<long>* workerIds) {
+    // The serials of the threads that ran the rows.
+    auto runOnce = [] {
         const std::shared_ptr<Executor> held = sharedExecutor();
         Executor& pool = *held;
         EXPECT_EQ(&pool, sharedExecutor().get());
         EXPECT_EQ(pool.workerCount(), Executor::workerCountFor(std::thread::hardware_concurrency()));
         std::mutex lock;
+        std::set<int> serials;
         std::vector<std::atomic<int>> runs(96);
         const bool result = pool.rows(
             96,
             [&](int i) {
                 runs[static_cast<std::size_t>(i)].fetch_add(1);
-#ifdef __linux__
+                const int serial = threadSerial();
                 std::lock_guard<std::mutex> guard(lock);
-                workerIds->insert(static_cast<long>(syscall(SYS_gettid)));
-#else
-                (void)workerIds;
-#endif
+                serials.insert(serial);
             },
             RenderContext{});
         EXPECT_TRUE(result);
         for (const auto& n : runs) {
             EXPECT_EQ(n.load(), 1);
         }
+        return serials;
     };
 
-    std::set<long> oldWorkers;
-    runOnce(&oldWorkers);
-    releaseSharedExecutor();
-#ifdef __linux__
+    const int caller = threadSerial();
+    const std::set<int> oldWorkers = runOnce();
     ASSERT_FALSE(oldWorkers.empty());
-    for (long tid : oldWorkers) {
-        EXPECT_FALSE(threadAlive(tid)) << "worker " << tid << " still running after release";
+    EXPECT_EQ(oldWorkers.count(caller), 0u) << "rows of a large job ran on the caller";
+    for (int serial : oldWorkers) {
+        EXPECT_FALSE(workerLives.hasFinished(serial)) << "worker " << serial << " ended while the pool was held";
     }
-#endif
-    std::set<long> newWorkers;
-    runOnce(&newWorkers);
-#ifdef __linux__
-    for (long tid : newWorkers) {
-        EXPECT_TRUE(threadAlive(tid));
-    }
-#endif
     releaseSharedExecutor();
+    // Release returns only once every worker has ended.
+    for (int serial : oldWorkers) {
+        EXPECT_TRUE(workerLives.hasFinished(serial)) << "worker " << serial << " still running after release";
+    }
+
+    // The next use starts threads of its own: none of the old ones is left.
+    const std::set<int> newWorkers = runOnce();
+    ASSERT_FALSE(newWorkers.empty());
+    for (int serial : newWorkers) {
+        EXPECT_EQ(oldWorkers.count(serial), 0u) << "worker " << serial;
+        EXPECT_FALSE(workerLives.hasFinished(serial)) << "worker " << serial;
+    }
+    releaseSharedExecutor();
+    for (int serial : newWorkers) {
+        EXPECT_TRUE(workerLives.hasFinished(serial)) << "worker " << serial << " still running after release";
+    }
 }
 
 }  // namespace

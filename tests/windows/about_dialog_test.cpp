@@ -19,6 +19,7 @@
 #include <string>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -58,7 +59,10 @@ HWND findAboutDialog(DWORD thread) {
         [](HWND window, LPARAM context) -> BOOL {
             wchar_t className[32] = {}, caption[32] = {};
             GetClassNameW(window, className, 32);
-            GetWindowTextW(window, caption, 32);
+            // Not GetWindowTextW: for a window of this process that sends
+            // WM_GETTEXT to the window's thread and waits until that thread
+            // answers, which it never does while it waits for this one.
+            InternalGetWindowText(window, caption, 32);
             if (std::wcscmp(className, L"#32770") == 0 && std::wcscmp(caption, L"About") == 0 &&
                 IsWindowVisible(window)) {
                 reinterpret_cast<Found*>(context)->dialog = window;
@@ -69,6 +73,43 @@ HWND findAboutDialog(DWORD thread) {
         reinterpret_cast<LPARAM>(&found));
     return found.dialog;
 }
+
+// A thread that watches this thread's windows from outside. Some of what it
+// asks of them are messages this thread has to answer, so waiting for it
+// answers them as they come in: a plain join while the watcher waits for such
+// an answer would never return.
+class Watcher {
+public:
+    explicit Watcher(std::function<void()> watch) : finished_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        if (finished_ == nullptr) throw std::runtime_error("cannot create the watcher's event");
+        thread_ = std::thread([this, watch = std::move(watch)] {
+            const struct Finished {
+                HANDLE event;
+                ~Finished() { SetEvent(event); }
+            } finished{finished_};
+            watch();
+        });
+    }
+    ~Watcher() {
+        join();
+        CloseHandle(finished_);
+    }
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+
+    void join() {
+        if (!thread_.joinable()) return;
+        while (MsgWaitForMultipleObjects(1, &finished_, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+            MSG message;
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // answers sent messages
+        }
+        thread_.join();
+    }
+
+private:
+    HANDLE finished_;
+    std::thread thread_;
+};
 
 RECT windowRect(HWND window) {
     RECT r{};
@@ -248,7 +289,7 @@ protected:
         const DWORD uiThread = GetCurrentThreadId();
         std::atomic<bool> returned{false};
         std::atomic<bool> seen{false};
-        std::thread watcher([&] {
+        Watcher watcher([&] {
             HWND dialog = nullptr;
             while (!returned && dialog == nullptr) {
                 dialog = findAboutDialog(uiThread);
@@ -678,7 +719,7 @@ TEST_F(AboutDialog, AControlClickOpensItToo) {
     event.effect_win.area = PF_EA_CONTROL;
     const DWORD uiThread = GetCurrentThreadId();
     std::atomic<bool> returned{false}, opened{false};
-    std::thread watcher([&] {
+    Watcher watcher([&] {
         while (!returned) {
             if (HWND dialog = findAboutDialog(uiThread)) {
                 opened = GetWindow(dialog, GW_OWNER) == owner->handle();
