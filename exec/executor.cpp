@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/process_exit.h"
+
 namespace vesk {
 
 namespace {
@@ -73,6 +75,12 @@ struct SharedHolder {
     // Module unload: nobody else can be using the holder any more, so its
     // mutex is not taken.
     ~SharedHolder() {
+        // At process exit the workers are already gone, perhaps in the middle
+        // of holding the queue's lock: stopping them would wait forever.
+        if (processIsExiting()) {
+            static_cast<void>(new std::shared_ptr<Executor>(std::move(executor)));
+            return;
+        }
         if (executor) {
             executor->stop();
             executor.reset();

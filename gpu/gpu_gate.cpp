@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/process_exit.h"
 #include "exec/executor.h"
 #include "gpu/gpu_error.h"
 #include "render/render_frame.h"
@@ -46,6 +47,12 @@ bool eligible(const GpuGate& gate, const PixelView& destination, const RenderSet
 }
 
 }  // namespace
+
+GpuGate::~GpuGate() {
+    // At process exit the Direct3D runtime may already be gone; releasing the
+    // device then can crash the exiting process.
+    if (processIsExiting()) static_cast<void>(renderer.release());
+}
 
 GpuGate& sharedGpuGate() {
     // Destroyed at module unload with whatever renderer it still holds; no

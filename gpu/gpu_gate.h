@@ -22,6 +22,11 @@ constexpr int32_t kMaxGpuExtent = 16384;
 // a time use it (a Direct3D 11 immediate context is single-threaded). After
 // the first GPU failure the process stays on the CPU until global set-down.
 struct GpuGate {
+    GpuGate() = default;
+    ~GpuGate();
+    GpuGate(const GpuGate&) = delete;
+    GpuGate& operator=(const GpuGate&) = delete;
+
     std::timed_mutex gpuLock;
     // Created, used and destroyed only with gpuLock held (module unload aside).
     std::unique_ptr<GpuBackend> renderer;
