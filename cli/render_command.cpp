@@ -11,6 +11,7 @@
 #include "cli/frame_render.h"
 #include "cli/image_io.h"
 #include "cli/options.h"
+#include "cli/threads_option.h"
 #include "cli/world_convert.h"
 #include "params/param_index.h"
 
@@ -51,6 +52,7 @@ std::vector<OptionSpec> renderOptionSpecs() {
     entries.push_back({"crop", false});
     entries.push_back({"quiet", false});
     entries.push_back({"band-rows", true});
+    entries.push_back(threadsOptionSpec());
     return entries;
 }
 
@@ -74,7 +76,8 @@ std::string renderHelp() {
            "  --path smart|classic      pre-render + smart render (default), or frame set-up +\n"
            "                            render (8 and 16 bits only)\n"
            "  --crop                    write only the layer's own area\n"
-           "  --band-rows N             rows per smart-render request (default: about 1/20)\n"
+           "  --band-rows N             rows per smart-render request (default: about 1/20)\n" +
+           threadsOptionHelp() +
            "  --quiet                   no progress on the terminal\n"
            "\n"
            "Ctrl-C cancels: the effect stops, nothing is written, the exit status is 130.\n";
@@ -104,6 +107,7 @@ int renderCommand(const std::vector<std::string>& words) {
     request.classic = classic;
     request.crop = args.has("crop");
     if (auto b = args.get("band-rows")) request.bandRows = int32_t(parseInteger("band-rows", *b, 1, 1 << 30));
+    const int32_t threads = threadsFromArguments(args);
 
     const Image input = readImage(inPath);
     std::optional<Image> shape;
@@ -112,6 +116,7 @@ int renderCommand(const std::vector<std::string>& words) {
     if (classic && request.depth == 2)
         throw UsageError("--path classic renders at --depth 8 or 16 only (a float input needs --depth 8 or 16)");
 
+    useThreads(threads);
     EffectHost effect;
     effect.apply(values);
     hostsim::Host& host = effect.host();
