@@ -13,7 +13,7 @@ struct GatherContext;
 // One pattern entry as seen from one output row: everything of a sample that
 // does not depend on the output column.
 struct GatherTap {
-    const float* rowAt;     // plane row of buffer row iy (null: reads give 0)
+    const float* rowAt;     // plane row of buffer row iy (the zero row outside)
     const float* rowBelow;  // plane row of buffer row iy + 1
     float fy;               // sy - iy
     float offsetX;          // pattern x times radiusX
@@ -35,6 +35,9 @@ struct GatherFrame {
     int32_t planeX1 = 0;
     int32_t y0 = 0;  // layer rows: y0 .. y1 - 1 (none when the buffer has no pixels)
     int32_t y1 = 0;
+    // A plane row of zeros, read for rows outside the buffer; null when the
+    // planes hold no columns (then no lane ever reads memory).
+    const float* zeroRow = nullptr;
 
     int32_t width = 0;  // output columns
     int32_t originX = 0;

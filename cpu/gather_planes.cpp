@@ -83,7 +83,7 @@ GatherPlanes::GatherPlanes(const GatherContext& gather, const RenderContext& con
     frame_.channelStride = (frame_.planeX1 - int64_t{frame_.planeX0} + kFloatsPerLine - 1) / kFloatsPerLine * kFloatsPerLine;
     frame_.rowStride = 4 * frame_.channelStride;
 
-    const auto rows = static_cast<uint64_t>(buffer.height());
+    const auto rows = static_cast<uint64_t>(buffer.height()) + 1;  // and the zero row
     if (rows > std::numeric_limits<std::size_t>::max() / sizeof(float) / static_cast<uint64_t>(frame_.rowStride)) {
         throw std::bad_alloc();
     }
@@ -103,6 +103,9 @@ GatherPlanes::GatherPlanes(const GatherContext& gather, const RenderContext& con
     }
     data_ = static_cast<float*>(block_.data);
     frame_.planes = data_;
+    float* const zeroRow = data_ + static_cast<std::ptrdiff_t>(buffer.height()) * frame_.rowStride;
+    std::fill(zeroRow, zeroRow + frame_.rowStride, 0.0f);
+    frame_.zeroRow = zeroRow;
     frame_.y0 = buffer.y0;
     frame_.y1 = buffer.y1;
 }
@@ -147,13 +150,13 @@ void planGatherRow(const GatherFrame& frame, int32_t j, GatherTap* taps) {
     // sourceBufferAt's rows: clamped first when the edges repeat, then 0 outside.
     auto planeRow = [&frame](int32_t y) -> const float* {
         if (frame.y1 <= frame.y0) {
-            return nullptr;
+            return frame.zeroRow;
         }
         if (frame.repeatEdges) {
             y = y > frame.y1 - 1 ? frame.y1 - 1 : (y < frame.y0 ? frame.y0 : y);
         }
         if (y < frame.y0 || y >= frame.y1) {
-            return nullptr;
+            return frame.zeroRow;
         }
         return frame.planes + static_cast<std::ptrdiff_t>(y - frame.y0) * frame.rowStride;
     };

@@ -66,21 +66,11 @@ VESK_LANE F highlightWeight(F luma, const GatherFrame& frame) {
     return mul(mul(c, c), sub(splat(3.0f), mul(splat(2.0f), c)));
 }
 
-struct Texels {
-    F r;
-    F g;
-    F b;
-    F a;
-};
-
-// kLanes consecutive columns of a plane row, starting at float `at` of each
-// channel; a null row reads 0.
-VESK_LANE Texels loadTexels(const float* row, std::ptrdiff_t at, std::ptrdiff_t channelStride) {
-    if (row == nullptr) {
-        return {zero(), zero(), zero(), zero()};
-    }
-    const float* p = row + at;
-    return {load(p), load(p + channelStride), load(p + 2 * channelStride), load(p + 3 * channelStride)};
+// One channel of the bilinear sample for lanes whose columns are the run
+// u0, u0+1, ... of the planes: the taps are plain loads from the channel's
+// plane in the two rows.
+VESK_LANE F blendRun(const float* at, const float* below, F fx, F fy) {
+    return bilinear(load(at), load(at + 1), load(below), load(below + 1), fx, fy);
 }
 
 // Any columns, as sourceBufferAt reaches them: clamped into the planes when
@@ -104,20 +94,61 @@ VESK_LANE Columns columns(I x, const GatherFrame& frame) {
     return {keepInt(inside, subInt(x, x0)), inside};
 }
 
-VESK_LANE Texels gatherTexels(const float* row, const Columns& at, std::ptrdiff_t channelStride) {
-    if (row == nullptr) {
-        return {zero(), zero(), zero(), zero()};
+// One channel of the bilinear sample for lanes with any columns.
+VESK_LANE F blendAny(const float* at, const float* below, const Columns& left, const Columns& right, F fx, F fy) {
+    return bilinear(gather(at, left.offset, left.inside), gather(at, right.offset, right.inside),
+                    gather(below, left.offset, left.inside), gather(below, right.offset, right.inside), fx, fy);
+}
+
+// Samples handed from the first phase of the sample loop to the second.
+constexpr int32_t kChunk = 16;
+
+// The bilinear sample of pattern entry `tap` for all lanes, and 1/A, stored
+// at `out` (R, G, B, A, inv, each kLanes floats).
+VESK_LANE void blendSample(const GatherFrame& frame, const GatherTap& tap, F X, I runBase, int32_t lastRunStart,
+                           float* out) {
+    const std::ptrdiff_t channelStride = frame.channelStride;
+    const F sx = add(splat(tap.offsetX), X);
+    const I ix = truncate(floor(sx));
+    const F fx = sub(sx, toFloat(ix));
+    const F fy = splat(tap.fy);
+
+    F R, G, B, A;
+    const I run = subInt(ix, runBase);
+    const int32_t u0 = firstLane(run);
+    if (allEqual(run, splatInt(u0)) && u0 >= 0 && u0 <= lastRunStart) {
+        const float* const at = tap.rowAt + u0;
+        const float* const below = tap.rowBelow + u0;
+        A = blendRun(at + 3 * channelStride, below + 3 * channelStride, fx, fy);
+        R = blendRun(at, below, fx, fy);
+        G = blendRun(at + channelStride, below + channelStride, fx, fy);
+        B = blendRun(at + 2 * channelStride, below + 2 * channelStride, fx, fy);
+    } else {
+        const Columns left = columns(ix, frame);
+        const Columns right = columns(addInt(ix, splatInt(1)), frame);
+        const float* const at = tap.rowAt;
+        const float* const below = tap.rowBelow;
+        A = blendAny(at + 3 * channelStride, below + 3 * channelStride, left, right, fx, fy);
+        R = blendAny(at, below, left, right, fx, fy);
+        G = blendAny(at + channelStride, below + channelStride, left, right, fx, fy);
+        B = blendAny(at + 2 * channelStride, below + 2 * channelStride, left, right, fx, fy);
     }
-    return {gather(row, at.offset, at.inside), gather(row + channelStride, at.offset, at.inside),
-            gather(row + 2 * channelStride, at.offset, at.inside),
-            gather(row + 3 * channelStride, at.offset, at.inside)};
+    const F inv = keep(greater(A, splat(kGatherAlphaFloor)), div(splat(1.0f), A));
+    store(out, R);
+    store(out + kLanes, G);
+    store(out + 2 * kLanes, B);
+    store(out + 3 * kLanes, A);
+    store(out + 4 * kLanes, inv);
 }
 
 // Runs the sample loop for pixels i .. i+kLanes-1 of row j and resolves the
 // first `columnsLeft` of them (the rest lie beyond the row and are dropped).
+// The loop runs in two phases per chunk of entries, the bilinear samples and
+// their divisions first, then the weights and sums: each sample is a long
+// chain of dependent operations, and split so, the chains of many samples
+// overlap in the processor. The sums still add the samples in pattern order.
 template <bool kThreshold>
 void gatherGroup(const GatherFrame& frame, const GatherTap* taps, int32_t i, int32_t j, int32_t columnsLeft) {
-    const std::ptrdiff_t channelStride = frame.channelStride;
     const F X = toFloat(addInt(splatInt(i + frame.originX), iota()));
     // Lane L of a run of consecutive in-plane columns starting at plane
     // column u0 holds ix = planeX0 + u0 + L.
@@ -125,63 +156,45 @@ void gatherGroup(const GatherFrame& frame, const GatherTap* taps, int32_t i, int
     const int32_t lastRunStart = frame.planeX1 - frame.planeX0 - kLanes - 1;
     const F gain = splat(frame.gain);
     const F alphaFloor = splat(kGatherAlphaFloor);
-    const F one = splat(1.0f);
 
     F SR = zero(), SG = zero(), SB = zero();
     F WR = zero(), WG = zero(), WB = zero();
     F SA = zero();
     F TR = zero(), TG = zero(), TB = zero();
 
-    for (int32_t k = 0; k < frame.count; ++k) {
-        const GatherTap& tap = taps[k];
-        const F sx = add(splat(tap.offsetX), X);
-        const I ix = truncate(floor(sx));
-        const F fx = sub(sx, toFloat(ix));
-        const F fy = splat(tap.fy);
-
-        Texels v00, v10, v01, v11;
-        const I run = subInt(ix, runBase);
-        const int32_t u0 = firstLane(run);
-        if (allEqual(run, splatInt(u0)) && u0 >= 0 && u0 <= lastRunStart) {
-            v11 = loadTexels(tap.rowBelow, u0 + 1, channelStride);
-            v01 = loadTexels(tap.rowBelow, u0, channelStride);
-            v10 = loadTexels(tap.rowAt, u0 + 1, channelStride);
-            v00 = loadTexels(tap.rowAt, u0, channelStride);
-        } else {
-            const Columns left = columns(ix, frame);
-            const Columns right = columns(addInt(ix, splatInt(1)), frame);
-            v11 = gatherTexels(tap.rowBelow, right, channelStride);
-            v01 = gatherTexels(tap.rowBelow, left, channelStride);
-            v10 = gatherTexels(tap.rowAt, right, channelStride);
-            v00 = gatherTexels(tap.rowAt, left, channelStride);
+    float blended[kChunk][5 * kLanes];
+    for (int32_t first = 0; first < frame.count; first += kChunk) {
+        const int32_t n = frame.count - first < kChunk ? frame.count - first : kChunk;
+        for (int32_t k = 0; k < n; ++k) {
+            blendSample(frame, taps[first + k], X, runBase, lastRunStart, blended[k]);
         }
-        const F R = bilinear(v00.r, v10.r, v01.r, v11.r, fx, fy);
-        const F G = bilinear(v00.g, v10.g, v01.g, v11.g, fx, fy);
-        const F B = bilinear(v00.b, v10.b, v01.b, v11.b, fx, fy);
-        const F A = bilinear(v00.a, v10.a, v01.a, v11.a, fx, fy);
+        for (int32_t k = 0; k < n; ++k) {
+            const F R = load(blended[k]);
+            const F G = load(blended[k] + kLanes);
+            const F B = load(blended[k] + 2 * kLanes);
+            const F A = load(blended[k] + 3 * kLanes);
+            const F inv = load(blended[k] + 4 * kLanes);
+            const F wR = brightnessWeight(R, inv, gain);
+            const F wG = brightnessWeight(G, inv, gain);
+            const F wB = brightnessWeight(B, inv, gain);
 
-        const M opaque = greater(A, alphaFloor);
-        const F inv = keep(opaque, div(one, A));
-        const F wR = brightnessWeight(R, inv, gain);
-        const F wG = brightnessWeight(G, inv, gain);
-        const F wB = brightnessWeight(B, inv, gain);
+            SR = add(SR, mul(wR, R));
+            SG = add(SG, mul(wG, G));
+            SB = add(SB, mul(wB, B));
+            WR = add(WR, mul(wR, A));
+            WG = add(WG, mul(wG, A));
+            WB = add(WB, mul(wB, A));
+            SA = add(SA, A);
 
-        SR = add(SR, mul(wR, R));
-        SG = add(SG, mul(wG, G));
-        SB = add(SB, mul(wB, B));
-        WR = add(WR, mul(wR, A));
-        WG = add(WG, mul(wG, A));
-        WB = add(WB, mul(wB, A));
-        SA = add(SA, A);
-
-        if constexpr (kThreshold) {
-            const F weighted =
-                add(add(mul(splat(kGatherLumaR), R), mul(splat(kGatherLumaG), G)), mul(splat(kGatherLumaB), B));
-            const F luma = keep(opaque, div(weighted, A));
-            const F h = mul(highlightWeight(luma, frame), A);
-            TR = add(TR, mul(wR, h));
-            TG = add(TG, mul(wG, h));
-            TB = add(TB, mul(wB, h));
+            if constexpr (kThreshold) {
+                const F weighted =
+                    add(add(mul(splat(kGatherLumaR), R), mul(splat(kGatherLumaG), G)), mul(splat(kGatherLumaB), B));
+                const F luma = keep(greater(A, alphaFloor), div(weighted, A));
+                const F h = mul(highlightWeight(luma, frame), A);
+                TR = add(TR, mul(wR, h));
+                TG = add(TG, mul(wG, h));
+                TB = add(TB, mul(wB, h));
+            }
         }
     }
 

@@ -19,6 +19,7 @@
 #include "cpu/gather_dispatch.h"
 
 #include "cpu/gather_planes.h"
+#include "tests/unit/gather_emulated16.h"
 
 #if defined(__x86_64__)
 #include "cpu/opts/gather_avx2.h"
@@ -30,12 +31,17 @@ namespace {
 
 #if defined(__x86_64__)
 
-// The SIMD kernels, each with the level it needs.
+// The SIMD kernels, each with the level it needs and its name; the kernel
+// text over emulated lanes runs everywhere and stands in for the sixteen-lane
+// kernel where the processor has no AVX-512.
 struct Kernel {
     GatherLevel level;
     void (*row)(const GatherFrame& frame, int32_t j);
+    const char* name;
 };
-const Kernel kKernels[] = {{GatherLevel::Avx2, gatherRowAvx2}, {GatherLevel::Avx512, gatherRowAvx512}};
+const Kernel kKernels[] = {{GatherLevel::Avx2, gatherRowAvx2, "avx2"},
+                           {GatherLevel::Avx512, gatherRowAvx512, "avx512"},
+                           {GatherLevel::Scalar, gatherRowEmulated16, "emulated 16 lanes"}};
 
 bool runs(GatherLevel level) {
     return supportedGatherLevel() >= level;
@@ -207,14 +213,7 @@ Rect sampleReach(const PixelView& out, float radius) {
 // Depth, gain, (threshold, softness) and the kind of buffer values.
 using FrameKnobs = std::tuple<int32_t, float, std::pair<float, float>, Values>;
 
-class GatherKernelTest : public ::testing::TestWithParam<FrameKnobs> {
-protected:
-    void SetUp() override {
-        if (!runs(GatherLevel::Avx2)) {
-            GTEST_SKIP() << "this processor has no AVX2";
-        }
-    }
-};
+class GatherKernelTest : public ::testing::TestWithParam<FrameKnobs> {};
 
 TEST_P(GatherKernelTest, EveryKernelWritesTheSameBytesAsTheScalarReference) {
     const auto [depth, gain, thresholdSoftness, values] = GetParam();
@@ -302,7 +301,7 @@ TEST_P(GatherKernelTest, EveryKernelWritesTheSameBytesAsTheScalarReference) {
             if (!runs(kernel.level)) {
                 continue;
             }
-            SCOPED_TRACE(gatherLevelName(kernel.level));
+            SCOPED_TRACE(kernel.name);
             std::fill(simdBytes.begin(), simdBytes.end(), static_cast<unsigned char>(0xA5));
             context.output.pixels = simdBytes.data();
             gatherWith(kernel, context);
@@ -345,9 +344,6 @@ INSTANTIATE_TEST_SUITE_P(
 // some pixels and not for their neighbours, so that one lane's floor jumps by
 // two or stays put: the kernels must leave their plain-load path there.
 TEST(GatherKernelFallbackTest, LanesWhoseFloorsAreNotConsecutiveMatchTheReference) {
-    if (!runs(GatherLevel::Avx2)) {
-        GTEST_SKIP() << "this processor has no AVX2";
-    }
     // Below 1024 floats are 2^-14 apart, above 2^-13: 1023 + (1 - 2^-14) is
     // exact (floor 1023) while 1024 + (1 - 2^-14) is a tie rounded to 1025
     // (floor 1025). The same happens at every power of two, on both sides of 0.
@@ -397,7 +393,7 @@ TEST(GatherKernelFallbackTest, LanesWhoseFloorsAreNotConsecutiveMatchTheReferenc
             if (!runs(kernel.level)) {
                 continue;
             }
-            SCOPED_TRACE(gatherLevelName(kernel.level));
+            SCOPED_TRACE(kernel.name);
             std::vector<unsigned char> simdBytes(scalarBytes.size(), 0xA5);
             context.output.pixels = simdBytes.data();
             gatherWith(kernel, context);
