@@ -79,7 +79,7 @@ void gatherRows(benchmark::State& state, GatherLevel level) {
     settings.repeatEdges = false;
     ctx.settings = sanitizeSettings(settings);
 
-    const GatherPlanes planes(ctx, RenderContext{});
+    const GatherPlanes planes(ctx);
     for (int32_t r = 0; r < planes.height(); ++r) {
         planes.fillRow(r);
     }

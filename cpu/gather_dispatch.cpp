@@ -63,7 +63,7 @@ bool gatherFrame(const GatherContext& gather, const RenderContext& context, Gath
     const int32_t height = gather.output.height;
 #if defined(__x86_64__)
     if (level != GatherLevel::Scalar) {
-        const GatherPlanes planes(gather, context);
+        const GatherPlanes planes(gather);
         if (!pool.rows(planes.height(), [&planes](int r) { planes.fillRow(r); }, context)) {
             return false;
         }

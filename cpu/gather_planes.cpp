@@ -41,7 +41,7 @@ void sampleColumns(const GatherFrame& frame, int64_t& first, int64_t& end) {
 
 }  // namespace
 
-GatherPlanes::GatherPlanes(const GatherContext& gather, const RenderContext& context) {
+GatherPlanes::GatherPlanes(const GatherContext& gather) {
     const SourceBuffer& buffer = *gather.buffer;
     const SamplePattern& pattern = *gather.pattern;
     const RenderSettings& settings = gather.settings;
@@ -88,20 +88,7 @@ GatherPlanes::GatherPlanes(const GatherContext& gather, const RenderContext& con
         throw std::bad_alloc();
     }
     const std::size_t bytes = static_cast<std::size_t>(rows * static_cast<uint64_t>(frame_.rowStride) * sizeof(float));
-    if (context.allocate != nullptr) {
-        HostBlock got = context.allocate(bytes, context.allocatorContext);
-        if (got.data == nullptr) {
-            if (got.handle != nullptr && context.release != nullptr) {
-                context.release(got, context.allocatorContext);
-            }
-            throw std::bad_alloc();
-        }
-        block_ = got;
-        owner_ = &context;
-    } else {
-        block_ = HostBlock{::operator new(bytes), nullptr};
-    }
-    data_ = static_cast<float*>(block_.data);
+    data_ = static_cast<float*>(::operator new(bytes));
     frame_.planes = data_;
     float* const zeroRow = data_ + static_cast<std::ptrdiff_t>(buffer.height()) * frame_.rowStride;
     std::fill(zeroRow, zeroRow + frame_.rowStride, 0.0f);
@@ -111,16 +98,7 @@ GatherPlanes::GatherPlanes(const GatherContext& gather, const RenderContext& con
 }
 
 GatherPlanes::~GatherPlanes() {
-    if (block_.data == nullptr && block_.handle == nullptr) {
-        return;
-    }
-    if (owner_ != nullptr) {
-        if (owner_->release != nullptr) {
-            owner_->release(block_, owner_->allocatorContext);
-        }
-    } else {
-        ::operator delete(block_.data);
-    }
+    ::operator delete(data_);
 }
 
 void GatherPlanes::fillRow(int32_t r) const {

@@ -5,7 +5,6 @@
 
 #include "cpu/gather.h"
 #include "cpu/gather_frame.h"
-#include "render/render_context.h"
 
 // The SIMD gather kernels' own copy of the source buffer. The source buffer
 // keeps the four channels of a pixel together, which suits the GPU and the
@@ -25,9 +24,10 @@ class GatherPlanes {
 public:
     static constexpr int32_t kMaxPad = 256;
 
-    // Works out the columns and allocates through the context's allocator (or
-    // the heap); throws std::bad_alloc when that fails.
-    GatherPlanes(const GatherContext& gather, const RenderContext& context);
+    // Works out the columns and allocates the planes on the process heap (the
+    // host's handle memory holds the frame's one source buffer, as the host
+    // expects); throws std::bad_alloc when that fails.
+    explicit GatherPlanes(const GatherContext& gather);
     ~GatherPlanes();
     GatherPlanes(const GatherPlanes&) = delete;
     GatherPlanes& operator=(const GatherPlanes&) = delete;
@@ -42,8 +42,6 @@ public:
 private:
     GatherFrame frame_;
     std::vector<float> offsets_;  // x then y offsets of every entry
-    HostBlock block_{};
-    const RenderContext* owner_ = nullptr;  // set when the block is the host's
     float* data_ = nullptr;
 };
 

@@ -50,7 +50,7 @@ bool runs(GatherLevel level) {
 // Every output row through one kernel, with its planes built as gatherFrame
 // builds them.
 void gatherWith(const Kernel& kernel, const GatherContext& context) {
-    const GatherPlanes planes(context, RenderContext{});
+    const GatherPlanes planes(context);
     for (int32_t r = 0; r < planes.height(); ++r) {
         planes.fillRow(r);
     }
