@@ -74,12 +74,12 @@ awk '
   /_median/ {
     split($1, name, "/"); level = name[2]
     for (i = 2; i <= NF; i++) if ($i ~ /^samples\/s=/) { sub(/^samples\/s=/, "", $i); rate[level] = value($i) }
-    order[++n] = level
   }
   END {
     printf "  %-8s %14s %14s\n", "level", "M samples/s", "x scalar"
+    n = split("scalar avx2 avx512", order, " ")
     for (i = 1; i <= n; i++) {
       l = order[i]
-      printf "  %-8s %14.1f %14.2f\n", l, rate[l] / 1e6, rate[l] / rate["scalar"]
+      if (l in rate) printf "  %-8s %14.1f %14.2f\n", l, rate[l] / 1e6, rate[l] / rate["scalar"]
     }
   }' "$work/gather"
