@@ -100,6 +100,10 @@ VESK_LANE F blendAny(const float* at, const float* below, const Columns& left, c
                     gather(below, left.offset, left.inside), gather(below, right.offset, right.inside), fx, fy);
 }
 
+// Columns between two prefetches (one cache line of floats), and how far ahead.
+constexpr int32_t kPrefetchStep = 16;
+constexpr int32_t kPrefetchAhead = 96;
+
 // Samples handed from the first phase of the sample loop to the second.
 constexpr int32_t kChunk = 16;
 
@@ -222,7 +226,27 @@ template <bool kThreshold>
 void gatherRowWith(const GatherFrame& frame, int32_t j) {
     GatherTap taps[kMaxTaps];
     planGatherRow(frame, j, taps);
+    // The buffer rows the row's samples read, first to last.
+    const float* first = nullptr;
+    const float* last = nullptr;
+    for (int32_t k = 0; k < 2 * frame.count; ++k) {
+        const float* row = k % 2 == 0 ? taps[k / 2].rowAt : taps[k / 2].rowBelow;
+        if (row != frame.zeroRow) {
+            first = first == nullptr || row < first ? row : first;
+            last = last == nullptr || row > last ? row : last;
+        }
+    }
     for (int32_t i = 0; i < frame.width; i += kLanes) {
+        if (first != nullptr && (i % kPrefetchStep) == 0) {
+            // A row sweeps its samples' rows across the planes, more streams
+            // than the hardware follows: ask for the lines ahead.
+            const std::ptrdiff_t ahead = std::ptrdiff_t{i} + frame.originX - frame.planeX0 + kPrefetchAhead;
+            for (const float* row = first; row <= last; row += frame.rowStride) {
+                for (int32_t c = 0; c < 4 && ahead < frame.channelStride; ++c) {
+                    __builtin_prefetch(row + c * frame.channelStride + ahead);
+                }
+            }
+        }
         gatherGroup<kThreshold>(frame, taps, i, j, frame.width - i);
     }
 }
