@@ -1,6 +1,8 @@
 // Throughput of the gather kernels on one thread, the scalar reference beside
 // the SIMD kernels: rows are handed to the row function directly, without the
-// worker pool, so the figure is the per-core cost of a sample.
+// worker pool, so the figure is the per-core cost of a sample. The SIMD
+// kernels' planes are built once, outside the timed loop, like the source
+// buffer (a whole frame, planes included, is bench/frame_levels.sh's job).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,8 +11,10 @@
 
 #include "cpu/gather.h"
 #include "cpu/gather_dispatch.h"
+#include "cpu/gather_planes.h"
 #if defined(__x86_64__)
 #include "cpu/opts/gather_avx2.h"
+#include "cpu/opts/gather_avx512.h"
 #endif
 #include "render/render_settings.h"
 
@@ -35,7 +39,11 @@ SamplePattern discPattern(int32_t count) {
     return pattern;
 }
 
-void gatherRows(benchmark::State& state, GatherRowFn row) {
+void gatherRows(benchmark::State& state, GatherLevel level) {
+    if (supportedGatherLevel() < level) {
+        state.SkipWithError("this processor cannot run the kernel");
+        return;
+    }
     const auto samples = static_cast<int32_t>(state.range(0));
     const bool threshold = state.range(1) != 0;
 
@@ -71,9 +79,22 @@ void gatherRows(benchmark::State& state, GatherRowFn row) {
     settings.repeatEdges = false;
     ctx.settings = sanitizeSettings(settings);
 
+    const GatherPlanes planes(ctx);
+    for (int32_t r = 0; r < planes.height(); ++r) {
+        planes.fillRow(r);
+    }
+    void (*kernel)(const GatherFrame&, int32_t) = nullptr;
+#if defined(__x86_64__)
+    kernel = level == GatherLevel::Avx512 ? gatherRowAvx512 : gatherRowAvx2;
+#endif
+
     for (auto _ : state) {
         for (int32_t j = 0; j < kOutputHeight; ++j) {
-            row(ctx, j);
+            if (level == GatherLevel::Scalar) {
+                gatherRow(ctx, j);
+            } else {
+                kernel(planes.frame(), j);
+            }
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -93,21 +114,15 @@ void gatherArgs(benchmark::internal::Benchmark* b) {
         ->Unit(benchmark::kMillisecond);
 }
 
-void BM_GatherRows(benchmark::State& state) {
-    gatherRows(state, gatherRow);
+// One benchmark per kernel level, named after it; bench/frame_levels.sh
+// reads the figures of each as a multiple of the scalar reference's.
+void BM_Gather(benchmark::State& state, GatherLevel level) {
+    gatherRows(state, level);
 }
-BENCHMARK(BM_GatherRows)->Apply(gatherArgs);
-
+BENCHMARK_CAPTURE(BM_Gather, scalar, GatherLevel::Scalar)->Apply(gatherArgs);
 #if defined(__x86_64__)
-void BM_GatherRowsAvx2(benchmark::State& state) {
-    __builtin_cpu_init();
-    if (!__builtin_cpu_supports("avx2")) {
-        state.SkipWithError("this CPU has no AVX2");
-        return;
-    }
-    gatherRows(state, gatherRowAvx2);
-}
-BENCHMARK(BM_GatherRowsAvx2)->Apply(gatherArgs);
+BENCHMARK_CAPTURE(BM_Gather, avx2, GatherLevel::Avx2)->Apply(gatherArgs);
+BENCHMARK_CAPTURE(BM_Gather, avx512, GatherLevel::Avx512)->Apply(gatherArgs);
 #endif
 
 }  // namespace

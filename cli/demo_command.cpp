@@ -13,6 +13,7 @@
 #include "cli/frame_render.h"
 #include "cli/image_io.h"
 #include "cli/options.h"
+#include "cli/threads_option.h"
 #include "cli/world_convert.h"
 #include "params/param_index.h"
 
@@ -123,11 +124,12 @@ std::string demoHelp() {
            "aperture shape (the seven built-in ones and a heart drawn by the tool as the\n"
            "custom layer), and writes one labelled contact sheet. Default OUT: demo.png.\n"
            "\n"
-           "  --quiet                   print nothing\n";
+           "  --quiet                   print nothing\n" +
+           threadsOptionHelp();
 }
 
 int demoCommand(const std::vector<std::string>& words) {
-    const ParsedArgs args = parseArguments(words, {{"quiet", false}});
+    const ParsedArgs args = parseArguments(words, {{"quiet", false}, threadsOptionSpec()});
     if (args.help) {
         std::fputs(demoHelp().c_str(), stdout);
         return 0;
@@ -136,6 +138,7 @@ int demoCommand(const std::vector<std::string>& words) {
     const std::string out = args.positionals.empty() ? "demo.png" : args.positionals[0];
     if (formatForName(out) != ImageFormat::Png) throw UsageError("the contact sheet is a PNG; the name must end in .png, got '" + out + "'");
     const bool quiet = args.has("quiet");
+    useThreads(threadsFromArguments(args));
     const auto start = std::chrono::steady_clock::now();
 
     const Image scene = makeNightScene(kPanelWidth, kPanelHeight);

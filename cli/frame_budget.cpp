@@ -1,17 +1,15 @@
 #include "cli/frame_budget.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace vesk::cli {
 
 FrameBudget frameBudget(int32_t threads, std::size_t frames) {
     FrameBudget b;
     threads = std::max<int32_t>(threads, 1);
-    // WIRING POINT (--threads): once the tool can size the module's pool,
-    // poolWorkers becomes `threads` and the caller hands it to the pool before
-    // the first frame; until then 0 keeps the module's own rule.
-    b.poolWorkers = 0;
+    // The frames in flight share one pool of every thread given: each frame's
+    // own thread mostly waits on the pool while its passes run.
+    b.poolWorkers = threads;
     // Two frames at once whenever there are two threads: one frame's serial
     // work (reading, converting, encoding) overlaps the other's passes on the
     // shared pool. More than two only adds memory: the passes already fill the pool.
@@ -19,9 +17,5 @@ FrameBudget frameBudget(int32_t threads, std::size_t frames) {
     return b;
 }
 
-int32_t defaultThreads() {
-    const unsigned hardware = std::thread::hardware_concurrency();
-    return hardware > 0 ? int32_t(hardware) : 1;
-}
 
 }  // namespace vesk::cli

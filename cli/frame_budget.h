@@ -10,13 +10,10 @@ namespace vesk::cli {
 // workers of the module's pool that all frames in flight share.
 struct FrameBudget {
     int32_t framesInFlight = 1;
-    int32_t poolWorkers = 0;  // 0: the module's own rule
+    int32_t poolWorkers = 1;
 };
 
 // The budget for `frames` frames within `threads` threads.
 FrameBudget frameBudget(int32_t threads, std::size_t frames);
-
-// The threads the tool may use when none are asked for.
-int32_t defaultThreads();
 
 }  // namespace vesk::cli

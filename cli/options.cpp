@@ -345,7 +345,11 @@ std::string controlOptionHelp(ControlSet set) {
         if (set == ControlSet::Pattern && !o.inPattern) continue;
         const ParamSpec& entry = specOf(o.index);
         const std::string name = "--" + std::string(o.name);
-        const std::string label = "\"" + std::string(entry.name) + "\"";
+        // Appended rather than concatenated: GCC 12 at -O3 reports a false
+        // -Wrestrict inside the operator+ chain.
+        std::string label = "\"";
+        label += entry.name;
+        label += '"';
         switch (o.kind) {
         case Kind::Slider:
         case Kind::WholeSlider:

@@ -16,6 +16,7 @@
 #include "cli/options.h"
 #include "cli/preset_file.h"
 #include "cli/sequence_render.h"
+#include "cli/threads_option.h"
 #include "cli/world_convert.h"
 #include "params/param_index.h"
 
@@ -37,6 +38,7 @@ std::vector<OptionSpec> renderOptionSpecs() {
     entries.push_back({"ramp-frames", true});
     entries.push_back({"skip-existing", false});
     entries.push_back({"stop-on-error", false});
+    entries.push_back(threadsOptionSpec());
     return entries;
 }
 
@@ -99,6 +101,7 @@ int renderStill(const ParsedArgs& args, const std::string& inPath, const std::st
     if (request.classic && request.depth == 2)
         throw UsageError("--path classic renders at --depth 8 or 16 only (a float input needs --depth 8 or 16)");
 
+    useThreads(threadsFromArguments(args));
     EffectHost effect;
     hostsim::Host& host = effect.host();
     // The classic protocol knows no overscan: it gets the layer's own area.
@@ -174,11 +177,10 @@ int renderFrames(const ParsedArgs& args, const FramePattern& input, const FrameP
     job.stopOnError = args.has("stop-on-error");
     job.showProgress = !args.has("quiet") && isatty(STDERR_FILENO) != 0;
 
+    const FrameBudget budget = frameBudget(threadsFromArguments(args), job.frames.size());
+    useThreads(budget.poolWorkers);
     EffectHost effect;
     abortHook(effect.host());
-    // WIRING POINT (--threads): the thread budget comes from --threads once
-    // the tool has it; until then, every processor.
-    const FrameBudget budget = frameBudget(defaultThreads(), job.frames.size());
     const SequenceSummary s = renderSequence(effect, job, budget);
     std::string line = "solvane render: " + std::to_string(s.written) + " written, " + std::to_string(s.skipped) +
                        " skipped, " + std::to_string(s.failed) + " failed";
@@ -219,7 +221,8 @@ std::string renderHelp() {
            "  --path smart|classic      pre-render + smart render (default), or frame set-up +\n"
            "                            render (8 and 16 bits only)\n"
            "  --crop                    write only the layer's own area\n"
-           "  --band-rows N             rows per smart-render request (default: about 1/20)\n"
+           "  --band-rows N             rows per smart-render request (default: about 1/20)\n" +
+           threadsOptionHelp() +
            "  --quiet                   no progress on the terminal\n"
            "\n"
            "Sequences:\n"

@@ -2,44 +2,84 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "cpu/gather_planes.h"
+#include "exec/executor.h"
 #if defined(__x86_64__)
 #include "cpu/opts/gather_avx2.h"
+#include "cpu/opts/gather_avx512.h"
 #endif
 
 namespace vesk {
 
-namespace {
+const char* gatherLevelName(GatherLevel level) {
+    switch (level) {
+        case GatherLevel::Avx2:
+            return "avx2";
+        case GatherLevel::Avx512:
+            return "avx512";
+        case GatherLevel::Scalar:
+            break;
+    }
+    return "scalar";
+}
 
-bool cpuHasAvx2() {
+GatherLevel supportedGatherLevel() {
 #if defined(__x86_64__)
-    // Also checks that the operating system saves the AVX registers.
+    // Both tests also check that the operating system saves the registers.
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-#else
-    return false;
+    if (__builtin_cpu_supports("avx512f")) {
+        return GatherLevel::Avx512;
+    }
+    if (__builtin_cpu_supports("avx2")) {
+        return GatherLevel::Avx2;
+    }
 #endif
+    return GatherLevel::Scalar;
 }
 
-}  // namespace
-
-GatherRowFn chooseGatherRow(bool cpuHasAvx2, const char* forceScalar) {
+GatherLevel chooseGatherLevel(GatherLevel supported, const char* forceScalar, const char* level) {
     if (forceScalar != nullptr && std::strcmp(forceScalar, "1") == 0) {
-        return gatherRow;
+        return GatherLevel::Scalar;
     }
-#if defined(__x86_64__)
-    if (cpuHasAvx2) {
-        return gatherRowAvx2;
+    if (level != nullptr) {
+        for (GatherLevel asked : {GatherLevel::Scalar, GatherLevel::Avx2, GatherLevel::Avx512}) {
+            if (std::strcmp(level, gatherLevelName(asked)) == 0) {
+                return asked < supported ? asked : supported;
+            }
+        }
     }
-#else
-    (void)cpuHasAvx2;
-#endif
-    return gatherRow;
+    return supported;
 }
 
-GatherRowFn selectGatherRow() {
-    static const GatherRowFn selected = chooseGatherRow(cpuHasAvx2(), std::getenv("VESK_FORCE_SCALAR"));
+GatherLevel selectedGatherLevel() {
+    static const GatherLevel selected =
+        chooseGatherLevel(supportedGatherLevel(), std::getenv("VESK_FORCE_SCALAR"), std::getenv("VESK_GATHER_LEVEL"));
     return selected;
+}
+
+bool gatherFrame(const GatherContext& gather, const RenderContext& context, GatherLevel level) {
+    // Held for the whole frame: a global set-down on another thread must not
+    // stop the pool between the two passes.
+    const std::shared_ptr<Executor> held = sharedExecutor();
+    Executor& pool = *held;
+    const int32_t height = gather.output.height;
+#if defined(__x86_64__)
+    if (level != GatherLevel::Scalar) {
+        const GatherPlanes planes(gather);
+        if (!pool.rows(planes.height(), [&planes](int r) { planes.fillRow(r); }, context)) {
+            return false;
+        }
+        const GatherFrame& frame = planes.frame();
+        void (*const kernel)(const GatherFrame&, int32_t) =
+            level == GatherLevel::Avx512 ? gatherRowAvx512 : gatherRowAvx2;
+        return pool.rows(height, [&frame, kernel](int j) { kernel(frame, j); }, context);
+    }
+#else
+    (void)level;
+#endif
+    return pool.rows(height, [&gather](int j) { gatherRow(gather, j); }, context);
 }
 
 }  // namespace vesk

@@ -3,21 +3,41 @@
 #include <cstdint>
 
 #include "cpu/gather.h"
+#include "render/render_context.h"
 
 namespace vesk {
 
-// A row function of the gather; every one writes the same bytes as gatherRow.
-using GatherRowFn = void (*)(const GatherContext& context, int32_t j);
+// The gather kernels, narrowest first; each writes the same bytes as the
+// scalar reference gatherRow.
+enum class GatherLevel : int32_t {
+    Scalar = 0,  // gatherRow, the reference
+    Avx2 = 1,    // eight pixels at a time
+    Avx512 = 2,  // sixteen pixels at a time (AVX-512F)
+};
 
-// The gather row function for this process: the AVX2 kernel when the CPU
-// (and the operating system) support AVX2, else the scalar reference.
-// Setting the environment variable VESK_FORCE_SCALAR to 1 selects the scalar
-// reference regardless, to compare results or rule the kernel out. The choice
-// is made once, at the first call, and kept for the life of the process.
-GatherRowFn selectGatherRow();
+// "scalar", "avx2" or "avx512".
+const char* gatherLevelName(GatherLevel level);
 
-// The choice itself, from what the CPU supports and the value of
-// VESK_FORCE_SCALAR (null when it is not set).
-GatherRowFn chooseGatherRow(bool cpuHasAvx2, const char* forceScalar);
+// The widest kernel this processor and operating system can run (the
+// registers' state must be saved by the system, not only the instructions
+// exist). Always Scalar on processors other than x86-64.
+GatherLevel supportedGatherLevel();
+
+// The kernel to use, from the widest supported one and two environment
+// variables (null when unset): VESK_FORCE_SCALAR=1 selects the reference;
+// VESK_GATHER_LEVEL=scalar|avx2|avx512 asks for a level, granted only up to
+// `supported`, so that no instruction the processor lacks ever runs. Any
+// other value is ignored.
+GatherLevel chooseGatherLevel(GatherLevel supported, const char* forceScalar, const char* level);
+
+// The choice for this process, made at the first call from the processor and
+// the environment and kept for the life of the process.
+GatherLevel selectedGatherLevel();
+
+// Gathers every row of the output with the given kernel on the shared
+// executor (one output row per call), after building the kernel's planes
+// from the filled source buffer. The result is that of Executor::rows: false
+// when the host asked to stop. `level` must not exceed supportedGatherLevel().
+bool gatherFrame(const GatherContext& gather, const RenderContext& context, GatherLevel level);
 
 }  // namespace vesk

@@ -67,6 +67,7 @@ void runTask(Batch& batch, const std::function<void(int)>& row, int32_t first, i
 struct SharedHolder {
     std::mutex mutex;
     std::shared_ptr<Executor> executor;
+    int32_t workers = 0;  // for the next pool; 0: the host rule
 
     SharedHolder() = default;
     SharedHolder(const SharedHolder&) = delete;
@@ -106,8 +107,8 @@ int32_t Executor::workerCountFor(unsigned hardwareThreads) {
     return static_cast<int32_t>(n);
 }
 
-Executor::Executor(unsigned hardwareThreads) {
-    const int32_t n = workerCountFor(hardwareThreads);
+Executor::Executor(unsigned hardwareThreads, int32_t workers) {
+    const int32_t n = workers > 0 ? workers : workerCountFor(hardwareThreads);
     workers_.reserve(static_cast<std::size_t>(n));
     try {
         for (int32_t k = 0; k < n; ++k) {
@@ -209,7 +210,7 @@ std::shared_ptr<Executor> sharedExecutor() {
     SharedHolder& holder = sharedHolder();
     std::lock_guard<std::mutex> guard(holder.mutex);
     if (!holder.executor) {
-        holder.executor = std::make_shared<Executor>();
+        holder.executor = std::make_shared<Executor>(std::thread::hardware_concurrency(), holder.workers);
     }
     return holder.executor;
 }
@@ -225,6 +226,12 @@ void releaseSharedExecutor() {
     // it; then by that frame, when it lets go. Stopping it now would leave
     // that frame's later rows without workers.
     executor.reset();
+}
+
+void setSharedExecutorWorkers(int32_t workers) {
+    SharedHolder& holder = sharedHolder();
+    std::lock_guard<std::mutex> guard(holder.mutex);
+    holder.workers = workers > 0 ? workers : 0;
 }
 
 }  // namespace vesk

@@ -22,8 +22,11 @@ public:
     static constexpr int32_t serialRowLimit = 32;
 
     // hardwareThreads: what std::thread::hardware_concurrency() reports; tests
-    // pass other values to check the worker-count rule.
-    explicit Executor(unsigned hardwareThreads = std::thread::hardware_concurrency());
+    // pass other values to check the worker-count rule. workers, when above 0,
+    // replaces the rule: a program that is the only thing running (the
+    // command-line renderer) takes every processor rather than leaving half of
+    // them to a host.
+    explicit Executor(unsigned hardwareThreads = std::thread::hardware_concurrency(), int32_t workers = 0);
     ~Executor();
     Executor(const Executor&) = delete;
     Executor& operator=(const Executor&) = delete;
@@ -54,5 +57,10 @@ private:
 // them is done, and the next use builds a new one.
 std::shared_ptr<Executor> sharedExecutor();
 void releaseSharedExecutor();
+
+// The worker count of every shared pool built from now on (0, the default:
+// the host rule, half the hardware threads). A pool already running keeps its
+// workers until global set-down.
+void setSharedExecutorWorkers(int32_t workers);
 
 }  // namespace vesk

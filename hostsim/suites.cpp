@@ -13,9 +13,17 @@ namespace {
 Host& host() { return Host::current(); }
 int32_t fault(const char* function) { return host().faults().onCall(function); }
 
-std::string suiteKind(const char* name, int32_t version) {
-    return std::string("suite:") + name + " v" + std::to_string(version);
+// "<prefix><name> v<version>", built by appending: GCC 12 at -O3 reports a
+// false -Wrestrict inside chains of std::string operator+.
+std::string suiteLabel(const char* prefix, const char* name, int32_t version) {
+    std::string label(prefix);
+    label += name;
+    label += " v";
+    label += std::to_string(version);
+    return label;
 }
+
+std::string suiteKind(const char* name, int32_t version) { return suiteLabel("suite:", name, version); }
 
 // ---- basic suite
 SPErr acquireSuite(const char* name, int32_t version, const void** suite) {
@@ -27,7 +35,7 @@ SPErr acquireSuite(const char* name, int32_t version, const void** suite) {
     *suite = found;
     host().ledger().take(suiteKind(name, version));
     std::lock_guard<std::mutex> g(host().recordLock);
-    host().suiteEvents.push_back("+" + std::string(name) + " v" + std::to_string(version));
+    host().suiteEvents.push_back(suiteLabel("+", name, version));
     return kSPNoError;
 }
 
@@ -35,7 +43,7 @@ SPErr releaseSuite(const char* name, int32_t version) {
     const SPErr err = fault("ReleaseSuite");
     host().ledger().give(suiteKind(name, version));
     std::lock_guard<std::mutex> g(host().recordLock);
-    host().suiteEvents.push_back("-" + std::string(name) + " v" + std::to_string(version));
+    host().suiteEvents.push_back(suiteLabel("-", name, version));
     return err;
 }
 

@@ -101,7 +101,7 @@ bool renderFrame(const RenderInputs& inputs, const PixelView& destination, const
     if (!buffer.filled() && !prepareSourceBuffer(buffer, inputs, context, report)) return false;
     if (report != nullptr) report->backend = "CPU";
     const GatherContext gather = makeGatherContext(destination, pattern, buffer, s, context, inputs.source);
-    return sharedExecutor()->rows(destination.height, [&, row = selectGatherRow()](int j) { row(gather, j); }, context);
+    return gatherFrame(gather, context, selectedGatherLevel());
 }
 
 }  // namespace vesk

@@ -24,6 +24,16 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$timeout"
 
+stage "Release build, Unix Makefiles (unit and shader tests)"
+# The other common way to build: CMake's default generator and -O3. Only what
+# catches what differs there (warnings that GCC raises at -O3 only, a file made
+# in one folder and used from another, the SIMD kernels' bit-for-bit equality
+# at -O3) is built and run, to keep CI short.
+cmake -S . -B build-release -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DVESK_BUILD_BENCH=OFF >/dev/null
+cmake --build build-release -j "$jobs" --target vesk_unit_tests vesk_dxbc_tests
+build-release/tests/vesk_unit_tests --gtest_brief=1
+build-release/tests/dxbc/vesk_dxbc_tests --gtest_brief=1
+
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=address,undefined \
   -DVESK_BUILD_BENCH=OFF >/dev/null

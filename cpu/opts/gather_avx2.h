@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-#include "cpu/gather.h"
+#include "cpu/gather_frame.h"
 
 namespace vesk {
 
 // The gather of output row j, eight adjacent pixels at a time with AVX2; its
-// output is bit-identical to gatherRow's. Call it only on a CPU that has
-// AVX2 (selectGatherRow checks).
-void gatherRowAvx2(const GatherContext& context, int32_t j);
+// output is bit-identical to gatherRow's. Call it only on a processor that
+// has AVX2 (chooseGatherKernel checks).
+void gatherRowAvx2(const GatherFrame& frame, int32_t j);
 
 }  // namespace vesk

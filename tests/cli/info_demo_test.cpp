@@ -22,12 +22,20 @@ TEST(Info, ShowsRegistrationFlagsAndEveryControl) {
     int index = 1;
     for (const ParamSpec& entry : paramTable()) {
         const std::string name(entry.name);
-        const std::size_t row = r.out.find("  " + std::to_string(index) + " ", at);
+        // Appended rather than concatenated: GCC 12 at -O3 reports a false
+        // -Wrestrict inside operator+ chains.
+        std::string number = "  ";
+        number += std::to_string(index);
+        number += ' ';
+        std::string diskId = " ";
+        diskId += std::to_string(entry.diskId);
+        diskId += ' ';
+        const std::size_t row = r.out.find(number, at);
         ASSERT_NE(row, std::string::npos) << name;
         const std::size_t lineEnd = r.out.find('\n', row);
         const std::string line = r.out.substr(row, lineEnd - row);
         EXPECT_NE(line.find(name), std::string::npos) << line;
-        EXPECT_NE(line.find(" " + std::to_string(entry.diskId) + " "), std::string::npos) << line;
+        EXPECT_NE(line.find(diskId), std::string::npos) << line;
         at = lineEnd;
         ++index;
     }

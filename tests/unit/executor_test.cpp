@@ -103,6 +103,37 @@ TEST(ExecutorTest, WorkerCountFollowsHalfTheHardwareThreadsBetweenOneAndEight) {
     }
 }
 
+TEST(ExecutorTest, AnExplicitWorkerCountReplacesTheHostRule) {
+    struct Case {
+        unsigned hardware;
+        int32_t asked;
+        int32_t workers;
+    };
+    const Case cases[] = {{2, 2, 2}, {2, 5, 5}, {64, 12, 12}, {0, 1, 1}, {16, 0, 8}, {4, -3, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("hardware threads " + std::to_string(c.hardware) + ", asked " + std::to_string(c.asked));
+        Executor pool(c.hardware, c.asked);
+        EXPECT_EQ(pool.workerCount(), c.workers);
+        std::vector<std::atomic<int>> runs(40);
+        EXPECT_TRUE(pool.rows(40, [&](int i) { runs[static_cast<std::size_t>(i)].fetch_add(1); }, RenderContext{}));
+        for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+    }
+}
+
+TEST(ExecutorTest, TheSharedPoolTakesTheWorkerCountSetBeforeItIsBuilt) {
+    releaseSharedExecutor();
+    setSharedExecutorWorkers(3);
+    EXPECT_EQ(sharedExecutor()->workerCount(), 3);
+    setSharedExecutorWorkers(5);  // the running pool keeps its workers
+    EXPECT_EQ(sharedExecutor()->workerCount(), 3);
+    releaseSharedExecutor();
+    EXPECT_EQ(sharedExecutor()->workerCount(), 5);
+    releaseSharedExecutor();
+    setSharedExecutorWorkers(0);  // back to the host rule
+    EXPECT_EQ(sharedExecutor()->workerCount(), Executor::workerCountFor(std::thread::hardware_concurrency()));
+    releaseSharedExecutor();
+}
+
 TEST(ExecutorTest, EmptyOrNegativeCountDoesNothing) {
     Executor pool(kTwoWorkers);
     for (int32_t count : {0, -1}) {

@@ -18,8 +18,12 @@
 #include "cpu/gather.h"
 #include "cpu/gather_dispatch.h"
 
+#include "cpu/gather_planes.h"
+#include "tests/unit/gather_emulated16.h"
+
 #if defined(__x86_64__)
 #include "cpu/opts/gather_avx2.h"
+#include "cpu/opts/gather_avx512.h"
 #endif
 
 namespace vesk {
@@ -27,9 +31,32 @@ namespace {
 
 #if defined(__x86_64__)
 
-bool cpuHasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+// The SIMD kernels, each with the level it needs and its name; the kernel
+// text over emulated lanes runs everywhere and stands in for the sixteen-lane
+// kernel where the processor has no AVX-512.
+struct Kernel {
+    GatherLevel level;
+    void (*row)(const GatherFrame& frame, int32_t j);
+    const char* name;
+};
+const Kernel kKernels[] = {{GatherLevel::Avx2, gatherRowAvx2, "avx2"},
+                           {GatherLevel::Avx512, gatherRowAvx512, "avx512"},
+                           {GatherLevel::Scalar, gatherRowEmulated16, "emulated 16 lanes"}};
+
+bool runs(GatherLevel level) {
+    return supportedGatherLevel() >= level;
+}
+
+// Every output row through one kernel, with its planes built as gatherFrame
+// builds them.
+void gatherWith(const Kernel& kernel, const GatherContext& context) {
+    const GatherPlanes planes(context);
+    for (int32_t r = 0; r < planes.height(); ++r) {
+        planes.fillRow(r);
+    }
+    for (int32_t j = 0; j < context.output.height; ++j) {
+        kernel.row(planes.frame(), j);
+    }
 }
 
 int64_t bytesPerPixel(int32_t depth) {
@@ -186,16 +213,9 @@ Rect sampleReach(const PixelView& out, float radius) {
 // Depth, gain, (threshold, softness) and the kind of buffer values.
 using FrameKnobs = std::tuple<int32_t, float, std::pair<float, float>, Values>;
 
-class GatherAvx2Test : public ::testing::TestWithParam<FrameKnobs> {
-protected:
-    void SetUp() override {
-        if (!cpuHasAvx2()) {
-            GTEST_SKIP() << "this CPU has no AVX2";
-        }
-    }
-};
+class GatherKernelTest : public ::testing::TestWithParam<FrameKnobs> {};
 
-TEST_P(GatherAvx2Test, WritesTheSameBytesAsTheScalarReference) {
+TEST_P(GatherKernelTest, EveryKernelWritesTheSameBytesAsTheScalarReference) {
     const auto [depth, gain, thresholdSoftness, values] = GetParam();
     const int32_t samplesTable[] = {1, 7, 48, 96};
     const float radiusTable[] = {0.5f, 40.0f, 1.0f, 3.7f};
@@ -273,23 +293,31 @@ TEST_P(GatherAvx2Test, WritesTheSameBytesAsTheScalarReference) {
         settings.repeatEdges = setup.repeatEdges;
         GatherContext context{out, &pattern, &buffer, setup.radius, setup.radius, sanitizeSettings(settings), source};
 
+        context.output.pixels = scalarBytes.data();
         for (int32_t j = 0; j < kHeight; ++j) {
-            context.output.pixels = scalarBytes.data();
             gatherRow(context, j);
-            context.output.pixels = simdBytes.data();
-            gatherRowAvx2(context, j);
         }
-
-        for (int32_t j = 0; j < kHeight; ++j) {
-            for (int32_t i = 0; i < setup.width; ++i) {
-                const std::size_t at = static_cast<std::size_t>(j * rowBytes + i * bytesPerPixel(depth));
-                const auto size = static_cast<std::size_t>(bytesPerPixel(depth));
-                ASSERT_EQ(0, std::memcmp(&scalarBytes[at], &simdBytes[at], size)) << "pixel (" << i << ", " << j << ")";
-                coloured += std::any_of(&simdBytes[at], &simdBytes[at] + size, [](unsigned char b) { return b != 0; });
+        for (const Kernel& kernel : kKernels) {
+            if (!runs(kernel.level)) {
+                continue;
             }
+            SCOPED_TRACE(kernel.name);
+            std::fill(simdBytes.begin(), simdBytes.end(), static_cast<unsigned char>(0xA5));
+            context.output.pixels = simdBytes.data();
+            gatherWith(kernel, context);
+            for (int32_t j = 0; j < kHeight; ++j) {
+                for (int32_t i = 0; i < setup.width; ++i) {
+                    const std::size_t at = static_cast<std::size_t>(j * rowBytes + i * bytesPerPixel(depth));
+                    const auto size = static_cast<std::size_t>(bytesPerPixel(depth));
+                    ASSERT_EQ(0, std::memcmp(&scalarBytes[at], &simdBytes[at], size))
+                        << "pixel (" << i << ", " << j << ")";
+                    coloured +=
+                        std::any_of(&simdBytes[at], &simdBytes[at] + size, [](unsigned char b) { return b != 0; });
+                }
+            }
+            // Row padding is never written.
+            ASSERT_EQ(scalarBytes, simdBytes);
         }
-        // Row padding is never written.
-        ASSERT_EQ(scalarBytes, simdBytes);
     }
     // The frames are not all transparent black, which any two kernels agree on.
     EXPECT_GT(coloured, 0);
@@ -305,34 +333,107 @@ std::string knobsName(const ::testing::TestParamInfo<FrameKnobs>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Frames, GatherAvx2Test,
+    Frames, GatherKernelTest,
     ::testing::Combine(::testing::Values(kDepth8, kDepth16, kDepthFloat), ::testing::Values(0.0f, 1.0f, 10000.0f),
                        ::testing::Values(std::pair{0.0f, 0.2f}, std::pair{0.3f, 0.0f}, std::pair{0.3f, 0.2f},
                                          std::pair{1.5f, 0.0f}, std::pair{1.5f, 0.2f}),
                        ::testing::Values(Values::Sanitised, Values::Raw)),
     knobsName);
 
-TEST(GatherDispatchTest, PicksTheKernelFromTheCpuAndTheOverride) {
+// Columns where the float sum offset + X rounds up to a whole number for
+// some pixels and not for their neighbours, so that one lane's floor jumps by
+// two or stays put: the kernels must leave their plain-load path there.
+TEST(GatherKernelFallbackTest, LanesWhoseFloorsAreNotConsecutiveMatchTheReference) {
+    // Below 1024 floats are 2^-14 apart, above 2^-13: 1023 + (1 - 2^-14) is
+    // exact (floor 1023) while 1024 + (1 - 2^-14) is a tie rounded to 1025
+    // (floor 1025). The same happens at every power of two, on both sides of 0.
+    const float offset = 1.0f - 1.0f / 16384.0f;
+    ASSERT_EQ(std::floor(offset + 1023.0f), 1023.0f);
+    ASSERT_EQ(std::floor(offset + 1024.0f), 1025.0f);
+
     struct Case {
-        bool cpuHasAvx2;
-        const char* forceScalar;
-        GatherRowFn expected;
+        int32_t originX;  // first output column
+        int32_t width;
+        float radius;
+        bool repeatEdges;
     };
     const Case cases[] = {
-        {true, nullptr, gatherRowAvx2},  {false, nullptr, gatherRow}, {true, "1", gatherRow},
-        {false, "1", gatherRow},         {true, "0", gatherRowAvx2},  {true, "", gatherRowAvx2},
-        {true, "yes", gatherRowAvx2},
+        {1024 - 5, 40, 1.0f, false}, {1024 - 13, 33, 1.0f, true},   {-1024 - 9, 40, 1.0f, false},
+        {2048 - 30, 37, 2.0f, true}, {4096 - 3, 19, 4.0f, false},   {1024 - 16, 48, 1.0f, false},
     };
+    Frame frame(77, 0.0f);
     for (const Case& c : cases) {
-        EXPECT_EQ(chooseGatherRow(c.cpuHasAvx2, c.forceScalar), c.expected)
-            << "avx2 " << c.cpuHasAvx2 << ", VESK_FORCE_SCALAR " << (c.forceScalar ? c.forceScalar : "(unset)");
+        SCOPED_TRACE(::testing::Message() << "origin " << c.originX << ", width " << c.width << ", radius " << c.radius
+                                          << ", repeatEdges " << c.repeatEdges);
+        constexpr int32_t kHeight = 2;
+        const int64_t rowBytes = c.width * 16;
+        PixelView out{nullptr, c.width, kHeight, rowBytes, c.originX, 7, kDepthFloat};
+        // The buffer stops inside the output on the right, so that lanes
+        // also leave it there.
+        SourceBuffer buffer;
+        buffer.setRect(Rect{c.originX - 8, 0, c.originX + c.width - 6, 20});
+        buffer.allocate(RenderContext{});
+        frame.fill(buffer, Values::Sanitised);
+        // Entries whose x offset, scaled by the radius, is the rounding one.
+        SamplePattern pattern{{offset / c.radius, 0.0f}, {-offset / c.radius, 0.5f}, {0.25f, -0.75f},
+                              {offset / c.radius, 1.0f / 3.0f}};
+        RenderSettings settings;
+        settings.gain = 3.0f;
+        settings.mix = 1.0f;
+        settings.sampleCount = static_cast<int32_t>(pattern.size());
+        settings.repeatEdges = c.repeatEdges;
+        GatherContext context{out, &pattern, &buffer, c.radius, c.radius, sanitizeSettings(settings), PixelView{}};
+
+        std::vector<unsigned char> scalarBytes(static_cast<std::size_t>(rowBytes * kHeight), 0xA5);
+        context.output.pixels = scalarBytes.data();
+        for (int32_t j = 0; j < kHeight; ++j) {
+            gatherRow(context, j);
+        }
+        for (const Kernel& kernel : kKernels) {
+            if (!runs(kernel.level)) {
+                continue;
+            }
+            SCOPED_TRACE(kernel.name);
+            std::vector<unsigned char> simdBytes(scalarBytes.size(), 0xA5);
+            context.output.pixels = simdBytes.data();
+            gatherWith(kernel, context);
+            EXPECT_EQ(scalarBytes, simdBytes);
+        }
     }
 }
 
-TEST(GatherDispatchTest, SelectsForThisProcess) {
-    const GatherRowFn expected = chooseGatherRow(cpuHasAvx2(), std::getenv("VESK_FORCE_SCALAR"));
-    EXPECT_EQ(selectGatherRow(), expected);
-    EXPECT_EQ(selectGatherRow(), expected);  // the choice is kept
+TEST(GatherDispatchTest, PicksTheKernelFromTheProcessorAndTheOverrides) {
+    using L = GatherLevel;
+    struct Case {
+        L supported;
+        const char* forceScalar;
+        const char* level;
+        L expected;
+    };
+    const Case cases[] = {
+        {L::Avx512, nullptr, nullptr, L::Avx512}, {L::Avx2, nullptr, nullptr, L::Avx2},
+        {L::Scalar, nullptr, nullptr, L::Scalar}, {L::Avx512, "1", nullptr, L::Scalar},
+        {L::Avx512, "1", "avx512", L::Scalar},    {L::Avx2, "0", nullptr, L::Avx2},
+        {L::Avx2, "", nullptr, L::Avx2},          {L::Avx2, "yes", nullptr, L::Avx2},
+        {L::Avx512, nullptr, "avx2", L::Avx2},    {L::Avx512, nullptr, "scalar", L::Scalar},
+        {L::Avx512, "0", "avx2", L::Avx2},        {L::Avx2, nullptr, "avx512", L::Avx2},
+        {L::Scalar, nullptr, "avx512", L::Scalar}, {L::Scalar, nullptr, "avx2", L::Scalar},
+        {L::Avx512, nullptr, "AVX2", L::Avx512},  {L::Avx512, nullptr, "", L::Avx512},
+        {L::Avx2, nullptr, "sse", L::Avx2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chooseGatherLevel(c.supported, c.forceScalar, c.level), c.expected)
+            << "supported " << gatherLevelName(c.supported) << ", VESK_FORCE_SCALAR "
+            << (c.forceScalar ? c.forceScalar : "(unset)") << ", VESK_GATHER_LEVEL " << (c.level ? c.level : "(unset)");
+    }
+}
+
+TEST(GatherDispatchTest, SelectsForThisProcessWithinWhatTheProcessorRuns) {
+    const GatherLevel expected = chooseGatherLevel(supportedGatherLevel(), std::getenv("VESK_FORCE_SCALAR"),
+                                                   std::getenv("VESK_GATHER_LEVEL"));
+    EXPECT_EQ(selectedGatherLevel(), expected);
+    EXPECT_EQ(selectedGatherLevel(), expected);  // the choice is kept
+    EXPECT_LE(selectedGatherLevel(), supportedGatherLevel());
 }
 
 #endif

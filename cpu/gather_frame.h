@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+
+// What a SIMD gather kernel reads: plain data only, built by baseline code
+// (gather_planes.cpp), so that a kernel compiled for a wider instruction set
+// calls no inline library code.
+
+namespace vesk {
+
+struct GatherContext;
+
+// One pattern entry as seen from one output row: everything of a sample that
+// does not depend on the output column.
+struct GatherTap {
+    const float* rowAt;     // plane row of buffer row iy (the zero row outside)
+    const float* rowBelow;  // plane row of buffer row iy + 1
+    float fy;               // sy - iy
+    float offsetX;          // pattern x times radiusX
+};
+
+// Everything a kernel reads, fixed for the frame.
+struct GatherFrame {
+    const GatherContext* context = nullptr;
+    const float* offsetX = nullptr;  // pattern x times radiusX, per entry
+    const float* offsetY = nullptr;  // pattern y times radiusY, per entry
+    int32_t count = 0;               // pattern entries
+
+    // Plane row of buffer row y: planes + (y - y0) * rowStride; channel c of
+    // layer column x within it at c * channelStride + (x - planeX0).
+    const float* planes = nullptr;
+    int64_t rowStride = 0;
+    int64_t channelStride = 0;
+    int32_t planeX0 = 0;  // layer columns the planes hold: planeX0 .. planeX1 - 1
+    int32_t planeX1 = 0;
+    int32_t y0 = 0;  // layer rows: y0 .. y1 - 1 (none when the buffer has no pixels)
+    int32_t y1 = 0;
+    // A plane row of zeros, read for rows outside the buffer; null when the
+    // planes hold no columns (then no lane ever reads memory).
+    const float* zeroRow = nullptr;
+
+    int32_t width = 0;  // output columns
+    int32_t originX = 0;
+    int32_t originY = 0;
+    bool repeatEdges = false;
+    bool useThreshold = false;
+    bool hardStep = false;  // the highlight curve is a step at the threshold
+    float gain = 0.0f;
+    float threshold = 0.0f;
+    float band = 0.0f;
+};
+
+// The taps of every pattern entry for output row j, in pattern order.
+void planGatherRow(const GatherFrame& frame, int32_t j, GatherTap* taps);
+
+}  // namespace vesk

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+#include "cpu/gather_frame.h"
+
+namespace vesk {
+
+// The gather of output row j, sixteen adjacent pixels at a time with the
+// AVX-512 foundation instructions; its output is bit-identical to gatherRow's.
+// Call it only on a processor (and system) with AVX-512F (chooseGatherKernel
+// checks).
+void gatherRowAvx512(const GatherFrame& frame, int32_t j);
+
+}  // namespace vesk

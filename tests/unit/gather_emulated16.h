@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+#include "cpu/gather_frame.h"
+
+namespace vesk {
+
+// The SIMD gather kernel's text over sixteen emulated lanes (any processor).
+void gatherRowEmulated16(const GatherFrame& frame, int32_t j);
+
+}  // namespace vesk
