@@ -16,7 +16,7 @@
 #include "cpu/opts/gather_avx2.h"
 #include "cpu/opts/gather_avx512.h"
 #endif
-#include "render/render_settings.h"
+#include "core/render_settings.h"
 
 namespace vesk {
 namespace {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gpu/gpu_gate.h"
+#include "host/global_setup.h"
 #include "render/render_frame.h"
 
 namespace {

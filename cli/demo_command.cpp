@@ -15,7 +15,7 @@
 #include "cli/options.h"
 #include "cli/threads_option.h"
 #include "cli/world_convert.h"
-#include "params/param_index.h"
+#include "core/param_index.h"
 
 namespace vesk::cli {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "host/exports.h"
-#include "params/param_index.h"
+#include "core/param_index.h"
 
 namespace vesk::cli {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "params/param_index.h"
+#include "core/param_index.h"
 #include "params/param_table.h"
 
 namespace vesk::cli {

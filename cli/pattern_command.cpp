@@ -10,7 +10,7 @@
 #include "cli/options.h"
 #include "cli/world_convert.h"
 #include "kernel/sample_pattern.h"
-#include "params/param_index.h"
+#include "core/param_index.h"
 #include "render/read_settings.h"
 
 namespace vesk::cli {

@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "params/param_index.h"
+#include "core/param_index.h"
 
 namespace vesk::cli {
 namespace {

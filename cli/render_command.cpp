@@ -18,7 +18,7 @@
 #include "cli/sequence_render.h"
 #include "cli/threads_option.h"
 #include "cli/world_convert.h"
-#include "params/param_index.h"
+#include "core/param_index.h"
 
 namespace vesk::cli {
 namespace {

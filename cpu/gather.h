@@ -3,7 +3,7 @@
 #include "cpu/pixel_view.h"
 #include "cpu/source_buffer.h"
 #include "kernel/sample_pattern.h"
-#include "render/render_settings.h"
+#include "core/render_settings.h"
 
 namespace vesk {
 

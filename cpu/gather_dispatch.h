@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "cpu/gather.h"
-#include "render/render_context.h"
+#include "core/render_context.h"
 
 namespace vesk {
 

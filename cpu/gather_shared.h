@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "cpu/gather.h"
-#include "render/render_settings.h"
+#include "core/render_settings.h"
 
 // The pieces of the gather that the scalar reference and the SIMD kernels
 // share, so that every kernel weighs, resolves and writes a pixel exactly as

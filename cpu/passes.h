@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cpu/pixel_view.h"
-#include "render/render_settings.h"
+#include "core/render_settings.h"
 
 namespace vesk {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cpu/pixel_view.h"
-#include "render/render_settings.h"
+#include "core/render_settings.h"
 
 namespace vesk {
 

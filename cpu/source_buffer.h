@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "cpu/pixel_view.h"
-#include "render/rect.h"
-#include "render/render_context.h"
+#include "core/rect.h"
+#include "core/render_context.h"
 
 namespace vesk {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "render/render_context.h"
+#include "core/render_context.h"
 
 namespace vesk {
 

@@ -7,9 +7,9 @@
 #include "cpu/pixel_view.h"
 #include "cpu/source_buffer.h"
 #include "kernel/sample_pattern.h"
-#include "render/render_context.h"
-#include "render/render_report.h"
-#include "render/render_settings.h"
+#include "core/render_context.h"
+#include "core/render_report.h"
+#include "core/render_settings.h"
 
 namespace vesk {
 

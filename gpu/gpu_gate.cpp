@@ -5,7 +5,7 @@
 #include "core/process_exit.h"
 #include "exec/executor.h"
 #include "gpu/gpu_error.h"
-#include "render/render_frame.h"
+#include "cpu/frame_setup.h"
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
@@ -99,14 +99,11 @@ std::optional<bool> offerToGpu(const RenderInputs& inputs, const PixelView& dest
     }
 }
 
-void globalSetdown() {
+void releaseGpu() {
     GpuGate& gate = sharedGpuGate();
-    {
-        std::lock_guard<std::timed_mutex> lock(gate.gpuLock);
-        gate.renderer.reset();
-        gate.disabled.exchange(false);
-    }
-    releaseSharedExecutor();
+    std::lock_guard<std::timed_mutex> lock(gate.gpuLock);
+    gate.renderer.reset();
+    gate.disabled.exchange(false);
 }
 
 }  // namespace vesk

@@ -9,10 +9,10 @@
 #include "cpu/source_buffer.h"
 #include "gpu/gpu_backend.h"
 #include "kernel/sample_pattern.h"
-#include "render/rect.h"
-#include "render/render_context.h"
-#include "render/render_report.h"
-#include "render/render_settings.h"
+#include "core/rect.h"
+#include "core/render_context.h"
+#include "core/render_report.h"
+#include "core/render_settings.h"
 
 namespace vesk {
 
@@ -43,7 +43,8 @@ std::optional<bool> offerToGpu(const RenderInputs& inputs, const PixelView& dest
                                RenderReport* report, const Rect& region, const SamplePattern& pattern,
                                SourceBuffer& buffer);
 
-// Global set-down: the GPU renderer first, then the worker pool.
-void globalSetdown();
+// Global set-down's part: the renderer is destroyed and the GPU made
+// eligible again; the next eligible frame builds a new renderer.
+void releaseGpu();
 
 }  // namespace vesk

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "cpu/pixel_view.h"
-#include "render/render_settings.h"
+#include "core/render_settings.h"
 
 namespace vesk {
 

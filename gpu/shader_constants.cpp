@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "render/render_frame.h"
+#include "cpu/frame_setup.h"
 
 namespace vesk {
 

@@ -8,8 +8,8 @@
 #include "cpu/source_buffer.h"
 #include "gpu/tile_plan.h"
 #include "kernel/sample_pattern.h"
-#include "render/render_context.h"
-#include "render/render_settings.h"
+#include "core/render_context.h"
+#include "core/render_settings.h"
 
 namespace vesk {
 

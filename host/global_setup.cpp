@@ -6,6 +6,8 @@
 #include "core/module_info.h"
 #include "core/plugin_id.h"
 #include "core/suite_guard.h"
+#include "exec/executor.h"
+#include "gpu/gpu_gate.h"
 
 namespace vesk {
 namespace {
@@ -45,6 +47,11 @@ PF_Err globalSetup(const PF_InData* in_data, PF_OutData* out_data) {
         out_data->out_flags2 = ModuleInfo::outFlags2;
     }
     return PF_Err_NONE;
+}
+
+void globalSetdown() {
+    releaseGpu();
+    releaseSharedExecutor();
 }
 
 }  // namespace vesk

@@ -8,4 +8,8 @@ namespace vesk {
 // answers with the version and the two flag words.
 PF_Err globalSetup(const PF_InData* in_data, PF_OutData* out_data);
 
+// Global set-down: the GPU renderer first (a frame on the GPU holds the gate
+// before it uses the pool), then the worker pool. Both are rebuilt on demand.
+void globalSetdown();
+
 }  // namespace vesk

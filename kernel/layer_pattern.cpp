@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "exec/executor.h"
-#include "render/render_context.h"
+#include "core/render_context.h"
 
 namespace vesk {
 namespace {

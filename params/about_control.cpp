@@ -8,7 +8,7 @@
 #include "about/banner.h"
 #include "core/host_error.h"
 #include "core/suite_guard.h"
-#include "params/param_index.h"
+#include "core/param_index.h"
 
 namespace vesk {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "AE_EffectSuites.h"
 #include "core/suite_guard.h"
-#include "params/param_index.h"
+#include "core/param_index.h"
 #include "params/param_table.h"
 
 namespace vesk {

@@ -5,7 +5,7 @@
 #include "core/host_error.h"
 #include "core/plugin_id.h"
 #include "core/suite_guard.h"
-#include "params/param_index.h"
+#include "core/param_index.h"
 
 namespace vesk {
 namespace {

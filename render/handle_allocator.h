@@ -3,7 +3,7 @@
 #include "AE_Effect.h"
 #include "AE_EffectCBSuites.h"
 #include "core/suite_guard.h"
-#include "render/render_context.h"
+#include "core/render_context.h"
 
 namespace vesk {
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "render/rect.h"
-#include "render/render_context.h"
-#include "render/render_settings.h"
+#include "core/rect.h"
+#include "core/render_context.h"
+#include "core/render_settings.h"
 
 namespace vesk {
 

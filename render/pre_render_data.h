@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "render/rect.h"
-#include "render/render_settings.h"
+#include "core/rect.h"
+#include "core/render_settings.h"
 
 namespace vesk {
 

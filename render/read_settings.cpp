@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "params/param_index.h"
+#include "core/param_index.h"
 #include "core/param_checkout.h"
 
 namespace vesk {

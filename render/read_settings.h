@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AE_Effect.h"
-#include "render/render_context.h"
-#include "render/render_settings.h"
+#include "core/render_context.h"
+#include "core/render_settings.h"
 
 namespace vesk {
 

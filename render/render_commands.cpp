@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/host_error.h"
-#include "params/param_index.h"
+#include "core/param_index.h"
 #include "render/handle_allocator.h"
 #include "render/output_extent.h"
 #include "core/param_checkout.h"

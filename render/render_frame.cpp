@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "cpu/gather.h"
+#include "cpu/frame_setup.h"
 #include "cpu/gather_dispatch.h"
 #include "cpu/passes.h"
 #include "exec/executor.h"
@@ -16,11 +17,6 @@ namespace {
 
 constexpr float kMinRadius = 0.001f;
 
-double millisecondsSince(std::chrono::steady_clock::time_point start) {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-    return double(ns.count()) / 1000000.0;
-}
-
 Rect inputBoundsOf(const RenderContext& c) {
     if (c.inputBounds.right > c.inputBounds.left && c.inputBounds.bottom > c.inputBounds.top) return c.inputBounds;
     return {0, 0, scaledSize(c.width, c.downsampleX), scaledSize(c.height, c.downsampleY)};
@@ -29,40 +25,6 @@ Rect inputBoundsOf(const RenderContext& c) {
 int32_t clampToInt(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
-
-float gatherRadiusX(const RenderSettings& s, const RenderContext& c) {
-    return float(double(s.radius) * c.downsampleX / std::max(c.pixelAspect, 0.01));
-}
-
-float gatherRadiusY(const RenderSettings& s, const RenderContext& c) { return float(double(s.radius) * c.downsampleY); }
-
-GatherContext makeGatherContext(const PixelView& destination, const SamplePattern& pattern,
-                                const SourceBuffer& buffer, const RenderSettings& sanitized,
-                                const RenderContext& context, const PixelView& source) {
-    GatherContext gather;
-    gather.output = destination;
-    gather.pattern = &pattern;
-    gather.buffer = &buffer;
-    gather.radiusX = gatherRadiusX(sanitized, context);
-    gather.radiusY = gatherRadiusY(sanitized, context);
-    gather.settings = sanitized;
-    gather.source = source;
-    return gather;
-}
-
-bool prepareSourceBuffer(SourceBuffer& buffer, const RenderInputs& inputs, const RenderContext& context,
-                         RenderReport* report) {
-    buffer.allocate(context);
-    if (report != nullptr)
-        report->bufferBytes = uint64_t(buffer.width()) * uint64_t(buffer.height()) * sizeof(Rgba);
-    const auto start = std::chrono::steady_clock::now();
-    const PixelView& source = inputs.source;
-    if (!sharedExecutor()->rows(
-            buffer.height(), [&](int r) { fillSourceBuffer(buffer, source, r); }, context))
-        return false;
-    if (report != nullptr) report->prefilterMs = millisecondsSince(start);
-    return true;
-}
 
 bool renderFrame(const RenderInputs& inputs, const PixelView& destination, const RenderSettings& settings,
                  const RenderContext& context, RenderReport* report) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kernel/sample_pattern.h"
-#include "render/render_settings.h"
+#include "core/render_settings.h"
 #include "tests/cli/cli_support.h"
 
 namespace vesk::clitest {

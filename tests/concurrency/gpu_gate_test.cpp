@@ -17,6 +17,7 @@
 
 #include "gpu/gpu_error.h"
 #include "gpu/gpu_gate.h"
+#include "host/global_setup.h"
 #include "gpu/gpu_renderer.h"
 #include "render/render_frame.h"
 #include "tests/concurrency/gpu_stand_in.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "cpu/pixel_view.h"
-#include "render/render_context.h"
+#include "core/render_context.h"
 #include "render/render_frame.h"
-#include "render/render_report.h"
-#include "render/render_settings.h"
+#include "core/render_report.h"
+#include "core/render_settings.h"
 
 namespace vesk::testing {
 

@@ -20,7 +20,7 @@
 
 #include "host/exports.h"
 #include "hostsim/host.h"
-#include "params/param_index.h"
+#include "core/param_index.h"
 
 namespace vesk {
 namespace {

@@ -21,6 +21,7 @@
 #include "cpu/source_buffer.h"
 #include "gpu/gpu_backend.h"
 #include "gpu/gpu_gate.h"
+#include "host/global_setup.h"
 #include "kernel/sample_pattern.h"
 #include "render/render_frame.h"
 #include "tests/gpu_vkd3d/d3d12_gather.h"

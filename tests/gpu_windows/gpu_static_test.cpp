@@ -14,6 +14,7 @@
 #include "gpu/gpu_backend.h"
 #include "gpu/gpu_error.h"
 #include "gpu/gpu_gate.h"
+#include "host/global_setup.h"
 #include "gpu/gpu_renderer.h"
 #include "tests/concurrency/host_frame.h"
 #include "tests/gpu_windows/adapter_name.h"

@@ -5,7 +5,7 @@
 
 #include "host/exports.h"
 #include "hostsim/host.h"
-#include "params/param_index.h"
+#include "core/param_index.h"
 #include "core/host_error.h"
 #include "core/param_checkout.h"
 #include "render/read_settings.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "render/rect.h"
+#include "core/rect.h"
 
 namespace vesk {
 

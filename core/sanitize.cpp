@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/render_settings.h"
+#include "core/render_settings.h"
 
 namespace vesk {
 
