@@ -241,6 +241,20 @@ Image readExr(const std::string& path) {
         const bool rgb = channels.findChannel("R") || channels.findChannel("G") || channels.findChannel("B");
         const bool grey = channels.findChannel("Y") != nullptr;
         if (!rgb && !grey) throw ImageError("cannot read " + quoted(path) + ": no R, G, B or Y channel");
+        // A header is a few bytes and may claim any size: a file too small to
+        // hold its data window's samples, even at the best compression the
+        // format has (deflate's), is refused before the picture is allocated.
+        uint64_t storedBytes = 0;
+        for (auto c = channels.begin(); c != channels.end(); ++c) {
+            const uint64_t sampling = uint64_t(std::max(c.channel().xSampling, 1)) *
+                                      uint64_t(std::max(c.channel().ySampling, 1));
+            storedBytes += uint64_t(w) * uint64_t(h) * (c.channel().type == Imf::HALF ? 2u : 4u) / sampling;
+        }
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            storedBytes / kDeflateMaxRatio > uint64_t(info.st_size))
+            throw ImageError("cannot read " + quoted(path) + ": the file ends before the " + std::to_string(w) + " x " +
+                             std::to_string(h) + " pixels its header claims");
         Image image{int32_t(w), int32_t(h)};
         image.naturalDepth = 2;
         image.left = int32_t(offsetX);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,26 @@ Png opaquePng(int32_t w, int32_t h) {
 // A PNG that is only its signature, a header claiming width x height RGBA
 // at 16 bits, and the first data chunk with nothing but a zlib header: the
 // file ends where the pixels would begin.
+// A one-pixel OpenEXR file whose data window is rewritten to claim a size
+// its bytes cannot hold.
+std::string exrClaiming(const std::string& scratch, int32_t width, int32_t height) {
+    Exr exr;
+    exr.width = 1;
+    exr.height = 1;
+    exr.rgba = {0.5f, 0.5f, 0.5f, 1.0f};
+    writeExr(scratch, exr, true);
+    std::string bytes = readText(scratch);
+    const std::string key("dataWindow\0box2i\0", 17);
+    const std::size_t at = bytes.find(key);
+    if (at == std::string::npos) throw std::runtime_error("no data window in the written file");
+    const int32_t box[4] = {0, 0, width - 1, height - 1};
+    bytes.replace(at + key.size() + 4, sizeof box, reinterpret_cast<const char*>(box), sizeof box);
+    // Room for a line offset table of that height, so that the library's own
+    // reading of the table succeeds and the claim reaches the renderer.
+    bytes.append(std::size_t(height) * 8, '\0');
+    return bytes;
+}
+
 std::string headerOnlyPng(uint32_t width, uint32_t height) {
     auto crc32 = [](const std::string& bytes) {
         uint32_t crc = 0xFFFFFFFFu;
@@ -123,6 +144,11 @@ TEST_F(Failures, UnreadableFilesAreReported) {
     writeText(dir.file("claims.png"), headerOnlyPng(16000, 16000));
     before = dir.entries();
     expectFailure(render({}, "claims.png"), 1, {"claims.png", "ends before", "16000 x 16000"});
+    // The same for an OpenEXR file whose data window was made to claim
+    // 16000 x 16000 pixels: 2 GB of samples that the file cannot hold.
+    writeText(dir.file("claims.exr"), exrClaiming(dir.file("small.exr"), 16000, 16000));
+    before = dir.entries();
+    expectFailure(render({}, "claims.exr"), 1, {"claims.exr", "ends before", "16000 x 16000"});
     expectFailure(render({"--shape", "layer", "--shape-layer", dir.file("nothing.png")}), 1, {"nothing.png"});
     expectFailure(render({"--shape", "layer", "--shape-layer", dir.file("notes.txt")}), 1, {"notes.txt"});
 }
