@@ -1,3 +1,4 @@
+// The About command: the modal dialog over the host's main window, or the About text where none can show
 #include "about/about_dialog.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Entry for the About command and the options button, whichever way the host can show it
 #pragma once
 
 #include "AE_Effect.h"

@@ -1,3 +1,4 @@
+// The About text built from the module's own facts, so it never disagrees with what the host was told
 #include "about/about_text.h"
 
 #include "core/module_info.h"

@@ -1,3 +1,4 @@
+// The About text for hosts that cannot show a dialog, in the line breaks the host's message field expects
 #pragma once
 
 #include <string>

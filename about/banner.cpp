@@ -1,3 +1,4 @@
+// The banner decoded once per process from a replaceable source, so tests can feed it broken pictures
 #include "about/banner.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The banner picture in the layout the host's drawing suite takes, decoded once and shared by every caller
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The one PNG decode step, backed by the platform's decoder, with the failures the banner may raise
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Where the banner's PNG bytes come from, with a seam for tests to substitute damaged or missing ones
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Scope guard for COM references, so every Windows Imaging object is released on every path
 #pragma once
 
 #include <unknwn.h>

@@ -1,3 +1,4 @@
+// Compute-once-and-share for decoded assets, retried after a failure instead of caching the error
 #pragma once
 
 namespace vesk {

@@ -1,3 +1,4 @@
+// The About dialog's colours taken from the host's palette, falling back to fixed ones when it says nothing
 #include "about/dialog_colors.h"
 
 namespace vesk {

@@ -1,3 +1,4 @@
+// The About dialog's colours, so it matches the host's theme rather than the system's
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The About dialog's layout arithmetic, kept platform-free so it can be tested on every build
 #include "about/dialog_layout.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Where the About dialog goes and how it scales with DPI, written without Windows so tests can reach it
 #pragma once
 
 #include <cstdint>

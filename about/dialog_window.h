@@ -1,3 +1,4 @@
+// The platform seam for the modal About dialog, with outcomes that tell the caller what to fall back to
 #pragma once
 
 #include "AE_EffectSuites.h"

@@ -1,3 +1,4 @@
+// Finds the .aex's own module handle from an address inside it, so resources come from the module, not the host
 #include "about/module_handle_win.h"
 
 namespace vesk {

@@ -1,3 +1,4 @@
+// The module's own handle on Windows, needed to read its dialog template and resources
 #pragma once
 
 #include <windows.h>

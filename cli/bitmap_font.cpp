@@ -1,3 +1,4 @@
+// Hand-drawn 5x7 glyphs, so the tool can label its pictures without a font library
 #include "cli/bitmap_font.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// A tiny built-in font for labelling diagrams and contact sheets without any font dependency
 #pragma once
 
 #include <array>

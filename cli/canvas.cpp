@@ -1,3 +1,4 @@
+// Drawing on an opaque float picture: blended pixels, rectangles, anti-aliased discs and rings, text, pastes
 #include "cli/canvas.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// An opaque picture the tool draws diagrams and contact sheets on
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The demo command: one synthetic scene rendered through every aperture shape, laid out as a labelled sheet
 #include "cli/demo_command.h"
 
 #include <unistd.h>

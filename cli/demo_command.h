@@ -1,3 +1,4 @@
+// solvane demo, a quick visual tour of every aperture shape without any input file
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Synthesises the demo's night scene and heart shape from a fixed hash, so every run draws the same picture
 #include "cli/demo_scene.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Pictures the tool can make by itself, so demos and benchmarks need no files
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Brings the module up in the simulated host the way a real host does, and turns its failures into exceptions
 #include "cli/effect_host.h"
 
 #include <cmath>

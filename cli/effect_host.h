@@ -1,3 +1,4 @@
+// The effect loaded into the simulated host for the tool's commands, set up and torn down as a host would
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Splits the thread budget between frames in flight and the shared worker pool
 #include "cli/frame_budget.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// How a sequence spends its threads, so overlapping frames help without just adding memory
 #pragma once
 
 #include <cstddef>

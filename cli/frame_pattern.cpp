@@ -1,3 +1,4 @@
+// Parses numbered file names and lists the frames whose files exist
 #include "cli/frame_pattern.h"
 
 #include <dirent.h>

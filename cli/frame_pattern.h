@@ -1,3 +1,4 @@
+// Numbered file-name patterns, the way image sequences name their frames
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Parses --frames ranges with step and offset, bounded far below overflow
 #include "cli/frame_range.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// Which frames a job renders, so a batch can be split across machines by range or by offset
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Drives one frame through the host's protocols in bands and assembles the result in layer coordinates
 #include "cli/frame_render.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// One frame from the effect as a host would ask for it: depth, protocol, crop and band size
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// PNG and OpenEXR reading and writing, with size limits checked before any allocation
 #include "cli/image_io.h"
 
 #include <png.h>

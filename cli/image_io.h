@@ -1,3 +1,4 @@
+// Pictures in and out of the tool, held as premultiplied float the way the host sees a layer
 #pragma once
 
 #include <cstdint>

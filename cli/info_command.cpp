@@ -1,3 +1,4 @@
+// The info command: registration, flags and controls as the host learns them, asked of the module itself
 #include "cli/info_command.h"
 
 #include <cstdio>

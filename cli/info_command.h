@@ -1,3 +1,4 @@
+// solvane info, for seeing what a host would learn from the module without a host
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Ctrl-C wired to the host's abort callback through lock-free state a signal handler may touch
 #include "cli/interrupt_scope.h"
 
 #include <atomic>

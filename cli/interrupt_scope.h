@@ -1,3 +1,4 @@
+// Ctrl-C as a host's cancel: frames in flight stop cleanly and no further frame starts
 #pragma once
 
 #include "hostsim/host.h"

@@ -1,3 +1,4 @@
+// Command-line options for every control, with ranges taken from the module's table so they cannot disagree
 #include "cli/options.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Command-line parsing shared by every command, with usage errors that name the option and what it accepts
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The pattern command: prints or draws the sample offsets the module builds for given controls
 #include "cli/pattern_command.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// solvane pattern, for inspecting an aperture's sample pattern outside the host
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The preset command: writes every control, given values over defaults, as a JSON preset
 #include "cli/preset_command.h"
 
 #include <cerrno>

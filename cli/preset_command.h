@@ -1,3 +1,4 @@
+// solvane preset, for capturing a set of controls to reuse with render --preset
 #pragma once
 
 #include <string>

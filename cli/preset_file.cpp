@@ -1,3 +1,4 @@
+// A small JSON reader and writer for presets, strict about every key and value
 #include "cli/preset_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Presets: controls saved as JSON under the options' own names, merged under the command line
 #pragma once
 
 #include <string>

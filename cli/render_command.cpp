@@ -1,3 +1,4 @@
+// The render command: one picture or a numbered sequence through the effect, with progress and cancel
 #include "cli/render_command.h"
 
 #include <sys/stat.h>

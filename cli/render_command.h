@@ -1,3 +1,4 @@
+// solvane render, the tool's main job: the effect applied to files outside the host
 #pragma once
 
 #include <string>

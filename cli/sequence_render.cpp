@@ -1,3 +1,4 @@
+// Renders a numbered sequence with frames overlapping on the shared pool, skipping and reporting as asked
 #include "cli/sequence_render.h"
 
 #include <sys/stat.h>

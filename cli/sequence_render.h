@@ -1,3 +1,4 @@
+// A numbered sequence as one job: frames, ramps, controls, and what the run reports at the end
 #pragma once
 
 #include <cstdint>

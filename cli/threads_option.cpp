@@ -1,3 +1,4 @@
+// The --threads option and its default, which takes every processor since the tool runs alone
 #include "cli/threads_option.h"
 
 #include <thread>

@@ -1,3 +1,4 @@
+// How many workers the tool gives the module's pool, unlike a host which keeps half for itself
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Converts between the tool's float pictures and host worlds, quantising as the host stores pixels
 #include "cli/world_convert.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The bridge between the tool's pictures and the simulated host's pixel worlds
 #pragma once
 
 #include <cstdint>

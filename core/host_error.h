@@ -1,3 +1,4 @@
+// A host call's failure code as an exception of its own, so only a real host error passes back unchanged
 #pragma once
 
 #include "AE_Effect.h"

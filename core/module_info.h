@@ -1,3 +1,4 @@
+// Everything the module says about itself to the host, in one table the property list and set-up share
 #pragma once
 
 #include <cstdint>

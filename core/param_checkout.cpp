@@ -1,3 +1,4 @@
+// Checking a parameter out of the host and back in, tied to a scope so no exit path leaks a checkout
 #include "core/param_checkout.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Scope guard for one parameter checkout: every value the module reads from the host comes through it
 #pragma once
 
 #include "AE_Effect.h"

@@ -1,3 +1,4 @@
+// Where each control sits in the host's parameter array; stored projects depend on this order never changing
 #pragma once
 
 #include <cstdint>

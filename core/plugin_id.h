@@ -1,3 +1,4 @@
+// The plug-in ID the host hands out at registration, kept for the parameter UI commands that need it later
 #pragma once
 
 #include "AE_GeneralPlug.h"

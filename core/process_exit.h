@@ -1,3 +1,4 @@
+// Tells destructors whether the whole process is ending, so they leave the OS to reclaim what may be gone
 #pragma once
 
 namespace vesk {

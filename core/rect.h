@@ -1,3 +1,4 @@
+// The one rectangle type every layer shares: layer coordinates at the current resolution, right/bottom open
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// What a frame needs from the host (size, abort check, allocator), reduced to plain callbacks for lower layers
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Optional figures about how a frame was computed, for the command-line renderer and benchmarks to print
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// One frame's controls in the filter's own units, plain data that each consumer sanitises before trusting
 #pragma once
 
 #include <cstdint>

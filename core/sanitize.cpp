@@ -1,3 +1,4 @@
+// Clamping of every setting to a finite, bounded range, so no host value can drive the filter into overflow
 #include <algorithm>
 #include <cmath>
 

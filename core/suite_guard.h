@@ -1,3 +1,4 @@
+// Scope guard for host suites: acquired by name and version, always released, failures become host errors
 #pragma once
 
 #include "AE_Effect.h"

@@ -1,3 +1,4 @@
+// The per-frame inputs both gathers read: the filled source buffer, the radii in output pixels, the context
 #pragma once
 
 #include "core/render_context.h"

@@ -1,3 +1,4 @@
+// The scalar reference gather: the plain per-pixel loop every faster path, SIMD or GPU, is checked against
 #include "cpu/gather.h"
 
 #include <algorithm>

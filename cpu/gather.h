@@ -1,3 +1,4 @@
+// The reference gather's interface: what a frame's gather reads and the row function that writes output
 #pragma once
 
 #include "cpu/pixel_view.h"

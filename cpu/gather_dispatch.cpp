@@ -1,3 +1,4 @@
+// Picks the widest gather kernel the processor and system allow, and runs the frame's rows with it
 #include "cpu/gather_dispatch.h"
 
 #include <cstdlib>

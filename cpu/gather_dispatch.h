@@ -1,3 +1,4 @@
+// Chooses among the reference and SIMD gathers, so no instruction the processor lacks is ever executed
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Plain data handed to the SIMD kernels, so code built for a wider instruction set calls no library code
 #pragma once
 
 #include <cstdint>

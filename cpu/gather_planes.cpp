@@ -1,3 +1,4 @@
+// Copies the source buffer into per-channel planes with padded edges, the layout the SIMD kernels load fastest
 #include "cpu/gather_planes.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The SIMD gathers' per-channel copy of the source, so each lane's taps are one plain vector load
 #pragma once
 
 #include <cstdint>

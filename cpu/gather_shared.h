@@ -1,3 +1,4 @@
+// Weighing and resolving a pixel written once, so the reference and every SIMD kernel agree to the bit
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The cheap frames that need no gather: a zero radius fades toward the highlights, nothing in reach clears
 #include "cpu/passes.h"
 
 #include "cpu/gather.h"

@@ -1,3 +1,4 @@
+// Row functions for the frames the gather can skip: zero radius and output with no source in reach
 #pragma once
 
 #include "cpu/pixel_view.h"

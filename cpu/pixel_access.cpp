@@ -1,3 +1,4 @@
+// Reading and writing host pixels at 8, 16 and float depth through one float RGBA form, with the host's scales
 #include <cmath>
 #include <cstddef>
 #include <cstring>

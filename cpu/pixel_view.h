@@ -1,3 +1,4 @@
+// A non-owning view of a host pixel buffer, so the filter reads every depth without knowing the host's types
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Allocation of the float source copy from the host's allocator or the heap, sized safely against overflow
 #include "cpu/source_buffer.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The float RGBA copy of the region the gather reads, laid out so the same bytes can go straight to the GPU
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The worker pool's machinery: rows split into small tasks, the host thread polling for abort while it waits
 #include "exec/executor.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The process's one worker pool, which spreads a frame's rows over threads while honouring the host's abort
 #pragma once
 
 #include <condition_variable>

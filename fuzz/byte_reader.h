@@ -1,3 +1,4 @@
+// Turns any fuzzer input into a complete set of values, so every byte string is a valid case
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The replaceable factory behind makeGpuBackend, so tests can put a stand-in in place of Direct3D
 #include "gpu/gpu_backend.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The seam between the GPU gate and whatever renders on the GPU: Direct3D 11 in the module, stand-ins in tests
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// A GPU failure as its own exception, caught by the GPU branch to fall back to the CPU, never shown to the host
 #pragma once
 
 #include <cstdint>

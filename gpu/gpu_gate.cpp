@@ -1,3 +1,4 @@
+// Serialises render threads on the GPU, polling for abort as they wait; after one GPU failure, CPU for good
 #include "gpu/gpu_gate.h"
 
 #include <chrono>

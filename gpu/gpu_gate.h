@@ -1,3 +1,4 @@
+// The process's single GPU renderer and the lock that keeps its single-threaded context to one frame at a time
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The Direct3D 11 compute renderer: device, gather shader and frame-sized textures behind the GPU backend seam
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Turns the GPU's mapped result into output pixels, mixed with the source exactly as the CPU path does
 #include "gpu/readback_row.h"
 
 #include <cstring>

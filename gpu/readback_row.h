@@ -1,3 +1,4 @@
+// The row function that copies the GPU result into the output buffer, honouring the driver's row pitch
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The gather compute shader's bytecode, assembled at build time so no shader compiler is needed at run time
 #pragma once
 
 #include <cstddef>

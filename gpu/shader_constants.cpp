@@ -1,3 +1,4 @@
+// Fills the shader's constant buffer from the frame's settings and buffers, the GPU twin of the gather context
 #include "gpu/shader_constants.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The gather shader's constant buffer laid out byte for byte, since its offsets are the shader's interface
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Walks a GPU frame tile by tile, waiting on in-flight work so no batch trips the system's GPU watchdog
 #include "gpu/tile_plan.h"
 
 #include <algorithm>

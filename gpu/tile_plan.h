@@ -1,3 +1,4 @@
+// How a GPU frame is cut into dispatches small enough that no batch of work runs long enough to be killed
 #pragma once
 
 #include <cstdint>

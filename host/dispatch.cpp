@@ -1,3 +1,4 @@
+// The switch from host command to handler; every command passes through here inside the error translation
 #include "host/dispatch.h"
 
 #include "AE_Effect.h"

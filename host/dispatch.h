@@ -1,3 +1,4 @@
+// The single entry from the exported main function into the module's command handlers
 #pragma once
 
 #include "AE_Effect.h"

@@ -1,3 +1,4 @@
+// The message half of error translation: the text the host shows when a command fails with a description
 #include "host/error_translation.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The boundary where exceptions become host error codes, so nothing ever unwinds into the host
 #pragma once
 
 #include <exception>

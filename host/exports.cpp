@@ -1,3 +1,4 @@
+// The two functions the host calls into the module: the command entry and scan-time registration data
 #include "host/exports.h"
 
 #include "host/dispatch.h"

@@ -1,3 +1,4 @@
+// Declares the module's only two exported symbols, visible by name to the host's loader
 #pragma once
 
 #include "AE_Effect.h"

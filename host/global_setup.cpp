@@ -1,3 +1,4 @@
+// Once-per-process registration with the host, retried after a failure, and the set-down that undoes it
 #include "host/global_setup.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Process-wide set-up and set-down: registration on the way in, GPU renderer and worker pool on the way out
 #pragma once
 
 #include "AE_Effect.h"

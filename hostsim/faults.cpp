@@ -1,3 +1,4 @@
+// Rule bookkeeping for fault injection, thread-safe since frames call the host from many threads
 #include "hostsim/faults.h"
 
 #include <limits>

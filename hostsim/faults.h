@@ -1,3 +1,4 @@
+// Fault injection: any host call the effect makes can be made to fail on its k-th call, or suites withheld
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// One frame's own layer, values and time, so the simulated host can render several frames at once
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The simulated host: its callbacks, worlds, layer checkouts and both render protocols, strict about misuse
 #include "hostsim/host.h"
 
 #include <algorithm>

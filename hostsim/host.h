@@ -1,3 +1,4 @@
+// A host the effect can be tested and run in without the real application, keeping a ledger of everything
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Thread-safe counting of what the effect takes from the host and gives back
 #include "hostsim/ledger.h"
 
 namespace vesk::hostsim {

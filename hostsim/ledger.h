@@ -1,3 +1,4 @@
+// What the effect took from the host and returned, so any leak or double release shows as an imbalance
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// A real window for the simulated host to hand out as its main window, so the module's dialogs have an owner
 #pragma once
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// Registers and opens the simulated host's main window on Windows
 #include "hostsim/main_window.h"
 
 #include <stdexcept>

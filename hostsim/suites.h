@@ -1,3 +1,4 @@
+// The host suites the simulated host offers, looked up by name and version through its basic suite
 #pragma once
 
 #include <map>

@@ -1,3 +1,4 @@
+// Traps in every host table slot the module must not call, so a stray call fails loudly by name
 #pragma once
 
 #include "AE_Effect.h"

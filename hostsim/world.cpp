@@ -1,3 +1,4 @@
+// Pixel worlds of any depth, padding and origin, with guard bytes that catch writes out of bounds
 #include "hostsim/world.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A pixel buffer as the host owns it, at every depth and layout the effect must cope with
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The one way a frame gets its sample offsets: built-in or layer shape, then rotated
 #include "kernel/layer_pattern.h"
 #include "kernel/sample_pattern.h"
 

@@ -1,3 +1,4 @@
+// The built-in aperture shapes as sample offsets: sunflower spirals and arms driven by the shape table
 #include <algorithm>
 #include <cmath>
 

@@ -1,3 +1,4 @@
+// Turns a custom shape layer into sample offsets by importance-sampling its brightness or alpha
 #include "kernel/layer_pattern.h"
 
 #include <algorithm>

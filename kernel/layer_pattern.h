@@ -1,3 +1,4 @@
+// The custom-layer aperture: sample offsets drawn from a layer's density, with its row function for the pool
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The pattern's only randomness, a fixed hash, so the same settings give the same jitter on every frame
 #include "kernel/sample_pattern.h"
 
 namespace vesk {

@@ -1,3 +1,4 @@
+// Rotates a pattern, taking quarter turns exactly so the common angles leave no rounding noise
 #include <cmath>
 
 #include "kernel/sample_pattern.h"

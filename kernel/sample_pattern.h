@@ -1,3 +1,4 @@
+// A sample pattern is a list of offsets in radius units; the one shape both CPU and GPU gathers consume
 #pragma once
 
 #include <cstdint>

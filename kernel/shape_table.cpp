@@ -1,3 +1,4 @@
+// The constants that give each built-in aperture shape its look, one row per shape
 #include "kernel/shape_table.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The built-in shapes reduced to a few numbers each, so one generator draws them all
 #pragma once
 
 #include <cstdint>

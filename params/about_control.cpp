@@ -1,3 +1,4 @@
+// The "About" control's custom area: the banner drawn with the host's drawing suites; a click opens the dialog
 #include "params/about_control.h"
 
 #include <algorithm>

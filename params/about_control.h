@@ -1,3 +1,4 @@
+// Entry for the "About" control's custom UI events, drawing the banner and answering clicks
 #pragma once
 
 #include "AE_Effect.h"

@@ -1,3 +1,4 @@
+// Parameter set-up: declares every control to the host and claims the options button and custom UI
 #include "params/param_setup.h"
 
 #include "AE_EffectSuites.h"

@@ -1,3 +1,4 @@
+// The parameter set-up command: what the host learns about the effect's controls
 #pragma once
 
 #include "AE_Effect.h"

@@ -1,3 +1,4 @@
+// The effect's controls written out once as data: names, ranges, defaults, disk IDs and choice lists
 #include "params/param_table.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// One row per control as plain data, so the set-up and the tests read the same definitions
 #pragma once
 
 #include <array>

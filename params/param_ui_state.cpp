@@ -1,3 +1,4 @@
+// Keeps the effect-controls panel in step with "Shape" and "Quality" through the host's AEGP stream calls
 #include "params/param_ui_state.h"
 
 #include "AE_EffectSuites.h"

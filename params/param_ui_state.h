@@ -1,3 +1,4 @@
+// Which controls are greyed or hidden, recomputed from the current values whenever the host asks
 #pragma once
 
 #include "AE_Effect.h"

@@ -1,3 +1,4 @@
+// Large frame buffers come from the host's handle suite, so the host's memory manager can account for them
 #include "render/handle_allocator.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// Lends a render context an allocator backed by the host's memory manager for the length of one render
 #pragma once
 
 #include "AE_Effect.h"

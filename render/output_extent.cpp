@@ -1,3 +1,4 @@
+// How far the blur spreads: the output rectangle it grows to and the input it must read, saturated not wrapped
 #include "render/output_extent.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The geometry of a blurred layer: how far the kernel reaches, what the output covers, what input it needs
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// What pre-render learns and hands over, through the host, to the matching smart render
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Reads the controls from the host's array or by checkout and converts them to the filter's units
 #include "render/read_settings.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The bridge from host parameters and frame records to the filter's settings and render context
 #pragma once
 
 #include "AE_Effect.h"

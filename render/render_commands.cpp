@@ -1,3 +1,4 @@
+// The host's render commands, classic and SmartFX, turned into checked-out layers and one call to renderFrame
 #include "render/render_commands.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The frame-level host commands: output sizing, pre-render, classic render and smart render
 #pragma once
 
 #include "AE_Effect.h"

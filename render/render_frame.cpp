@@ -1,3 +1,4 @@
+// Chooses a frame's path (pass-through, zero radius, GPU or CPU gather) and drives it to the end or an abort
 #include "render/render_frame.h"
 
 #include <algorithm>

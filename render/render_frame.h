@@ -1,3 +1,4 @@
+// The render driver: one output buffer from host-free inputs, the entry both host protocols share
 #pragma once
 
 #include "cpu/frame_setup.h"

@@ -1,3 +1,4 @@
+// The AVX2 gather's entry, kept apart so only its own file is compiled with AVX2 enabled
 #pragma once
 
 #include <cstdint>

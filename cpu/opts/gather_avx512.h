@@ -1,3 +1,4 @@
+// The AVX-512 gather's entry, kept apart so only its own file is compiled with AVX-512 enabled
 #pragma once
 
 #include <cstdint>

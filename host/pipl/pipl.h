@@ -1,3 +1,4 @@
+// Builds the property list the host reads before loading the module, at compile time from ModuleInfo
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Runs the solvane binary as a child and reads and writes PNG and OpenEXR files on the test's own side
 #include "tests/cli/cli_support.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// What the command-line tests share: running solvane, temporary folders, independent picture readers
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// A GPU backend the tests can hold, fail or release at will, so the GPU gate's rules can be checked
 #pragma once
 
 // A GPU backend for tests of the GPU gate: it "renders" with the CPU gather

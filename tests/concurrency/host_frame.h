@@ -1,3 +1,4 @@
+// A frame's host side in plain memory, with counted abort polls and allocations, for calling renderFrame
 #pragma once
 
 // The host side of one frame for tests that call renderFrame directly: a

@@ -1,3 +1,4 @@
+// A second Direct3D front end for the module's gather shader, to check its output against the CPU gather
 #pragma once
 
 // The gather shader's bytecode, exactly as the module embeds it, run through

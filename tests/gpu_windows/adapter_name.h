@@ -1,3 +1,4 @@
+// The adapter name found independently of the module, to check what the GPU report names
 #pragma once
 
 // The first hardware adapter DXGI lists, named as the renderer must name it,

@@ -1,3 +1,4 @@
+// How far a GPU frame may lie from the CPU frame, derived from the texture unit's filtering precision
 #pragma once
 
 // How far a GPU frame may lie from the CPU frame of the same settings.

@@ -1,3 +1,4 @@
+// The banner pixels the module must hand the host, as an independent reference for the scenarios
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The module's exports for the scenarios, so the same tests run on linked code and on the loaded .aex
 #pragma once
 
 #include "hostsim/host.h"

@@ -1,3 +1,4 @@
+// Native builds have no second decoder, so the reference banner is the module's own decode
 #include "about/banner.h"
 #include "tests/module/banner_reference.h"
 

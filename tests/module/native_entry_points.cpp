@@ -1,3 +1,4 @@
+// Natively the scenarios call the module linked into the test program
 #include "host/exports.h"
 #include "tests/module/entry_points.h"
 

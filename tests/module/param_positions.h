@@ -1,3 +1,4 @@
+// The controls' positions stated again on the test side, so a reordering in the module cannot go unseen
 #pragma once
 
 // Where each control sits in the host's parameter array, written out on the

@@ -1,3 +1,4 @@
+// The ways a host asks for a frame, as a table the scenarios run every case over
 #pragma once
 
 #include <cstdint>

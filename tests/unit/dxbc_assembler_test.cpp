@@ -1,3 +1,4 @@
+// The assembler's instruction encodings, checked against tokens worked out by hand, and its line errors
 #include <gtest/gtest.h>
 
 #include <string>

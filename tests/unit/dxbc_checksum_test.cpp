@@ -1,3 +1,4 @@
+// The container checksum, checked against the one stored in every reference container
 #include <gtest/gtest.h>
 
 #include "tests/unit/dxbc_test_data.h"

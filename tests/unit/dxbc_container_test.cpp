@@ -1,3 +1,4 @@
+// Container splitting and rebuilding, checked against the reference files' chunk lists byte for byte
 #include <gtest/gtest.h>
 
 #include <map>

@@ -1,3 +1,4 @@
+// The embedded gather shader: assembled from its source, valid, binding and computing what the renderer expects
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Decode, encode, disassemble and reassemble every reference program and get the same tokens back
 #include <gtest/gtest.h>
 
 #include <iostream>

@@ -1,3 +1,4 @@
+// Access to the reference shader containers and their manifest, for the shader tool's tests
 #pragma once
 
 // Reading the reference containers of tests/data/dxbc.

@@ -1,3 +1,4 @@
+// Every kind of failure becomes the right host code and message, and nothing escapes to the host
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The worker pool's rules: worker counts, task splitting, abort polling and exceptions crossing threads
 #include "exec/executor.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The SIMD gather built over plain scalar lanes, so the kernel's logic is tested on any processor
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The reference gather's arithmetic on small hand-made buffers: weights, thresholds, edges, mix and writes
 #include "cpu/gather.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The simulated host's trapped slots stop a test by name, while the slots the module uses still answer
 #include <gtest/gtest.h>
 
 #include <functional>

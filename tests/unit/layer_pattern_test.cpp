@@ -1,3 +1,4 @@
+// Custom-layer sampling on small hand-made layers: where samples land, fallbacks, grid and aspect limits
 #include <gtest/gtest.h>
 
 #include <algorithm>

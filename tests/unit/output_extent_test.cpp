@@ -1,3 +1,4 @@
+// How far the output grows and what input it asks for, across radius, resolution, aspect and shape
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The no-gather passes on host rows of every depth: zero-radius fading and clearing
 #include "cpu/passes.h"
 
 #include <gtest/gtest.h>

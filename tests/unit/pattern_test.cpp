@@ -1,3 +1,4 @@
+// The built-in patterns, hash and rotation checked against independent formulas, determinism included
 #include <gtest/gtest.h>
 
 #include <cmath>

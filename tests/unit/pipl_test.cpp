@@ -1,3 +1,4 @@
+// The property list against a byte-for-byte copy written from the host's layout
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Every setting clamped to a finite range, non-finite values to zero, in a table of cases
 #include "core/render_settings.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Controls read from the simulated host both ways, by array and by checkout, with units and failures
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// An independent reader of dialog templates, for checking the About dialog in the module's resources
 #include "tests/windows/dialog_template.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// The About dialog's template as parsed on the test side, without the module's code
 #pragma once
 
 #include <cstdint>

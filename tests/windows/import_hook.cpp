@@ -1,3 +1,4 @@
+// Patches a loaded module's import table entry and puts it back, so tests can stand in for Windows
 #include "tests/windows/import_hook.h"
 
 #include <cstring>

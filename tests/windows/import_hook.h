@@ -1,3 +1,4 @@
+// Lets tests watch and answer what the loaded module asks of Windows, where real failures cannot be provoked
 #pragma once
 
 #include <windows.h>

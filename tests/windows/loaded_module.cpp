@@ -1,3 +1,4 @@
+// Finds and loads the .aex once per test process, failing loudly when it is missing
 #include "tests/windows/loaded_module.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The module under test as a host would have it: the .aex loaded from disk, not linked in
 #pragma once
 
 #include <windows.h>

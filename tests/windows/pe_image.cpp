@@ -1,3 +1,4 @@
+// Reads a PE file's headers, exports and imports, to check how the built module links
 #include "tests/windows/pe_image.h"
 
 #include <algorithm>

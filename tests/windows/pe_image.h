@@ -1,3 +1,4 @@
+// The built module's linkage read from its headers, so tests can hold it to what a host can load
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Parses shader assembly line by line into tokens, with errors that name the line
 #include "tools/dxbc/assembler.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// Turns shader assembly text into a program, so the shader needs no platform compiler at build time
 #pragma once
 
 // Assembly text -> Program. The text is what the platform's disassembler

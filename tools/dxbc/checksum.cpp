@@ -1,3 +1,4 @@
+// The container checksum that Direct3D verifies before it accepts a shader
 #include "tools/dxbc/checksum.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The checksum a shader container needs before Direct3D will create a shader from it
 #pragma once
 
 // The container checksum: MD5's compression function over every byte after

@@ -1,3 +1,4 @@
+// Reading and writing shader containers byte by byte, with errors for anything truncated or inconsistent
 #include "tools/dxbc/container.h"
 
 #include <algorithm>

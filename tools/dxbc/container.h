@@ -1,3 +1,4 @@
+// The shader container as a list of tagged chunks, read and rebuilt without loss
 #pragma once
 
 // The DXBC container: a header with the checksum, the total size and the

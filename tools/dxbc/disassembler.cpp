@@ -1,3 +1,4 @@
+// Prints a decoded program as assembly that reassembles to the same tokens
 #include "tools/dxbc/disassembler.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// Turns a program back into text, so bytecode can be read and round-trip checked
 #pragma once
 
 // Program -> assembly text that the assembler turns back into the same tokens.

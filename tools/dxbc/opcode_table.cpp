@@ -1,3 +1,4 @@
+// One row per supported opcode: its name, operand layout and how its text is spelled
 #include "tools/dxbc/opcode_table.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The opcode knowledge the assembler and disassembler share, so they cannot disagree
 #pragma once
 
 // What the assembler and the disassembler know about each opcode: its name,

@@ -1,3 +1,4 @@
+// A shader program held exactly as its tokens are, so decoding and encoding lose nothing
 #pragma once
 
 // In-memory form of a Shader Model 4/5 token program. Every field keeps the

@@ -1,3 +1,4 @@
+// Wraps an assembled compute program in a container with empty signatures and a valid checksum
 #include "tools/dxbc/shader_container.h"
 
 #include <stdexcept>

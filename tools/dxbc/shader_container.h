@@ -1,3 +1,4 @@
+// Packages an assembled compute shader into the container a Direct3D device accepts
 #pragma once
 
 // A complete compute-shader container around an assembled program: empty

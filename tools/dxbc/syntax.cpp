@@ -1,3 +1,4 @@
+// Register names and operand spellings, written once for both directions of the text form
 #include "tools/dxbc/syntax.h"
 
 #include <array>

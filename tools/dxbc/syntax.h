@@ -1,3 +1,4 @@
+// Spelling rules shared by the assembler and disassembler, so printed text reads back exactly
 #pragma once
 
 // Spelling rules shared by the assembler and the disassembler, so that the

@@ -1,3 +1,4 @@
+// Encodes and decodes shader tokens bit for bit, including extended and custom-data forms
 #include "tools/dxbc/token_codec.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The exact two-way mapping between shader token streams and programs
 #pragma once
 
 // Shader Model 4/5 token stream <-> Program. Both directions are exact: every
