@@ -259,7 +259,7 @@ TEST_F(Sequences, RampsFollowTheInterpolation) {
         ASSERT_EQ(r.status, 0) << r.err;
         for (const auto& [frame, radius] : c.radii) {
             std::vector<std::string> fixed = {"--radius", radius};
-            if (c.options[2] == "--mix") fixed = {"--radius", "3", "--mix", frame == 1 ? "20" : "100"};
+            if (c.options.size() > 2 && c.options[2] == "--mix") fixed = {"--radius", "3", "--mix", frame == 1 ? "20" : "100"};
             expectFrame(frame, fixed);
         }
     }
