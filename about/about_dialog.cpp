@@ -19,8 +19,7 @@ bool hostHasNoUserInterface(const OptionalSuite<PFAppSuite6>& app) {
 }
 
 void* hostMainWindow(const PF_InData* in_data) {
-    if (in_data == nullptr || in_data->utils == nullptr || in_data->utils->get_platform_data == nullptr)
-        return nullptr;
+    if (in_data == nullptr || in_data->utils == nullptr || in_data->utils->get_platform_data == nullptr) return nullptr;
     void* window = nullptr;
     if (in_data->utils->get_platform_data(in_data->effect_ref, PF_PlatData_MAIN_WND, &window) != PF_Err_NONE)
         return nullptr;
@@ -43,15 +42,14 @@ PF_Err showAboutDialog(const PF_InData* in_data, PF_OutData* out_data) {
         return PF_Err_NONE;
     }
     void* owner = hostMainWindow(in_data);
-    const DialogOutcome outcome = owner != nullptr ? runAboutDialog(owner, app.operator->())
-                                                   : DialogOutcome::NotShown;
+    const DialogOutcome outcome = owner != nullptr ? runAboutDialog(owner, app.operator->()) : DialogOutcome::NotShown;
     switch (outcome) {
-    case DialogOutcome::Shown:
-        return PF_Err_NONE;
-    case DialogOutcome::NoBrush:
-        return PF_Err_OUT_OF_MEMORY;
-    case DialogOutcome::NotShown:
-        break;
+        case DialogOutcome::Shown:
+            return PF_Err_NONE;
+        case DialogOutcome::NoBrush:
+            return PF_Err_OUT_OF_MEMORY;
+        case DialogOutcome::NotShown:
+            break;
     }
     writeAboutText(out_data);
     return PF_Err_NONE;

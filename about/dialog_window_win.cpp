@@ -95,8 +95,8 @@ void drawDialogButton(HDC dc, const RECT& item, const wchar_t* text, HFONT font,
         // The selections are undone before the guards above delete the objects.
         const Selection pen(dc, border.get());
         const Selection brush(dc, fill.get());
-        RoundRect(dc, item.left + look.inset, item.top + look.inset, item.right - look.inset,
-                  item.bottom - look.inset, look.cornerSize, look.cornerSize);
+        RoundRect(dc, item.left + look.inset, item.top + look.inset, item.right - look.inset, item.bottom - look.inset,
+                  look.cornerSize, look.cornerSize);
     }
 
     if (font != nullptr) SelectObject(dc, font);  // undone with the saved state
@@ -156,41 +156,41 @@ INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     if (style == nullptr) return FALSE;
 
     switch (message) {
-    case WM_CTLCOLORDLG:
-        return reinterpret_cast<INT_PTR>(style->backgroundBrush);
-    case WM_CTLCOLORSTATIC: {
-        const auto dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, style->text);
-        SetBkColor(dc, style->background);
-        return reinterpret_cast<INT_PTR>(style->backgroundBrush);
-    }
-    case WM_DRAWITEM: {
-        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (item == nullptr || (item->CtlID != UINT(kMoreId) && item->CtlID != UINT(IDCANCEL))) return FALSE;
-        const auto font = reinterpret_cast<HFONT>(SendMessageW(item->hwndItem, WM_GETFONT, 0, 0));
-        wchar_t text[64] = {};
-        GetWindowTextW(item->hwndItem, text, 64);
-        drawDialogButton(item->hDC, item->rcItem, text, font, item->itemState, GetDpiForWindow(item->hwndItem),
-                         style->background);
-        return TRUE;
-    }
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        if (id == IDOK || id == IDCANCEL) {
+        case WM_CTLCOLORDLG:
+            return reinterpret_cast<INT_PTR>(style->backgroundBrush);
+        case WM_CTLCOLORSTATIC: {
+            const auto dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, style->text);
+            SetBkColor(dc, style->background);
+            return reinterpret_cast<INT_PTR>(style->backgroundBrush);
+        }
+        case WM_DRAWITEM: {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (item == nullptr || (item->CtlID != UINT(kMoreId) && item->CtlID != UINT(IDCANCEL))) return FALSE;
+            const auto font = reinterpret_cast<HFONT>(SendMessageW(item->hwndItem, WM_GETFONT, 0, 0));
+            wchar_t text[64] = {};
+            GetWindowTextW(item->hwndItem, text, 64);
+            drawDialogButton(item->hDC, item->rcItem, text, font, item->itemState, GetDpiForWindow(item->hwndItem),
+                             style->background);
+            return TRUE;
+        }
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            if (id == IDOK || id == IDCANCEL) {
+                EndDialog(dialog, 0);
+                return TRUE;
+            }
+            if (id == kMoreId && HIWORD(wParam) == BN_CLICKED) {
+                openWebSite(dialog);
+                return TRUE;
+            }
+            return FALSE;
+        }
+        case WM_CLOSE:
             EndDialog(dialog, 0);
             return TRUE;
-        }
-        if (id == kMoreId && HIWORD(wParam) == BN_CLICKED) {
-            openWebSite(dialog);
-            return TRUE;
-        }
-        return FALSE;
-    }
-    case WM_CLOSE:
-        EndDialog(dialog, 0);
-        return TRUE;
-    default:
-        return FALSE;
+        default:
+            return FALSE;
     }
 }
 

@@ -48,7 +48,8 @@ void BM_SmartRenderFrame(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(run.output.get());
     }
-    state.counters["Msamples/s"] = benchmark::Counter(1920.0 * 1080.0 * 96.0 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["Msamples/s"] =
+        benchmark::Counter(1920.0 * 1080.0 * 96.0 / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     host.globalSetdown();
 }
 BENCHMARK(BM_SmartRenderFrame)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

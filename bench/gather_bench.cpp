@@ -101,8 +101,8 @@ void gatherRows(benchmark::State& state, GatherLevel level) {
     }
     const double samplesPerFrame = double(kOutputWidth) * kOutputHeight * samples;
     state.counters["samples/s"] = benchmark::Counter(samplesPerFrame, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["pixels/s"] = benchmark::Counter(double(kOutputWidth) * kOutputHeight,
-                                                    benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pixels/s"] =
+        benchmark::Counter(double(kOutputWidth) * kOutputHeight, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void gatherArgs(benchmark::internal::Benchmark* b) {
@@ -116,9 +116,7 @@ void gatherArgs(benchmark::internal::Benchmark* b) {
 
 // One benchmark per kernel level, named after it; bench/frame_levels.sh
 // reads the figures of each as a multiple of the scalar reference's.
-void BM_Gather(benchmark::State& state, GatherLevel level) {
-    gatherRows(state, level);
-}
+void BM_Gather(benchmark::State& state, GatherLevel level) { gatherRows(state, level); }
 BENCHMARK_CAPTURE(BM_Gather, scalar, GatherLevel::Scalar)->Apply(gatherArgs);
 #if defined(__x86_64__)
 BENCHMARK_CAPTURE(BM_Gather, avx2, GatherLevel::Avx2)->Apply(gatherArgs);

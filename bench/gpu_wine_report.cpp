@@ -74,8 +74,9 @@ Figures measure(const Case& c, int repeats) {
 
 int main() {
     const Case cases[] = {{300, 100, 64}, {1280, 720, 48}, {1920, 1080, 96}, {1024, 1024, 384}};
-    std::printf("GPU frames under Wine (Direct3D 11 on a software rasteriser: the emulated GPU time is CPU\n"
-                "time, not a GPU figure). Median of 3 frames.\n\n");
+    std::printf(
+        "GPU frames under Wine (Direct3D 11 on a software rasteriser: the emulated GPU time is CPU\n"
+        "time, not a GPU figure). Median of 3 frames.\n\n");
     std::printf("%-18s %-4s %10s %16s %14s %14s %18s\n", "frame x samples", "GPU", "dispatches", "largest dispatch",
                 "conversion ms", "readback ms", "(emulated GPU ms)");
     for (const Case& c : cases) {

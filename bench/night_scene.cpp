@@ -25,9 +25,7 @@ uint32_t mix(uint32_t x) {
 }
 
 // [0, 1) from the k-th draw of light n.
-float draw(uint32_t n, uint32_t k) {
-    return float(mix(n * 16U + k + 1U) >> 8) / 16777216.0f;
-}
+float draw(uint32_t n, uint32_t k) { return float(mix(n * 16U + k + 1U) >> 8) / 16777216.0f; }
 
 }  // namespace
 
@@ -62,8 +60,7 @@ int main(int argc, char** argv) {
                 const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
                 const float cover = std::fmin(std::fmax(radius + 0.5f - d, 0.0f), 1.0f);
                 float* p = image.at(x, y);
-                for (int c = 0; c < 3; ++c)
-                    p[c] = std::fmin(p[c] + cover * brightness * colour[c], 1.0f);
+                for (int c = 0; c < 3; ++c) p[c] = std::fmin(p[c] + cover * brightness * colour[c], 1.0f);
             }
         }
     }

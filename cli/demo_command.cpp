@@ -135,9 +135,11 @@ int demoCommand(const std::vector<std::string>& words) {
         std::fputs(demoHelp().c_str(), stdout);
         return 0;
     }
-    if (args.positionals.size() > 1) throw UsageError("takes at most one output file, got '" + args.positionals[1] + "'");
+    if (args.positionals.size() > 1)
+        throw UsageError("takes at most one output file, got '" + args.positionals[1] + "'");
     const std::string out = args.positionals.empty() ? "demo.png" : args.positionals[0];
-    if (formatForName(out) != ImageFormat::Png) throw UsageError("the contact sheet is a PNG; the name must end in .png, got '" + out + "'");
+    if (formatForName(out) != ImageFormat::Png)
+        throw UsageError("the contact sheet is a PNG; the name must end in .png, got '" + out + "'");
     const bool quiet = args.has("quiet");
     useThreads(threadsFromArguments(args));
     const auto start = std::chrono::steady_clock::now();
@@ -168,16 +170,15 @@ int demoCommand(const std::vector<std::string>& words) {
         request.bandRows = kPanelHeight;
         const RenderedFrame frame = renderLayer(effect, host.frameState(), request);
         const bool layer = popup == kShapePopupCustomLayer;
-        panels.push_back({shapeLabel(popup), layer ? "HEART" : "--SHAPE " + std::string(shapeNames()[s]),
-                          forDisplay(frame.image)});
+        panels.push_back(
+            {shapeLabel(popup), layer ? "HEART" : "--SHAPE " + std::string(shapeNames()[s]), forDisplay(frame.image)});
         if (progress) std::fprintf(stderr, "\rsolvane: rendered %zu of %zu shapes", s + 1, shapes);
     }
     if (progress) std::fputc('\n', stderr);
     drawSheet(panels, downscaleShape(heart, 32), out);
 
     if (!quiet) {
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("solvane demo: wrote %s in %.1f s. Panels, left to right and top to bottom:\n", out.c_str(),
                     seconds);
         std::printf("  1  Source: the synthetic night scene, no effect\n");
@@ -186,9 +187,10 @@ int demoCommand(const std::vector<std::string>& words) {
             if (int32_t(s) + 1 == kShapePopupCustomLayer) label += ", a heart drawn by the tool";
             std::printf("  %zu  %-40s --shape %s\n", s + 2, label.c_str(), std::string(shapeNames()[s]).c_str());
         }
-        std::printf("All at radius %g, highlight gain %g, quality %s, 32-bit float, Repeat Edge Pixels on;\n"
-                    "values above 1 are rolled off towards white for display.\n",
-                    kRadius, kGain, choiceLabel(Quality, kQuality).c_str());
+        std::printf(
+            "All at radius %g, highlight gain %g, quality %s, 32-bit float, Repeat Edge Pixels on;\n"
+            "values above 1 are rolled off towards white for display.\n",
+            kRadius, kGain, choiceLabel(Quality, kQuality).c_str());
     }
     return 0;
 }

@@ -18,5 +18,4 @@ FrameBudget frameBudget(int32_t threads, std::size_t frames) {
     return b;
 }
 
-
 }  // namespace vesk::cli

@@ -16,12 +16,13 @@ bool readNumber(const std::string& text, std::size_t& at, int64_t& value) {
     value = 0;
     while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && at - start < 10)
         value = value * 10 + (text[at++] - '0');
-    return at > start && value <= kMaxFrame && (at == text.size() || !std::isdigit(static_cast<unsigned char>(text[at])));
+    return at > start && value <= kMaxFrame &&
+           (at == text.size() || !std::isdigit(static_cast<unsigned char>(text[at])));
 }
 
 [[noreturn]] void badRange(const std::string& option, const std::string& text, const std::string& form) {
-    throw UsageError("--" + option + " must be " + form + " (frames 0 to " + std::to_string(kMaxFrame) +
-                     "), got '" + text + "'");
+    throw UsageError("--" + option + " must be " + form + " (frames 0 to " + std::to_string(kMaxFrame) + "), got '" +
+                     text + "'");
 }
 
 }  // namespace

@@ -49,8 +49,7 @@ RenderedFrame renderSmartPath(EffectHost& effect, const hostsim::FrameState& fra
     if (empty(area)) return out;
 
     const int32_t height = area.bottom - area.top;
-    const int32_t bandRows =
-        request.bandRows > 0 ? request.bandRows : std::max<int32_t>(32, (height + 19) / 20);
+    const int32_t bandRows = request.bandRows > 0 ? request.bandRows : std::max<int32_t>(32, (height + 19) / 20);
     const int32_t bands = (height + bandRows - 1) / bandRows;
     for (int32_t b = 0; b < bands; ++b) {
         const int32_t top = area.top + b * bandRows;

@@ -11,10 +11,10 @@ namespace vesk::cli {
 
 // How to ask the host's effect for one frame.
 struct FrameRequest {
-    int32_t depth = 2;      // 0: 8 bits, 1: 16 bits, 2: 32-bit float
-    bool classic = false;   // frame set-up and render instead of pre-render and smart render
-    bool crop = false;      // only the layer's own area instead of the whole result
-    int32_t bandRows = 0;   // rows per smart-render request; 0 picks a size
+    int32_t depth = 2;     // 0: 8 bits, 1: 16 bits, 2: 32-bit float
+    bool classic = false;  // frame set-up and render instead of pre-render and smart render
+    bool crop = false;     // only the layer's own area instead of the whole result
+    int32_t bandRows = 0;  // rows per smart-render request; 0 picks a size
     // Called after each band with the number done and the total.
     std::function<void(int32_t done, int32_t total)> progress;
 };

@@ -117,8 +117,8 @@ Image readPng(const std::string& path, std::FILE* file) {
     PngLayout layout;
     if (!pngReadHeader(s, file, layout)) throw ImageError("cannot read " + quoted(path) + ": " + s.message);
     if (layout.width == 0 || layout.height == 0 || int64_t(layout.width) * layout.height > kMaxPixels)
-        throw ImageError("cannot read " + quoted(path) + ": unsupported size " + std::to_string(layout.width) +
-                         " x " + std::to_string(layout.height));
+        throw ImageError("cannot read " + quoted(path) + ": unsupported size " + std::to_string(layout.width) + " x " +
+                         std::to_string(layout.height));
     struct stat info {};
     if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
         layout.storedBytes / kDeflateMaxRatio > uint64_t(info.st_size))
@@ -233,8 +233,8 @@ Image readExr(const std::string& path) {
         const int64_t offsetX = int64_t(dw.min.x) - display.min.x;
         const int64_t offsetY = int64_t(dw.min.y) - display.min.y;
         constexpr int64_t kReach = int64_t(1) << 28;
-        if (lw <= 0 || lh <= 0 || lw * lh > kMaxPixels || offsetX < -kReach || offsetX > kReach ||
-            offsetY < -kReach || offsetY > kReach)
+        if (lw <= 0 || lh <= 0 || lw * lh > kMaxPixels || offsetX < -kReach || offsetX > kReach || offsetY < -kReach ||
+            offsetY > kReach)
             throw ImageError("cannot read " + quoted(path) + ": unsupported display window " + std::to_string(lw) +
                              " x " + std::to_string(lh) + " with the data at " + std::to_string(offsetX) + ", " +
                              std::to_string(offsetY));
@@ -247,8 +247,8 @@ Image readExr(const std::string& path) {
         // format has (deflate's), is refused before the picture is allocated.
         uint64_t storedBytes = 0;
         for (auto c = channels.begin(); c != channels.end(); ++c) {
-            const uint64_t sampling = uint64_t(std::max(c.channel().xSampling, 1)) *
-                                      uint64_t(std::max(c.channel().ySampling, 1));
+            const uint64_t sampling =
+                uint64_t(std::max(c.channel().xSampling, 1)) * uint64_t(std::max(c.channel().ySampling, 1));
             storedBytes += uint64_t(w) * uint64_t(h) * (c.channel().type == Imf::HALF ? 2u : 4u) / sampling;
         }
         struct stat info {};
@@ -282,7 +282,8 @@ Image readExr(const std::string& path) {
         file.setFrameBuffer(fb);
         file.readPixels(dw.min.y, dw.max.y);
         if (!rgb) {
-            for (std::size_t i = 0; i < image.rgba.size(); i += 4) image.rgba[i + 1] = image.rgba[i + 2] = image.rgba[i];
+            for (std::size_t i = 0; i < image.rgba.size(); i += 4)
+                image.rgba[i + 1] = image.rgba[i + 2] = image.rgba[i];
         }
         return image;
     } catch (const ImageError&) {

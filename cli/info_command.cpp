@@ -15,12 +15,9 @@ namespace {
 using FlagNames = std::vector<std::pair<int32_t, std::string_view>>;
 
 const FlagNames kOutFlags = {
-    {PF_OutFlag_I_DO_DIALOG, "I_DO_DIALOG"},
-    {PF_OutFlag_DISPLAY_ERROR_MESSAGE, "DISPLAY_ERROR_MESSAGE"},
-    {PF_OutFlag_I_EXPAND_BUFFER, "I_EXPAND_BUFFER"},
-    {PF_OutFlag_CUSTOM_UI, "CUSTOM_UI"},
-    {PF_OutFlag_DEEP_COLOR_AWARE, "DEEP_COLOR_AWARE"},
-    {PF_OutFlag_SEND_UPDATE_PARAMS_UI, "SEND_UPDATE_PARAMS_UI"},
+    {PF_OutFlag_I_DO_DIALOG, "I_DO_DIALOG"},           {PF_OutFlag_DISPLAY_ERROR_MESSAGE, "DISPLAY_ERROR_MESSAGE"},
+    {PF_OutFlag_I_EXPAND_BUFFER, "I_EXPAND_BUFFER"},   {PF_OutFlag_CUSTOM_UI, "CUSTOM_UI"},
+    {PF_OutFlag_DEEP_COLOR_AWARE, "DEEP_COLOR_AWARE"}, {PF_OutFlag_SEND_UPDATE_PARAMS_UI, "SEND_UPDATE_PARAMS_UI"},
 };
 const FlagNames kOutFlags2 = {
     {PF_OutFlag2_SUPPORTS_SMART_RENDER, "SUPPORTS_SMART_RENDER"},
@@ -69,19 +66,26 @@ std::string fourChars(int32_t v) {
 std::string versionText(uint32_t v) {
     static const char* stages[] = {"develop", "alpha", "beta", "release"};
     const uint32_t major = (((v >> 26) & 0xFu) << 3) | ((v >> 19) & 0x7u);
-    return format("%u (%u.%u.%u %s, build %u)", v, major, (v >> 15) & 0xFu, (v >> 11) & 0xFu,
-                  stages[(v >> 9) & 3u], v & 0x1FFu);
+    return format("%u (%u.%u.%u %s, build %u)", v, major, (v >> 15) & 0xFu, (v >> 11) & 0xFu, stages[(v >> 9) & 3u],
+                  v & 0x1FFu);
 }
 
 std::string typeName(PF_ParamType t) {
     switch (t) {
-    case PF_Param_LAYER: return "layer";
-    case PF_Param_ANGLE: return "angle";
-    case PF_Param_CHECKBOX: return "checkbox";
-    case PF_Param_POPUP: return "popup";
-    case PF_Param_NO_DATA: return "no data";
-    case PF_Param_FLOAT_SLIDER: return "float slider";
-    default: return format("type %d", int(t));
+        case PF_Param_LAYER:
+            return "layer";
+        case PF_Param_ANGLE:
+            return "angle";
+        case PF_Param_CHECKBOX:
+            return "checkbox";
+        case PF_Param_POPUP:
+            return "popup";
+        case PF_Param_NO_DATA:
+            return "no data";
+        case PF_Param_FLOAT_SLIDER:
+            return "float slider";
+        default:
+            return format("type %d", int(t));
     }
 }
 
@@ -98,38 +102,40 @@ void field(const char* name, const std::string& value) { std::printf("  %-16s %s
 std::vector<std::string> describeValues(const PF_ParamDef& d) {
     std::vector<std::string> lines;
     switch (d.param_type) {
-    case PF_Param_FLOAT_SLIDER: {
-        const PF_FloatSliderDef& s = d.u.fs_d;
-        const bool percent = (s.display_flags & PF_ValueDisplayFlag_PERCENT) != 0;
-        lines.push_back(format("default %g%s; valid %g to %g; slider %g to %g", double(s.dephault), percent ? "%" : "",
-                               double(s.valid_min), double(s.valid_max), double(s.slider_min), double(s.slider_max)));
-        lines.push_back(format("precision %d%s; curve tolerance %g", s.precision, percent ? ", shown as percent" : "",
-                               double(s.curve_tolerance)));
-        break;
-    }
-    case PF_Param_POPUP: {
-        lines.push_back(format("default %d of %d", d.u.pd.dephault, d.u.pd.num_choices));
-        lines.push_back(std::string("choices \"") + (d.u.pd.u.namesptr ? d.u.pd.u.namesptr : "") + "\"");
-        break;
-    }
-    case PF_Param_CHECKBOX:
-        lines.push_back(std::string("default ") + (d.u.bd.dephault ? "on" : "off") + "; label \"" +
-                        (d.u.bd.u.nameptr ? d.u.bd.u.nameptr : "") + "\"");
-        break;
-    case PF_Param_ANGLE:
-        lines.push_back("default " + fixed(d.u.ad.dephault) + " degrees; valid " +
-                        (d.u.ad.valid_min == 0 && d.u.ad.valid_max == 0
-                             ? std::string("any")
-                             : fixed(d.u.ad.valid_min) + " to " + fixed(d.u.ad.valid_max)));
-        break;
-    case PF_Param_LAYER:
-        lines.push_back(d.u.ld.dephault == PF_LayerDefault_NONE ? "default none" : format("default %d", d.u.ld.dephault));
-        break;
-    case PF_Param_NO_DATA:
-        lines.push_back(format("custom area %d x %d", d.ui_width, d.ui_height));
-        break;
-    default:
-        break;
+        case PF_Param_FLOAT_SLIDER: {
+            const PF_FloatSliderDef& s = d.u.fs_d;
+            const bool percent = (s.display_flags & PF_ValueDisplayFlag_PERCENT) != 0;
+            lines.push_back(format("default %g%s; valid %g to %g; slider %g to %g", double(s.dephault),
+                                   percent ? "%" : "", double(s.valid_min), double(s.valid_max), double(s.slider_min),
+                                   double(s.slider_max)));
+            lines.push_back(format("precision %d%s; curve tolerance %g", s.precision,
+                                   percent ? ", shown as percent" : "", double(s.curve_tolerance)));
+            break;
+        }
+        case PF_Param_POPUP: {
+            lines.push_back(format("default %d of %d", d.u.pd.dephault, d.u.pd.num_choices));
+            lines.push_back(std::string("choices \"") + (d.u.pd.u.namesptr ? d.u.pd.u.namesptr : "") + "\"");
+            break;
+        }
+        case PF_Param_CHECKBOX:
+            lines.push_back(std::string("default ") + (d.u.bd.dephault ? "on" : "off") + "; label \"" +
+                            (d.u.bd.u.nameptr ? d.u.bd.u.nameptr : "") + "\"");
+            break;
+        case PF_Param_ANGLE:
+            lines.push_back("default " + fixed(d.u.ad.dephault) + " degrees; valid " +
+                            (d.u.ad.valid_min == 0 && d.u.ad.valid_max == 0
+                                 ? std::string("any")
+                                 : fixed(d.u.ad.valid_min) + " to " + fixed(d.u.ad.valid_max)));
+            break;
+        case PF_Param_LAYER:
+            lines.push_back(d.u.ld.dephault == PF_LayerDefault_NONE ? "default none"
+                                                                    : format("default %d", d.u.ld.dephault));
+            break;
+        case PF_Param_NO_DATA:
+            lines.push_back(format("custom area %d x %d", d.ui_width, d.ui_height));
+            break;
+        default:
+            break;
     }
     return lines;
 }
@@ -179,7 +185,8 @@ int infoCommand(const std::vector<std::string>& words) {
     std::printf("\nParameter set-up\n");
     field("Parameters", format("%d (the input layer and %zu controls)", out.num_params, host.addedParams.size()));
     field("Options button", "\"" + host.optionsButtonName + "\"");
-    for (const PF_CustomUIInfo& ui : host.registeredUi) field("Custom UI", "events " + flagWord(ui.events, kCustomUiEvents));
+    for (const PF_CustomUIInfo& ui : host.registeredUi)
+        field("Custom UI", "events " + flagWord(ui.events, kCustomUiEvents));
 
     std::printf("\n  %-3s %-19s %-13s %-7s %s\n", "#", "Name", "Type", "Disk ID", "Flags / values");
     int index = 1;
@@ -191,7 +198,8 @@ int infoCommand(const std::vector<std::string>& words) {
         const std::string name(d.name, strnlen(d.name, sizeof d.name));
         std::printf("  %-3d %s %s %-7d %s\n", index++, pad(name, 19).c_str(), pad(typeName(d.param_type), 13).c_str(),
                     d.uu.id, lines.empty() ? "" : lines[0].c_str());
-        for (std::size_t i = 1; i < lines.size(); ++i) std::printf("  %-3s %-19s %-13s %-7s %s\n", "", "", "", "", lines[i].c_str());
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            std::printf("  %-3s %-19s %-13s %-7s %s\n", "", "", "", "", lines[i].c_str());
     }
     return 0;
 }

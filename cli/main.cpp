@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
         return kExitUsage;
     } catch (const EffectError& e) {
         if (e.code() == PF_Interrupt_CANCEL) {
-            std::fprintf(stderr, "solvane %s: cancelled (the effect returned %d); nothing written\n",
-                         command.c_str(), int(e.code()));
+            std::fprintf(stderr, "solvane %s: cancelled (the effect returned %d); nothing written\n", command.c_str(),
+                         int(e.code()));
             return kExitCancelled;
         }
         std::fprintf(stderr, "solvane %s: %s\n", command.c_str(), e.what());

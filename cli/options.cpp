@@ -42,8 +42,8 @@ const std::vector<ControlOption>& controlOptions() {
         {"samples", CustomSamples, Kind::WholeSlider, "samples", nullptr, true},
         {"processing", Processing, Kind::Popup, "", &kProcessing, false},
         {"shape", Shape, Kind::Popup, "", &kShapes, true},
-        {"shape-layer", ShapeLayer, Kind::Path, "PNG or EXR picture of the aperture (with --shape layer)",
-         nullptr, true},
+        {"shape-layer", ShapeLayer, Kind::Path, "PNG or EXR picture of the aperture (with --shape layer)", nullptr,
+         true},
         {"shape-channel", ShapeChannel, Kind::Popup, "", &kChannels, true},
         {"jitter", SamplingJitter, Kind::Slider, "percent", nullptr, true},
         {"rotation", SamplingRotation, Kind::Angle, "degrees, clockwise", nullptr, true},
@@ -95,8 +95,7 @@ std::optional<double> parseNumber(const std::string& text) {
 }
 
 // `label` names the value as the user wrote it: "--radius", or "radius" in a preset.
-double parseRanged(const std::string& label, const std::string& text, double low, double high,
-                   std::string_view unit) {
+double parseRanged(const std::string& label, const std::string& text, double low, double high, std::string_view unit) {
     const std::optional<double> v = parseNumber(text);
     if (!v || *v < low || *v > high) {
         std::string what = label + " must be a number from " + numberText(low) + " to " + numberText(high);
@@ -116,12 +115,13 @@ const std::vector<std::string_view>& checkedChoices(const ControlOption& o) {
 int64_t parseWhole(const std::string& label, const std::string& text, int64_t low, int64_t high) {
     const std::optional<double> v = parseNumber(text);
     if (!v || *v != std::floor(*v) || *v < double(low) || *v > double(high))
-        throw UsageError(label + " must be a whole number from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", got '" + text + "'");
+        throw UsageError(label + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                         ", got '" + text + "'");
     return int64_t(*v);
 }
 
-std::size_t parseNamed(const std::string& label, const std::string& text, const std::vector<std::string_view>& choices) {
+std::size_t parseNamed(const std::string& label, const std::string& text,
+                       const std::vector<std::string_view>& choices) {
     std::string lower = text;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     for (std::size_t i = 0; i < choices.size(); ++i)
@@ -133,36 +133,50 @@ std::size_t parseNamed(const std::string& label, const std::string& text, const 
 double parseControlNumber(const ControlOption& o, const std::string& label, const std::string& text) {
     const ParamSpec& entry = specOf(o.index);
     switch (o.kind) {
-    case Kind::WholeSlider:
-        return double(parseWhole(label, text, int64_t(entry.validMin), int64_t(entry.validMax)));
-    case Kind::Angle:
-        return parseRanged(label, text, kAngleMin, kAngleMax, o.unit);
-    default:
-        return parseRanged(label, text, entry.validMin, entry.validMax, o.unit);
+        case Kind::WholeSlider:
+            return double(parseWhole(label, text, int64_t(entry.validMin), int64_t(entry.validMax)));
+        case Kind::Angle:
+            return parseRanged(label, text, kAngleMin, kAngleMax, o.unit);
+        default:
+            return parseRanged(label, text, entry.validMin, entry.validMax, o.unit);
     }
 }
 
 std::optional<double>* numberField(EffectValues& v, ParamIndex index) {
     switch (index) {
-    case Radius: return &v.radius;
-    case HighlightGain: return &v.gain;
-    case LumaThreshold: return &v.threshold;
-    case LumaSoftness: return &v.softness;
-    case SamplingJitter: return &v.jitter;
-    case EffectMix: return &v.mix;
-    case CustomSamples: return &v.samples;
-    case SamplingRotation: return &v.rotation;
-    default: return nullptr;
+        case Radius:
+            return &v.radius;
+        case HighlightGain:
+            return &v.gain;
+        case LumaThreshold:
+            return &v.threshold;
+        case LumaSoftness:
+            return &v.softness;
+        case SamplingJitter:
+            return &v.jitter;
+        case EffectMix:
+            return &v.mix;
+        case CustomSamples:
+            return &v.samples;
+        case SamplingRotation:
+            return &v.rotation;
+        default:
+            return nullptr;
     }
 }
 
 std::optional<int32_t>* choiceField(EffectValues& v, ParamIndex index) {
     switch (index) {
-    case Quality: return &v.quality;
-    case Processing: return &v.processing;
-    case Shape: return &v.shape;
-    case ShapeChannel: return &v.shapeChannel;
-    default: return nullptr;
+        case Quality:
+            return &v.quality;
+        case Processing:
+            return &v.processing;
+        case Shape:
+            return &v.shape;
+        case ShapeChannel:
+            return &v.shapeChannel;
+        default:
+            return nullptr;
     }
 }
 
@@ -245,26 +259,26 @@ EffectControls readEffectControls(const ParsedArgs& args, ControlSet set) {
         const std::optional<std::string> text = args.get(name);
         if (!text) continue;
         switch (o.kind) {
-        case Kind::Slider:
-        case Kind::WholeSlider:
-        case Kind::Angle:
-            if (const std::size_t dots = text->find(".."); dots != std::string::npos) {
-                // Both ends are checked like a single value, so every frame's value is valid.
-                const ControlRamp ramp{parseControlNumber(o, label, text->substr(0, dots)),
-                                       parseControlNumber(o, label, text->substr(dots + 2))};
-                controls.ramps[o.index] = ramp;
-                *numberField(v, o.index) = ramp.first;
-            } else {
-                *numberField(v, o.index) = parseControlNumber(o, label, *text);
-            }
-            break;
-        case Kind::Popup:
-            *choiceField(v, o.index) = int32_t(parseNamed(label, *text, checkedChoices(o))) + 1;
-            break;
-        case Kind::Path:
-            if (text->empty()) throw UsageError(label + " needs a file name");
-            v.shapeLayerPath = *text;
-            break;
+            case Kind::Slider:
+            case Kind::WholeSlider:
+            case Kind::Angle:
+                if (const std::size_t dots = text->find(".."); dots != std::string::npos) {
+                    // Both ends are checked like a single value, so every frame's value is valid.
+                    const ControlRamp ramp{parseControlNumber(o, label, text->substr(0, dots)),
+                                           parseControlNumber(o, label, text->substr(dots + 2))};
+                    controls.ramps[o.index] = ramp;
+                    *numberField(v, o.index) = ramp.first;
+                } else {
+                    *numberField(v, o.index) = parseControlNumber(o, label, *text);
+                }
+                break;
+            case Kind::Popup:
+                *choiceField(v, o.index) = int32_t(parseNamed(label, *text, checkedChoices(o))) + 1;
+                break;
+            case Kind::Path:
+                if (text->empty()) throw UsageError(label + " needs a file name");
+                v.shapeLayerPath = *text;
+                break;
         }
     }
     if (v.samples) {
@@ -313,20 +327,20 @@ std::vector<ControlDescription> controlDescriptions(ControlSet set) {
         if (set == ControlSet::Pattern && !o.inPattern) continue;
         const ParamSpec& entry = specOf(o.index);
         switch (o.kind) {
-        case Kind::Slider:
-        case Kind::WholeSlider:
-            out.push_back({std::string(o.name), ControlKind::Number, numberText(entry.dephault)});
-            break;
-        case Kind::Angle:
-            out.push_back({std::string(o.name), ControlKind::Number, numberText(entry.intDefault / 65536.0)});
-            break;
-        case Kind::Popup:
-            out.push_back({std::string(o.name), ControlKind::Choice,
-                           std::string(checkedChoices(o)[std::size_t(entry.intDefault - 1)])});
-            break;
-        case Kind::Path:
-            out.push_back({std::string(o.name), ControlKind::Path, ""});
-            break;
+            case Kind::Slider:
+            case Kind::WholeSlider:
+                out.push_back({std::string(o.name), ControlKind::Number, numberText(entry.dephault)});
+                break;
+            case Kind::Angle:
+                out.push_back({std::string(o.name), ControlKind::Number, numberText(entry.intDefault / 65536.0)});
+                break;
+            case Kind::Popup:
+                out.push_back({std::string(o.name), ControlKind::Choice,
+                               std::string(checkedChoices(o)[std::size_t(entry.intDefault - 1)])});
+                break;
+            case Kind::Path:
+                out.push_back({std::string(o.name), ControlKind::Path, ""});
+                break;
         }
     }
     if (set == ControlSet::All)
@@ -338,8 +352,10 @@ std::string controlOptionHelp(ControlSet set) {
     std::string out;
     auto line = [&](const std::string& left, const std::string& right) {
         std::string l = "  " + left;
-        if (l.size() < 28) l.resize(28, ' ');
-        else l += "\n" + std::string(28, ' ');
+        if (l.size() < 28)
+            l.resize(28, ' ');
+        else
+            l += "\n" + std::string(28, ' ');
         out += l + right + "\n";
     };
     for (const ControlOption& o : controlOptions()) {
@@ -352,26 +368,26 @@ std::string controlOptionHelp(ControlSet set) {
         label += entry.name;
         label += '"';
         switch (o.kind) {
-        case Kind::Slider:
-        case Kind::WholeSlider:
-            line(name + " N", label + ": " + numberText(entry.validMin) + " to " + numberText(entry.validMax) +
-                                  (o.unit.empty() ? "" : " " + std::string(o.unit)) + ", default " +
-                                  numberText(entry.dephault) +
-                                  (o.index == CustomSamples ? "; implies --quality custom" : ""));
-            break;
-        case Kind::Angle:
-            line(name + " DEG", label + ": " + numberText(kAngleMin) + " to " + numberText(kAngleMax) + " " +
-                                    std::string(o.unit) + ", default " + numberText(entry.intDefault / 65536.0));
-            break;
-        case Kind::Popup: {
-            const std::vector<std::string_view>& names = checkedChoices(o);
-            line(name + " " + joined(names, "|"),
-                 label + ", default " + std::string(names[std::size_t(entry.intDefault - 1)]));
-            break;
-        }
-        case Kind::Path:
-            line(name + " FILE", label + ": " + std::string(o.unit));
-            break;
+            case Kind::Slider:
+            case Kind::WholeSlider:
+                line(name + " N", label + ": " + numberText(entry.validMin) + " to " + numberText(entry.validMax) +
+                                      (o.unit.empty() ? "" : " " + std::string(o.unit)) + ", default " +
+                                      numberText(entry.dephault) +
+                                      (o.index == CustomSamples ? "; implies --quality custom" : ""));
+                break;
+            case Kind::Angle:
+                line(name + " DEG", label + ": " + numberText(kAngleMin) + " to " + numberText(kAngleMax) + " " +
+                                        std::string(o.unit) + ", default " + numberText(entry.intDefault / 65536.0));
+                break;
+            case Kind::Popup: {
+                const std::vector<std::string_view>& names = checkedChoices(o);
+                line(name + " " + joined(names, "|"),
+                     label + ", default " + std::string(names[std::size_t(entry.intDefault - 1)]));
+                break;
+            }
+            case Kind::Path:
+                line(name + " FILE", label + ": " + std::string(o.unit));
+                break;
         }
     }
     if (set == ControlSet::All) {

@@ -146,9 +146,12 @@ int patternCommand(const std::vector<std::string>& words) {
         inputs.shapeHeight = w.height;
     }
     const SamplePattern pattern = buildSamplePattern(inputs, settings);
-    if (format == 0) emit(asJson(pattern, settings), output);
-    else if (format == 1) emit(asCsv(pattern), output);
-    else writeImage(*output, asPicture(pattern, settings), 8);
+    if (format == 0)
+        emit(asJson(pattern, settings), output);
+    else if (format == 1)
+        emit(asCsv(pattern), output);
+    else
+        writeImage(*output, asPicture(pattern, settings), 8);
     return 0;
 }
 

@@ -31,7 +31,8 @@ int presetCommand(const std::vector<std::string>& words) {
         std::fputs(presetHelp().c_str(), stdout);
         return 0;
     }
-    if (commandLine.positionals.size() > 1) throw UsageError("expects at most one output file (solvane preset [OUT.json])");
+    if (commandLine.positionals.size() > 1)
+        throw UsageError("expects at most one output file (solvane preset [OUT.json])");
     ParsedArgs args = commandLine;
     if (auto preset = commandLine.get("preset")) args = withPreset(commandLine, readPreset(*preset));
     const std::string text = presetText(args);

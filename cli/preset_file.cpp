@@ -62,8 +62,7 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& what) const {
-        throw UsageError("preset '" + path_ + "': not a preset (" + what + " at byte " + std::to_string(at_ + 1) +
-                         ")");
+        throw UsageError("preset '" + path_ + "': not a preset (" + what + " at byte " + std::to_string(at_ + 1) + ")");
     }
     char peek() const { return at_ < s_.size() ? s_[at_] : '\0'; }
     void expect(char c) {
@@ -88,35 +87,52 @@ private:
             const char e = peek();
             ++at_;
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                if (at_ + 4 > s_.size()) fail("short \\u escape");
-                unsigned code = 0;
-                const auto [end, ec] = std::from_chars(s_.data() + at_, s_.data() + at_ + 4, code, 16);
-                if (ec != std::errc() || end != s_.data() + at_ + 4) fail("bad \\u escape");
-                at_ += 4;
-                if (code >= 0xD800 && code <= 0xDFFF) fail("surrogate \\u escape");
-                // UTF-8 for the basic plane.
-                if (code < 0x80) {
-                    out += char(code);
-                } else if (code < 0x800) {
-                    out += char(0xC0 | (code >> 6));
-                    out += char(0x80 | (code & 0x3F));
-                } else {
-                    out += char(0xE0 | (code >> 12));
-                    out += char(0x80 | ((code >> 6) & 0x3F));
-                    out += char(0x80 | (code & 0x3F));
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    if (at_ + 4 > s_.size()) fail("short \\u escape");
+                    unsigned code = 0;
+                    const auto [end, ec] = std::from_chars(s_.data() + at_, s_.data() + at_ + 4, code, 16);
+                    if (ec != std::errc() || end != s_.data() + at_ + 4) fail("bad \\u escape");
+                    at_ += 4;
+                    if (code >= 0xD800 && code <= 0xDFFF) fail("surrogate \\u escape");
+                    // UTF-8 for the basic plane.
+                    if (code < 0x80) {
+                        out += char(code);
+                    } else if (code < 0x800) {
+                        out += char(0xC0 | (code >> 6));
+                        out += char(0x80 | (code & 0x3F));
+                    } else {
+                        out += char(0xE0 | (code >> 12));
+                        out += char(0x80 | ((code >> 6) & 0x3F));
+                        out += char(0x80 | (code & 0x3F));
+                    }
+                    break;
                 }
-                break;
-            }
-            default: fail("bad escape");
+                default:
+                    fail("bad escape");
             }
         }
     }
@@ -202,8 +218,8 @@ ParsedArgs readPreset(const std::string& path) {
     std::set<std::string> seen;
     const std::vector<ControlDescription> controls = controlDescriptions(ControlSet::All);
     for (const auto& [key, value] : PresetParser(text, path).object()) {
-        const auto control = std::find_if(controls.begin(), controls.end(),
-                                          [&](const ControlDescription& c) { return c.name == key; });
+        const auto control =
+            std::find_if(controls.begin(), controls.end(), [&](const ControlDescription& c) { return c.name == key; });
         if (control == controls.end()) {
             std::string known;
             for (const ControlDescription& c : controls) known += (known.empty() ? "" : ", ") + c.name;
@@ -211,20 +227,21 @@ ParsedArgs readPreset(const std::string& path) {
         }
         if (!seen.insert(key).second) throw UsageError("preset '" + path + "': key '" + key + "' appears twice");
         switch (control->kind) {
-        case ControlKind::Switch:
-            if (value.type != JsonType::Bool)
-                throw UsageError("preset '" + path + "': " + key + " must be true or false, got '" + value.text + "'");
-            out.values[value.text == "true" ? "repeat-edges" : "no-repeat-edges"] = "";
-            break;
-        case ControlKind::Number:
-            out.values[key] = value.text;
-            break;
-        case ControlKind::Choice:
-        case ControlKind::Path:
-            if (value.type != JsonType::String)
-                throw UsageError("preset '" + path + "': " + key + " must be a string, got " + value.text);
-            out.values[key] = value.text;
-            break;
+            case ControlKind::Switch:
+                if (value.type != JsonType::Bool)
+                    throw UsageError("preset '" + path + "': " + key + " must be true or false, got '" + value.text +
+                                     "'");
+                out.values[value.text == "true" ? "repeat-edges" : "no-repeat-edges"] = "";
+                break;
+            case ControlKind::Number:
+                out.values[key] = value.text;
+                break;
+            case ControlKind::Choice:
+            case ControlKind::Path:
+                if (value.type != JsonType::String)
+                    throw UsageError("preset '" + path + "': " + key + " must be a string, got " + value.text);
+                out.values[key] = value.text;
+                break;
         }
     }
     try {
@@ -261,23 +278,23 @@ std::string presetText(const ParsedArgs& args) {
         // The sample count belongs to the custom quality only.
         if (c.name == "samples" && controls.fixed.quality.value_or(0) != kQualityCustom) continue;
         switch (c.kind) {
-        case ControlKind::Number:
-            member(c.name, numberOrRamp(args.get(c.name).value_or(c.defaultText)));
-            break;
-        case ControlKind::Choice:
-            if (c.name == "quality" && controls.fixed.quality)
-                member(c.name, jsonString(std::string(qualityNames()[std::size_t(*controls.fixed.quality - 1)])));
-            else
-                member(c.name, jsonString(lower(args.get(c.name).value_or(c.defaultText))));
-            break;
-        case ControlKind::Path:
-            if (auto p = args.get(c.name)) member(c.name, jsonString(*p));
-            break;
-        case ControlKind::Switch: {
-            const bool on = controls.fixed.repeatEdges.value_or(c.defaultText == "true");
-            member(c.name, on ? "true" : "false");
-            break;
-        }
+            case ControlKind::Number:
+                member(c.name, numberOrRamp(args.get(c.name).value_or(c.defaultText)));
+                break;
+            case ControlKind::Choice:
+                if (c.name == "quality" && controls.fixed.quality)
+                    member(c.name, jsonString(std::string(qualityNames()[std::size_t(*controls.fixed.quality - 1)])));
+                else
+                    member(c.name, jsonString(lower(args.get(c.name).value_or(c.defaultText))));
+                break;
+            case ControlKind::Path:
+                if (auto p = args.get(c.name)) member(c.name, jsonString(*p));
+                break;
+            case ControlKind::Switch: {
+                const bool on = controls.fixed.repeatEdges.value_or(c.defaultText == "true");
+                member(c.name, on ? "true" : "false");
+                break;
+            }
         }
     }
     return out + "\n}\n";

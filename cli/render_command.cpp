@@ -253,8 +253,10 @@ int renderCommand(const std::vector<std::string>& words) {
     const std::optional<FramePattern> inFrames = FramePattern::parse(inPath, "the input name");
     const std::optional<FramePattern> outFrames = FramePattern::parse(outPath, "the output name");
     if (inFrames.has_value() != outFrames.has_value())
-        throw UsageError("a sequence needs numbered names for both input and output (such as in.%04d.exr and "
-                         "out.%04d.exr), got '" + inPath + "' and '" + outPath + "'");
+        throw UsageError(
+            "a sequence needs numbered names for both input and output (such as in.%04d.exr and "
+            "out.%04d.exr), got '" +
+            inPath + "' and '" + outPath + "'");
     return inFrames ? renderFrames(args, *inFrames, *outFrames) : renderStill(args, inPath, outPath);
 }
 

@@ -48,8 +48,15 @@ public:
         if (stopping_ || InterruptScope::interrupted() || next_ >= job_.frames.size()) return std::nullopt;
         return next_++;
     }
-    void skipped(std::size_t slot) { finish(slot, [&] { ++summary_.skipped; }); }
-    void written(std::size_t slot) { finish(slot, [&] { ++summary_.written; ++rendered_; }); }
+    void skipped(std::size_t slot) {
+        finish(slot, [&] { ++summary_.skipped; });
+    }
+    void written(std::size_t slot) {
+        finish(slot, [&] {
+            ++summary_.written;
+            ++rendered_;
+        });
+    }
     void cancelled(std::size_t slot) {
         finish(slot, [&] {
             summary_.cancelled = true;
@@ -103,9 +110,8 @@ private:
             const double remaining = double(total - done) - inFlight;
             left = "about " + duration(elapsed / renderedWork * std::max(remaining, 0.0)) + " left";
         }
-        std::fprintf(stderr, "\rsolvane: %lld of %lld frames done (%lld skipped, %lld failed), %s   ",
-                     (long long)done, (long long)total, (long long)summary_.skipped, (long long)summary_.failed,
-                     left.c_str());
+        std::fprintf(stderr, "\rsolvane: %lld of %lld frames done (%lld skipped, %lld failed), %s   ", (long long)done,
+                     (long long)total, (long long)summary_.skipped, (long long)summary_.failed, left.c_str());
         std::fflush(stderr);
         lineOpen_ = true;
     }
@@ -184,8 +190,10 @@ void renderOne(EffectHost& effect, const SequenceJob& job, const hostsim::FrameS
         writeImage(outName, out, request.depth == 0 ? 8 : 16);
         batch.written(slot);
     } catch (const EffectError& e) {
-        if (e.code() == PF_Interrupt_CANCEL) batch.cancelled(slot);
-        else batch.failed(slot, frame, e.what());
+        if (e.code() == PF_Interrupt_CANCEL)
+            batch.cancelled(slot);
+        else
+            batch.failed(slot, frame, e.what());
     } catch (const std::bad_alloc&) {
         batch.failed(slot, frame, "out of memory");
     } catch (const std::exception& e) {

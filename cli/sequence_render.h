@@ -21,11 +21,11 @@ namespace vesk::cli {
 struct SequenceJob {
     FramePattern input, output;
     std::vector<int64_t> frames;
-    FrameSpan rampSpan;             // the frames ramps run between
+    FrameSpan rampSpan;  // the frames ramps run between
     EffectControls controls;
-    std::optional<Image> shape;     // the custom shape layer, the same on every frame
-    std::optional<int32_t> depth;   // host depth; by default each input's own
-    FrameRequest request;           // depth is set per frame
+    std::optional<Image> shape;    // the custom shape layer, the same on every frame
+    std::optional<int32_t> depth;  // host depth; by default each input's own
+    FrameRequest request;          // depth is set per frame
     bool skipExisting = false;
     bool stopOnError = false;
     bool showProgress = false;

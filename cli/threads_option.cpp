@@ -7,9 +7,7 @@
 
 namespace vesk::cli {
 
-OptionSpec threadsOptionSpec() {
-    return {"threads", true};
-}
+OptionSpec threadsOptionSpec() { return {"threads", true}; }
 
 std::string threadsOptionHelp() {
     return "  --threads N               worker threads (default: every processor, here " +
@@ -22,8 +20,6 @@ int32_t threadsFromArguments(const ParsedArgs& args) {
     return hardware > 0 ? int32_t(hardware) : 1;
 }
 
-void useThreads(int32_t workers) {
-    setSharedExecutorWorkers(workers);
-}
+void useThreads(int32_t workers) { setSharedExecutorWorkers(workers); }
 
 }  // namespace vesk::cli

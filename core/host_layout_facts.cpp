@@ -17,7 +17,7 @@
 #include "DrawbotSuite.h"
 #include "SPBasic.h"
 
-#define VESK_FIELD(record, field, offset, size)                                        \
+#define VESK_FIELD(record, field, offset, size)                                       \
     static_assert(offsetof(record, field) == (offset), #record "." #field " offset"); \
     static_assert(sizeof(record::field) == (size), #record "." #field " size");
 #define VESK_SIZE(record, size) static_assert(sizeof(record) == (size), "sizeof " #record);

@@ -20,12 +20,10 @@ struct ModuleInfo {
     static constexpr std::string_view versionText = "1.0.0";
     static constexpr std::string_view supportUrl = VESK_SUPPORT_URL;
     static constexpr uint32_t version = PF_VERSION(1, 0, 0, PF_Stage_RELEASE, 1);
-    static constexpr int32_t outFlags = PF_OutFlag_I_DO_DIALOG | PF_OutFlag_I_EXPAND_BUFFER |
-                                        PF_OutFlag_CUSTOM_UI | PF_OutFlag_DEEP_COLOR_AWARE |
-                                        PF_OutFlag_SEND_UPDATE_PARAMS_UI;
-    static constexpr int32_t outFlags2 = PF_OutFlag2_SUPPORTS_SMART_RENDER |
-                                         PF_OutFlag2_FLOAT_COLOR_AWARE |
-                                         PF_OutFlag2_SUPPORTS_THREADED_RENDERING;
+    static constexpr int32_t outFlags = PF_OutFlag_I_DO_DIALOG | PF_OutFlag_I_EXPAND_BUFFER | PF_OutFlag_CUSTOM_UI |
+                                        PF_OutFlag_DEEP_COLOR_AWARE | PF_OutFlag_SEND_UPDATE_PARAMS_UI;
+    static constexpr int32_t outFlags2 =
+        PF_OutFlag2_SUPPORTS_SMART_RENDER | PF_OutFlag2_FLOAT_COLOR_AWARE | PF_OutFlag2_SUPPORTS_THREADED_RENDERING;
     static constexpr int32_t apiMajor = PF_AE_PLUG_IN_VERSION;
     static constexpr int32_t apiMinor = PF_AE_PLUG_IN_SUBVERS;
     static constexpr int32_t kind = 0x65464B54;  // 'eFKT'

@@ -19,9 +19,7 @@ float sanitize(float x) {
     return std::clamp(x, -kFloatLimit, kFloatLimit);
 }
 
-float clamp01(float x) {
-    return std::clamp(sanitize(x), 0.0f, 1.0f);
-}
+float clamp01(float x) { return std::clamp(sanitize(x), 0.0f, 1.0f); }
 
 RenderSettings sanitizeSettings(RenderSettings settings) {
     // Non-finite values become 0 before the clamp, so an infinite radius

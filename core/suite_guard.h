@@ -13,8 +13,7 @@ namespace vesk {
 template <typename Suite>
 class SuiteGuard {
 public:
-    SuiteGuard(SPBasicSuite* basic, const char* name, int32_t version)
-        : basic_(basic), name_(name), version_(version) {
+    SuiteGuard(SPBasicSuite* basic, const char* name, int32_t version) : basic_(basic), name_(name), version_(version) {
         if (basic_ == nullptr || basic_->AcquireSuite == nullptr || basic_->ReleaseSuite == nullptr)
             throwHostError(PF_Err_INVALID_CALLBACK);
         const void* suite = nullptr;

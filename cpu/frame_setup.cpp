@@ -23,9 +23,9 @@ float gatherRadiusX(const RenderSettings& s, const RenderContext& c) {
 
 float gatherRadiusY(const RenderSettings& s, const RenderContext& c) { return float(double(s.radius) * c.downsampleY); }
 
-GatherContext makeGatherContext(const PixelView& destination, const SamplePattern& pattern,
-                                const SourceBuffer& buffer, const RenderSettings& sanitized,
-                                const RenderContext& context, const PixelView& source) {
+GatherContext makeGatherContext(const PixelView& destination, const SamplePattern& pattern, const SourceBuffer& buffer,
+                                const RenderSettings& sanitized, const RenderContext& context,
+                                const PixelView& source) {
     GatherContext gather;
     gather.output = destination;
     gather.pattern = &pattern;
@@ -40,8 +40,7 @@ GatherContext makeGatherContext(const PixelView& destination, const SamplePatter
 bool prepareSourceBuffer(SourceBuffer& buffer, const RenderInputs& inputs, const RenderContext& context,
                          RenderReport* report) {
     buffer.allocate(context);
-    if (report != nullptr)
-        report->bufferBytes = uint64_t(buffer.width()) * uint64_t(buffer.height()) * sizeof(Rgba);
+    if (report != nullptr) report->bufferBytes = uint64_t(buffer.width()) * uint64_t(buffer.height()) * sizeof(Rgba);
     const auto start = std::chrono::steady_clock::now();
     const PixelView& source = inputs.source;
     if (!sharedExecutor()->rows(

@@ -13,16 +13,15 @@ namespace vesk {
 
 // Allocates and fills the frame's source buffer (its rectangle already set).
 // False when the host aborted the conversion.
-bool prepareSourceBuffer(SourceBuffer& buffer, const RenderInputs& inputs,
-                         const RenderContext& context, RenderReport* report);
+bool prepareSourceBuffer(SourceBuffer& buffer, const RenderInputs& inputs, const RenderContext& context,
+                         RenderReport* report);
 
 // Radii of the gather in output pixels, shared by the CPU and GPU paths.
 float gatherRadiusX(const RenderSettings& sanitized, const RenderContext& context);
 float gatherRadiusY(const RenderSettings& sanitized, const RenderContext& context);
 
 // Everything the CPU gather reads for one frame.
-GatherContext makeGatherContext(const PixelView& destination, const SamplePattern& pattern,
-                                const SourceBuffer& buffer, const RenderSettings& sanitized,
-                                const RenderContext& context, const PixelView& source);
+GatherContext makeGatherContext(const PixelView& destination, const SamplePattern& pattern, const SourceBuffer& buffer,
+                                const RenderSettings& sanitized, const RenderContext& context, const PixelView& source);
 
 }  // namespace vesk

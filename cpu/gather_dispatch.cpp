@@ -69,18 +69,21 @@ bool gatherFrame(const GatherContext& gather, const RenderContext& context, Gath
 #if defined(__x86_64__)
     if (level != GatherLevel::Scalar) {
         const GatherPlanes planes(gather);
-        if (!pool.rows(planes.height(), [&planes](int r) { planes.fillRow(r); }, context)) {
+        if (!pool.rows(
+                planes.height(), [&planes](int r) { planes.fillRow(r); }, context)) {
             return false;
         }
         const GatherFrame& frame = planes.frame();
         void (*const kernel)(const GatherFrame&, int32_t) =
             level == GatherLevel::Avx512 ? gatherRowAvx512 : gatherRowAvx2;
-        return pool.rows(height, [&frame, kernel](int j) { kernel(frame, j); }, context);
+        return pool.rows(
+            height, [&frame, kernel](int j) { kernel(frame, j); }, context);
     }
 #else
     (void)level;
 #endif
-    return pool.rows(height, [&gather](int j) { gatherRow(gather, j); }, context);
+    return pool.rows(
+        height, [&gather](int j) { gatherRow(gather, j); }, context);
 }
 
 }  // namespace vesk

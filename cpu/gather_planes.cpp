@@ -21,8 +21,8 @@ constexpr int64_t kFloatsPerLine = 16;
 constexpr int64_t kMaxPlaneWidth = int64_t{1} << 28;
 
 int32_t clampToInt(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // The lowest and one past the highest buffer column that the samples of the
@@ -81,7 +81,8 @@ GatherPlanes::GatherPlanes(const GatherContext& gather) {
     }
     frame_.planeX0 = clampToInt(int64_t{buffer.x0} - padLeft);
     frame_.planeX1 = clampToInt(int64_t{buffer.x1} + padRight);
-    frame_.channelStride = (frame_.planeX1 - int64_t{frame_.planeX0} + kFloatsPerLine - 1) / kFloatsPerLine * kFloatsPerLine;
+    frame_.channelStride =
+        (frame_.planeX1 - int64_t{frame_.planeX0} + kFloatsPerLine - 1) / kFloatsPerLine * kFloatsPerLine;
     frame_.rowStride = 4 * frame_.channelStride;
 
     const auto rows = static_cast<uint64_t>(buffer.height()) + 1;  // and the zero row
@@ -98,9 +99,7 @@ GatherPlanes::GatherPlanes(const GatherContext& gather) {
     frame_.y1 = buffer.y1;
 }
 
-GatherPlanes::~GatherPlanes() {
-    ::operator delete(data_);
-}
+GatherPlanes::~GatherPlanes() { ::operator delete(data_); }
 
 void GatherPlanes::fillRow(int32_t r) const {
     const SourceBuffer& buffer = *frame_.context->buffer;

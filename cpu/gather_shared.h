@@ -29,7 +29,7 @@ struct GatherSums {
     float weightR = 0.0f;  // weighted alpha
     float weightG = 0.0f;
     float weightB = 0.0f;
-    float alpha = 0.0f;  // plain alpha
+    float alpha = 0.0f;       // plain alpha
     float highlightR = 0.0f;  // weighted highlight alpha
     float highlightG = 0.0f;
     float highlightB = 0.0f;

@@ -11,17 +11,15 @@ constexpr float kAlphaFloor = 0.000001f;
 
 }  // namespace
 
-void radiusFreeRow(const PixelView& output, const PixelView& source, const RenderSettings& sanitized,
-                   int32_t j) {
+void radiusFreeRow(const PixelView& output, const PixelView& source, const RenderSettings& sanitized, int32_t j) {
     const float mix = sanitized.mix;
     for (int32_t i = 0; i < output.width; ++i) {
         Rgba value = readPixel(source, i + output.originX, j + output.originY);
         if (mix != 0.0f) {
             // The gather shrunk to one sample at the pixel itself: keep what
             // passes the highlight curve, fade the rest by the mix.
-            const float luma = value.a > kAlphaFloor
-                                   ? (0.7152f * value.g + 0.2126f * value.r + 0.0722f * value.b) / value.a
-                                   : 0.0f;
+            const float luma =
+                value.a > kAlphaFloor ? (0.7152f * value.g + 0.2126f * value.r + 0.0722f * value.b) / value.a : 0.0f;
             const float t = highlightWeight(luma, sanitized);
             value.r = (t * value.r - value.r) * mix + value.r;
             value.g = (t * value.g - value.g) * mix + value.g;

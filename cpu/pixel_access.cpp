@@ -53,8 +53,7 @@ Rgba readPixel(const PixelView& view, int32_t x, int32_t y) {
     const int64_t stride = bytesPerPixel(view.depth);
     const int64_t px = int64_t{x} - view.originX;
     const int64_t py = int64_t{y} - view.originY;
-    if (view.pixels == nullptr || stride == 0 || px < 0 || py < 0 || px >= view.width ||
-        py >= view.height) {
+    if (view.pixels == nullptr || stride == 0 || px < 0 || py < 0 || px >= view.width || py >= view.height) {
         return {};
     }
     const unsigned char* p = static_cast<const unsigned char*>(view.pixels) + py * view.rowBytes + px * stride;

@@ -30,7 +30,12 @@ struct SourceBuffer {
     int32_t width() const { return x1 > x0 ? x1 - x0 : 0; }
     int32_t height() const { return y1 > y0 ? y1 - y0 : 0; }
     bool filled() const { return pixels != nullptr; }
-    void setRect(const Rect& r) { x0 = r.left; y0 = r.top; x1 = r.right; y1 = r.bottom; }
+    void setRect(const Rect& r) {
+        x0 = r.left;
+        y0 = r.top;
+        x1 = r.right;
+        y1 = r.bottom;
+    }
 
     // Allocates width*height entries through the context's allocator when it
     // has one, else the heap; throws std::bad_alloc on failure.

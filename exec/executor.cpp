@@ -123,9 +123,7 @@ Executor::Executor(unsigned hardwareThreads, int32_t workers) {
     }
 }
 
-Executor::~Executor() {
-    stop();
-}
+Executor::~Executor() { stop(); }
 
 void Executor::stop() {
     {
@@ -174,9 +172,8 @@ bool Executor::rows(int32_t count, const std::function<void(int)>& row, const Re
     try {
         std::lock_guard<std::mutex> guard(queueLock_);
         for (int64_t first = 0; first < count; first += rowsPerTask) {
-            queue_.emplace_back([batch, row, first = static_cast<int32_t>(first), count] {
-                runTask(*batch, row, first, count);
-            });
+            queue_.emplace_back(
+                [batch, row, first = static_cast<int32_t>(first), count] { runTask(*batch, row, first, count); });
             batch->pending.fetch_add(1);
         }
     } catch (...) {

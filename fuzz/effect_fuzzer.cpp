@@ -43,8 +43,19 @@ using vesk::hostsim::World;
 
 // Parameter positions as stored projects have them.
 enum : int {
-    kQuality = 2, kCustomSamples = 3, kProcessing = 4, kRepeatEdges = 5, kRadius = 6, kGain = 7,
-    kThreshold = 8, kSoftness = 9, kShape = 10, kShapeChannel = 12, kJitter = 13, kRotation = 14, kMix = 15,
+    kQuality = 2,
+    kCustomSamples = 3,
+    kProcessing = 4,
+    kRepeatEdges = 5,
+    kRadius = 6,
+    kGain = 7,
+    kThreshold = 8,
+    kSoftness = 9,
+    kShape = 10,
+    kShapeChannel = 12,
+    kJitter = 13,
+    kRotation = 14,
+    kMix = 15,
 };
 constexpr int kSliders[] = {kCustomSamples, kRadius, kGain, kThreshold, kSoftness, kJitter, kMix};
 constexpr int kPopups[] = {kQuality, kProcessing, kShape, kShapeChannel};
@@ -52,17 +63,33 @@ constexpr int kPopups[] = {kQuality, kProcessing, kShape, kShapeChannel};
 // A double as a keyframe or an expression can make one.
 double readDouble(ByteReader& in, double keep) {
     static const double kSpecial[] = {
-        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-        -std::numeric_limits<double>::infinity(), 1e300, -1e300, 0.0, -0.0,
-        std::numeric_limits<double>::denorm_min(), 1e6, -1e6, 1000.7, 0.9, 1e9, 2147483648.0, -2147483649.0,
+        std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
+        1e300,
+        -1e300,
+        0.0,
+        -0.0,
+        std::numeric_limits<double>::denorm_min(),
+        1e6,
+        -1e6,
+        1000.7,
+        0.9,
+        1e9,
+        2147483648.0,
+        -2147483649.0,
         0.0005,
     };
     const uint8_t tag = in.u8();
     switch (tag % 4) {
-        case 0: return keep;
-        case 1: return kSpecial[in.u8() % std::size(kSpecial)];
-        case 2: return double(in.i16()) / 8.0;
-        default: return in.f64();
+        case 0:
+            return keep;
+        case 1:
+            return kSpecial[in.u8() % std::size(kSpecial)];
+        case 2:
+            return double(in.i16()) / 8.0;
+        default:
+            return in.f64();
     }
 }
 
@@ -82,20 +109,37 @@ int32_t readSide(ByteReader& in) {
 PF_RationalScale readRatio(ByteReader& in) {
     const uint8_t tag = in.u8();
     switch (tag % 5) {
-        case 0: return {1, 1};
-        case 1: return {1, A_u_long(1 + in.u8() % 8)};  // 1/1 .. 1/8, as the host's resolutions
-        case 2: return {A_long(in.i8()), A_u_long(in.u8())};  // zero and negative numerators, zero denominators
-        case 3: return {in.i32(), in.u32()};
-        default: return {1, 3};
+        case 0:
+            return {1, 1};
+        case 1:
+            return {1, A_u_long(1 + in.u8() % 8)};  // 1/1 .. 1/8, as the host's resolutions
+        case 2:
+            return {A_long(in.i8()), A_u_long(in.u8())};  // zero and negative numerators, zero denominators
+        case 3:
+            return {in.i32(), in.u32()};
+        default:
+            return {1, 3};
     }
 }
 
 float readFloatPixel(ByteReader& pool) {
     static const float kSpecial[] = {
-        std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(),
-        -std::numeric_limits<float>::denorm_min(), 1e30f, -1e30f, 0.0f, 1.0f, 0.5f, 2.0f, -1.0f,
-        std::numeric_limits<float>::max(), 1e-38f, 100.0f, 0.25f,
+        std::numeric_limits<float>::quiet_NaN(),
+        std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::denorm_min(),
+        -std::numeric_limits<float>::denorm_min(),
+        1e30f,
+        -1e30f,
+        0.0f,
+        1.0f,
+        0.5f,
+        2.0f,
+        -1.0f,
+        std::numeric_limits<float>::max(),
+        1e-38f,
+        100.0f,
+        0.25f,
     };
     const uint8_t b = pool.cycleU8();
     if (b < 0x80) return float(b) / 64.0f;
@@ -139,8 +183,20 @@ bool holdsNaN(const World& w) {
 }
 
 enum Command : uint8_t {
-    GlobalSetup, GlobalSetdown, ParamsSetup, UpdateParamsUi, UserChangedParam, SmartFrame, PreRenderOnly,
-    ClassicFrame, FrameSetupOnly, ArmAbort, ChangeParam, SmartRenderWithoutData, About, CommandKinds,
+    GlobalSetup,
+    GlobalSetdown,
+    ParamsSetup,
+    UpdateParamsUi,
+    UserChangedParam,
+    SmartFrame,
+    PreRenderOnly,
+    ClassicFrame,
+    FrameSetupOnly,
+    ArmAbort,
+    ChangeParam,
+    SmartRenderWithoutData,
+    About,
+    CommandKinds,
 };
 
 // Larger outputs than a host would ever hand over are not rendered: the
@@ -196,7 +252,8 @@ public:
         host_.setInput(input_.get(), originX, originY);
         host_.setShapeLayer(shape_.get());
 
-        for (std::size_t i = 0; i < script.size(); i += 3) step(Command(script[i] % CommandKinds), script[i + 1], script[i + 2]);
+        for (std::size_t i = 0; i < script.size(); i += 3)
+            step(Command(script[i] % CommandKinds), script[i + 1], script[i + 2]);
         host_.abortAfterPolls(-1);
         expect("final global set-down", host_.globalSetdown(), {PF_Err_NONE});
         balanced("the end");
@@ -205,8 +262,12 @@ public:
 private:
     void step(Command c, uint8_t a, uint8_t b) {
         switch (c) {
-            case GlobalSetup: expect("global set-up", host_.globalSetup(), {PF_Err_NONE}); break;
-            case GlobalSetdown: expect("global set-down", host_.globalSetdown(), {PF_Err_NONE}); break;
+            case GlobalSetup:
+                expect("global set-up", host_.globalSetup(), {PF_Err_NONE});
+                break;
+            case GlobalSetdown:
+                expect("global set-down", host_.globalSetdown(), {PF_Err_NONE});
+                break;
             case ParamsSetup: {
                 // A second instance of the effect: the host keeps this one's values.
                 std::vector<PF_ParamDef> kept(host_.params()[0], host_.params()[0] + 16);
@@ -214,7 +275,9 @@ private:
                 for (int i = 0; i < 16; ++i) host_.param(i) = kept[std::size_t(i)];
                 break;
             }
-            case UpdateParamsUi: expect("UI update", host_.command(PF_Cmd_UPDATE_PARAMS_UI), {PF_Err_NONE}); break;
+            case UpdateParamsUi:
+                expect("UI update", host_.command(PF_Cmd_UPDATE_PARAMS_UI), {PF_Err_NONE});
+                break;
             case UserChangedParam: {
                 // The About control (1) opens the dialog; every other one updates the UI.
                 PF_UserChangedParamExtra extra{PF_ParamIndex(a % 17)};
@@ -222,21 +285,34 @@ private:
                        {PF_Err_NONE});
                 break;
             }
-            case About: expect("About", host_.command(a % 2 ? PF_Cmd_DO_DIALOG : PF_Cmd_ABOUT), {PF_Err_NONE}); break;
-            case SmartFrame: smartFrame(a); break;
-            case PreRenderOnly: preRenderOnly(); break;
+            case About:
+                expect("About", host_.command(a % 2 ? PF_Cmd_DO_DIALOG : PF_Cmd_ABOUT), {PF_Err_NONE});
+                break;
+            case SmartFrame:
+                smartFrame(a);
+                break;
+            case PreRenderOnly:
+                preRenderOnly();
+                break;
             case ClassicFrame:
-            case FrameSetupOnly: classicFrame(c == ClassicFrame, a); break;
-            case ArmAbort: host_.abortAfterPolls(a == 255 ? -1 : a % 16); break;
+            case FrameSetupOnly:
+                classicFrame(c == ClassicFrame, a);
+                break;
+            case ArmAbort:
+                host_.abortAfterPolls(a == 255 ? -1 : a % 16);
+                break;
             case ChangeParam: {
                 // A keyframe between two frames.
                 const int index = 2 + a % 14;
                 if (index == 11) break;
-                if (index == kRepeatEdges) host_.setCheckbox(index, b & 1);
-                else if (index == kRotation) host_.setAngle(index, PF_Fixed(int32_t(int8_t(b)) * 65536 * 45));
+                if (index == kRepeatEdges)
+                    host_.setCheckbox(index, b & 1);
+                else if (index == kRotation)
+                    host_.setAngle(index, PF_Fixed(int32_t(int8_t(b)) * 65536 * 45));
                 else if (index == kQuality || index == kProcessing || index == kShape || index == kShapeChannel)
                     host_.setPopup(index, int8_t(b) % 12);
-                else host_.setSlider(index, double(int8_t(b)) * 8.0);
+                else
+                    host_.setSlider(index, double(int8_t(b)) * 8.0);
                 break;
             }
             case SmartRenderWithoutData: {
@@ -244,7 +320,9 @@ private:
                 input.bitdepth = A_short(bits());
                 // Callbacks the module must not reach without pre-render data.
                 PF_SmartRenderCallbacks callbacks{
-                    [](PF_ProgPtr, A_long, PF_EffectWorld**) -> PF_Err { fail("layer pixels checked out without pre-render data"); },
+                    [](PF_ProgPtr, A_long, PF_EffectWorld**) -> PF_Err {
+                        fail("layer pixels checked out without pre-render data");
+                    },
                     [](PF_ProgPtr, A_long) -> PF_Err { fail("layer pixels checked in without pre-render data"); },
                     [](PF_ProgPtr, PF_EffectWorld**) -> PF_Err { fail("output checked out without pre-render data"); }};
                 PF_SmartRenderExtra extra{&input, &callbacks};
@@ -252,7 +330,8 @@ private:
                        {PF_Err_INTERNAL_STRUCT_DAMAGED});
                 break;
             }
-            case CommandKinds: break;
+            case CommandKinds:
+                break;
         }
         balanced("a command");
     }

@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     try {
         check(vesk::cli::readImage(file.path()));
     } catch (const vesk::cli::ImageError& e) {
-        if (std::string(e.what()).find(file.path()) == std::string::npos) fail(std::string("message without the file name: ") + e.what());
+        if (std::string(e.what()).find(file.path()) == std::string::npos)
+            fail(std::string("message without the file name: ") + e.what());
     }
     return 0;
 }

@@ -37,8 +37,10 @@ void checkValues(const EffectValues& v) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<std::string> words(1);
     for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == 0) words.emplace_back();
-        else words.back().push_back(char(data[i]));
+        if (data[i] == 0)
+            words.emplace_back();
+        else
+            words.back().push_back(char(data[i]));
     }
     const ControlSet set = !words.empty() && words[0] == "pattern" ? ControlSet::Pattern : ControlSet::All;
     std::vector<OptionSpec> specs = controlOptionSpecs(set);

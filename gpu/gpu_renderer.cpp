@@ -35,18 +35,17 @@ std::string utf8Name(const WCHAR* description) {
 GpuRenderer::GpuRenderer() {
     Com<IDXGIFactory1> factory;
     checkHresult(CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(factory.GetAddressOf())),
-          "DXGI unavailable");
+                 "DXGI unavailable");
     // Without IDXGIFactory6 adapters come in the system's own order.
     Com<IDXGIFactory6> factory6;
     if (FAILED(factory.As(&factory6))) factory6.Reset();
 
     for (UINT i = 0;; ++i) {
         Com<IDXGIAdapter1> adapter;
-        const HRESULT found =
-            factory6 ? factory6->EnumAdapterByGpuPreference(i, DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE,
-                                                            __uuidof(IDXGIAdapter1),
-                                                            reinterpret_cast<void**>(adapter.GetAddressOf()))
-                     : factory->EnumAdapters1(i, adapter.GetAddressOf());
+        const HRESULT found = factory6 ? factory6->EnumAdapterByGpuPreference(
+                                             i, DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE, __uuidof(IDXGIAdapter1),
+                                             reinterpret_cast<void**>(adapter.GetAddressOf()))
+                                       : factory->EnumAdapters1(i, adapter.GetAddressOf());
         if (found == kAdapterNotFound) break;
         checkHresult(found, "GPU enumeration failed");
 
@@ -60,9 +59,9 @@ GpuRenderer::GpuRenderer() {
         device.Reset();
         const D3D_FEATURE_LEVEL wanted[] = {D3D_FEATURE_LEVEL_11_0};
         D3D_FEATURE_LEVEL obtained{};
-        const HRESULT created = D3D11CreateDevice(adapter.Get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr, 0, wanted, 1,
-                                                  D3D11_SDK_VERSION, device.GetAddressOf(), &obtained,
-                                                  context.GetAddressOf());
+        const HRESULT created =
+            D3D11CreateDevice(adapter.Get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr, 0, wanted, 1, D3D11_SDK_VERSION,
+                              device.GetAddressOf(), &obtained, context.GetAddressOf());
         if (FAILED(created)) {
             context.Reset();
             device.Reset();
@@ -73,9 +72,9 @@ GpuRenderer::GpuRenderer() {
     }
     if (!device) throw GPUError(kGpuErrorFail, "No compatible Direct3D 11 GPU");
 
-    checkHresult(device->CreateComputeShader(gatherShaderBytecode, gatherShaderBytecodeSize, nullptr,
-                                      shader.GetAddressOf()),
-          "Shader creation failed");
+    checkHresult(
+        device->CreateComputeShader(gatherShaderBytecode, gatherShaderBytecodeSize, nullptr, shader.GetAddressOf()),
+        "Shader creation failed");
 
     for (int i = 0; i < 2; ++i) {
         D3D11_SAMPLER_DESC desc{};
@@ -96,7 +95,8 @@ GpuRenderer::GpuRenderer() {
     constants.ByteWidth = UINT(kShaderSettingsBytes);
     constants.Usage = D3D11_USAGE_DEFAULT;
     constants.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
-    checkHresult(device->CreateBuffer(&constants, nullptr, settingsBuffer.GetAddressOf()), "Constant allocation failed");
+    checkHresult(device->CreateBuffer(&constants, nullptr, settingsBuffer.GetAddressOf()),
+                 "Constant allocation failed");
     constants.ByteWidth = UINT(kShaderPatternBytes);
     checkHresult(device->CreateBuffer(&constants, nullptr, patternBuffer.GetAddressOf()), "Pattern allocation failed");
 

@@ -71,20 +71,21 @@ void GpuRenderer::ensureTargets(int32_t iw, int32_t ih, int32_t ow, int32_t oh) 
     input.BindFlags = D3D11_BIND_SHADER_RESOURCE;
     checkHresult(device->CreateTexture2D(&input, nullptr, inputTexture.GetAddressOf()), "GPU input allocation failed");
     checkHresult(device->CreateShaderResourceView(inputTexture.Get(), nullptr, inputView.GetAddressOf()),
-          "GPU input view failed");
+                 "GPU input view failed");
 
     D3D11_TEXTURE2D_DESC output = floatTexture(ow, oh);
     output.BindFlags = D3D11_BIND_UNORDERED_ACCESS;
-    checkHresult(device->CreateTexture2D(&output, nullptr, outputTexture.GetAddressOf()), "GPU output allocation failed");
+    checkHresult(device->CreateTexture2D(&output, nullptr, outputTexture.GetAddressOf()),
+                 "GPU output allocation failed");
     checkHresult(device->CreateUnorderedAccessView(outputTexture.Get(), nullptr, outputView.GetAddressOf()),
-          "GPU output view failed");
+                 "GPU output view failed");
 
     D3D11_TEXTURE2D_DESC readback = floatTexture(ow, oh);
     readback.Usage = D3D11_USAGE_STAGING;
     readback.BindFlags = 0;
     readback.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
     checkHresult(device->CreateTexture2D(&readback, nullptr, readbackTexture.GetAddressOf()),
-          "GPU readback allocation failed");
+                 "GPU readback allocation failed");
 
     inputWidth = iw;
     inputHeight = ih;
@@ -121,8 +122,8 @@ bool GpuRenderer::waitForGpu(const RenderContext& renderContext) {
 }
 
 bool GpuRenderer::renderGpu(const SourceBuffer& buffer, const RenderInputs& inputs, const PixelView& output,
-                            const RenderSettings& s, const RenderContext& renderContext,
-                            const SamplePattern& pattern, RenderReport* report) {
+                            const RenderSettings& s, const RenderContext& renderContext, const SamplePattern& pattern,
+                            RenderReport* report) {
     const auto t0 = std::chrono::steady_clock::now();
     const int32_t iw = buffer.width();
     const int32_t ih = buffer.height();
@@ -183,7 +184,8 @@ bool GpuRenderer::renderGpu(const SourceBuffer& buffer, const RenderInputs& inpu
         readback.settings = s;
         readback.source = inputs.source;
         // Unmapped when this block is left, by an exception of a row too.
-        result = sharedExecutor()->rows(oh, [&](int y) { readbackRow(readback, y); }, renderContext);
+        result = sharedExecutor()->rows(
+            oh, [&](int y) { readbackRow(readback, y); }, renderContext);
     }
     if (report != nullptr) report->readbackMs = millisecondsBetween(t1, std::chrono::steady_clock::now());
     return result;

@@ -7,8 +7,8 @@
 
 namespace vesk {
 
-ShaderSettings frameShaderSettings(const SourceBuffer& buffer, const PixelView& output,
-                                   const RenderSettings& s, const RenderContext& context) {
+ShaderSettings frameShaderSettings(const SourceBuffer& buffer, const PixelView& output, const RenderSettings& s,
+                                   const RenderContext& context) {
     ShaderSettings settings{};
     settings.inputWidth = uint32_t(buffer.width());
     settings.inputHeight = uint32_t(buffer.height());

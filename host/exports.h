@@ -12,10 +12,9 @@
 
 // The module's only two exports.
 extern "C" {
-VESK_EXPORT PF_Err EffectMain(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
-                              PF_ParamDef* params[], PF_LayerDef* output, void* extra);
-VESK_EXPORT PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr,
-                                            PF_PluginDataCB2 inPluginDataCallBackPtr,
+VESK_EXPORT PF_Err EffectMain(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                              PF_LayerDef* output, void* extra);
+VESK_EXPORT PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr, PF_PluginDataCB2 inPluginDataCallBackPtr,
                                             SPBasicSuite* inSPBasicSuitePtr, const char* inHostName,
                                             const char* inHostVersion);
 }

@@ -267,8 +267,7 @@ PF_InData Host::inDataFor(const CallContext& call) const {
     return in;
 }
 
-PF_Err Host::invoke(PF_Cmd cmd, CallContext& call, PF_OutData* out, void* extra, PF_LayerDef* output,
-                    bool withParams) {
+PF_Err Host::invoke(PF_Cmd cmd, CallContext& call, PF_OutData* out, void* extra, PF_LayerDef* output, bool withParams) {
     PF_InData in = inDataFor(call);
     in.effect_ref = refOf(call);
     PF_ParamDef** params = call.frame ? call.frameParamPtrs.data() : paramPtrs_.data();
@@ -325,7 +324,9 @@ RegistrationCall Host::registration(PF_Err answer, PF_Err* result) {
     auto callback = [](PF_PluginDataPtr inPtr, const A_u_char* name, const A_u_char* match, const A_u_char* category,
                        const A_u_char* entryPoint, A_long kind, A_long major, A_long minor, A_long reserved,
                        const A_u_char* url) -> PF_Err {
-        auto text = [](const A_u_char* s) { return s == nullptr ? std::string("<null>") : std::string(reinterpret_cast<const char*>(s)); };
+        auto text = [](const A_u_char* s) {
+            return s == nullptr ? std::string("<null>") : std::string(reinterpret_cast<const char*>(s));
+        };
         calls->push_back({inPtr, text(name), text(match), text(category), text(entryPoint), kind, major, minor,
                           reserved, text(url)});
         return answerToGive;
@@ -335,7 +336,8 @@ RegistrationCall Host::registration(PF_Err answer, PF_Err* result) {
     const PF_Err err = entry_.pluginDataEntry(inPtr, callback, &basic_, "Simulated Host", "1.0");
     if (result != nullptr) *result = err;
     calls = nullptr;
-    if (seen.size() != 1) throw std::runtime_error("registration callback called " + std::to_string(seen.size()) + " times");
+    if (seen.size() != 1)
+        throw std::runtime_error("registration callback called " + std::to_string(seen.size()) + " times");
     if (seen[0].inPtr != inPtr) throw std::runtime_error("registration callback got another inPtr");
     return seen[0];
 }
@@ -533,8 +535,8 @@ FrameRun Host::renderClassic(int32_t depth, const FrameState* frame) {
         run.message.assign(out.return_msg, strnlen(out.return_msg, sizeof out.return_msg));
         return run;
     }
-    run.output = std::make_unique<World>(std::max(0, out.width), std::max(0, out.height), depth, 8, 0, 0,
-                                         kOutputGuardBytes);
+    run.output =
+        std::make_unique<World>(std::max(0, out.width), std::max(0, out.height), depth, 8, 0, 0, kOutputGuardBytes);
     for (int32_t y = 0; y < run.output->height(); ++y)
         std::memset(run.output->row(y), 0x5A, std::size_t(run.output->width() * run.output->bytesPerPixel()));
     run.resultRect = {-out.origin.h, -out.origin.v, out.width - out.origin.h, out.height - out.origin.v};

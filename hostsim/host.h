@@ -28,8 +28,8 @@
 namespace vesk::hostsim {
 
 // The command entry's signature; the host declares no name for it.
-typedef PF_Err (*EffectMainPtr)(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
-                                PF_ParamDef* params[], PF_LayerDef* output, void* extra);
+typedef PF_Err (*EffectMainPtr)(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                                PF_LayerDef* output, void* extra);
 
 // The module's two exports, however they were obtained (linked in natively,
 // or from a loaded .aex on Windows).
@@ -74,8 +74,8 @@ struct FrameRun {
     PF_Err err = PF_Err_NONE;
     PF_Err setupErr = PF_Err_NONE;  // frame set-up or pre-render
     std::unique_ptr<World> output;
-    PF_LRect resultRect{};     // smart: result rectangle; classic: output extent in layer coordinates
-    PF_LRect maxResultRect{};  // smart only
+    PF_LRect resultRect{};               // smart: result rectangle; classic: output extent in layer coordinates
+    PF_LRect maxResultRect{};            // smart only
     std::vector<LayerRequest> requests;  // smart only
     std::vector<A_long> pixelCheckouts;  // smart: ids checked out for pixels, in order
     std::vector<A_long> pixelCheckins;
@@ -184,8 +184,7 @@ private:
     PF_OutData snapshotOutData();
     void refreshLayerParams();
     PF_InData inDataFor(const CallContext& call) const;
-    PF_Err invoke(PF_Cmd cmd, CallContext& call, PF_OutData* out, void* extra, PF_LayerDef* output,
-                  bool withParams);
+    PF_Err invoke(PF_Cmd cmd, CallContext& call, PF_OutData* out, void* extra, PF_LayerDef* output, bool withParams);
 
     EntryPoints entry_;
     PF_InData in_{};

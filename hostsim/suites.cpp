@@ -171,8 +171,8 @@ SPErr getSurface(DRAWBOT_DrawRef, DRAWBOT_SurfaceRef* out) {
 }
 const DRAWBOT_DrawbotSuite1 drawSuite{getSupplier, getSurface};
 
-SPErr newImageFromBuffer(DRAWBOT_SupplierRef, int width, int height, int rowBytes,
-                               DRAWBOT_PixelLayout layout, const void* data, DRAWBOT_ImageRef* out) {
+SPErr newImageFromBuffer(DRAWBOT_SupplierRef, int width, int height, int rowBytes, DRAWBOT_PixelLayout layout,
+                         const void* data, DRAWBOT_ImageRef* out) {
     if (SPErr err = fault("NewImageFromBuffer")) return err;
     ImageRecord record{width, height, rowBytes, layout, {}};
     if (data != nullptr && width > 0 && height > 0 && rowBytes > 0) {

@@ -8,8 +8,8 @@
 
 namespace vesk::hostsim {
 
-World::World(int32_t width, int32_t height, int32_t depth, int32_t rowPaddingBytes, int32_t originX,
-             int32_t originY, int32_t guardBytes)
+World::World(int32_t width, int32_t height, int32_t depth, int32_t rowPaddingBytes, int32_t originX, int32_t originY,
+             int32_t guardBytes)
     : depth_(depth), guard_(guardBytes) {
     if (width < 0 || height < 0 || depth < 0 || depth > 2 || rowPaddingBytes < 0 || guardBytes < 0)
         throw std::invalid_argument("bad world geometry");
@@ -34,7 +34,8 @@ void World::setRaw(int32_t x, int32_t y, double a, double r, double g, double b)
     uint8_t* p = row(y) + x * bytesPerPixel();
     const double v[4] = {a, r, g, b};
     for (int c = 0; c < 4; ++c) {
-        if (depth_ == 0) p[c] = uint8_t(v[c]);
+        if (depth_ == 0)
+            p[c] = uint8_t(v[c]);
         else if (depth_ == 1) {
             const uint16_t s = uint16_t(v[c]);
             std::memcpy(p + 2 * c, &s, 2);

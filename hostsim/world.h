@@ -18,8 +18,8 @@ struct Color {
 class World {
 public:
     World() = default;
-    World(int32_t width, int32_t height, int32_t depth, int32_t rowPaddingBytes = 0,
-          int32_t originX = 0, int32_t originY = 0, int32_t guardBytes = 0);
+    World(int32_t width, int32_t height, int32_t depth, int32_t rowPaddingBytes = 0, int32_t originX = 0,
+          int32_t originY = 0, int32_t guardBytes = 0);
 
     PF_EffectWorld& world() { return world_; }
     const PF_EffectWorld& world() const { return world_; }

@@ -6,8 +6,8 @@ namespace vesk {
 
 SamplePattern buildSamplePattern(const RenderInputs& inputs, const RenderSettings& settings) {
     const RenderSettings sanitized = sanitizeSettings(settings);
-    SamplePattern pattern = sanitized.shape == kShapeCustomLayer ? layerPattern(inputs, sanitized)
-                                                                 : builtInPattern(sanitized);
+    SamplePattern pattern =
+        sanitized.shape == kShapeCustomLayer ? layerPattern(inputs, sanitized) : builtInPattern(sanitized);
     rotatePattern(pattern, sanitized.rotation);
     return pattern;
 }

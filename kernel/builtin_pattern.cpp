@@ -32,13 +32,11 @@ SamplePattern builtInPattern(const RenderSettings& settings) {
     // again is free and keeps a stray caller from sizing or skewing the pattern.
     const int32_t n = std::clamp(settings.sampleCount, 1, 1000);
     const float jitter = clamp01(settings.jitter);
-    const int32_t rowIndex =
-        settings.shape >= 0 && settings.shape < ShapeTable::rowCount ? settings.shape : 0;
+    const int32_t rowIndex = settings.shape >= 0 && settings.shape < ShapeTable::rowCount ? settings.shape : 0;
     const ShapeRow& row = ShapeTable::row(rowIndex);
 
-    const double step = row.armCount > 0
-        ? static_cast<double>(row.armStep) * kTwoPi / static_cast<double>(row.armCount)
-        : (3.0 - std::sqrt(5.0)) * kTwoPi * 0.5;
+    const double step = row.armCount > 0 ? static_cast<double>(row.armStep) * kTwoPi / static_cast<double>(row.armCount)
+                                         : (3.0 - std::sqrt(5.0)) * kTwoPi * 0.5;
 
     const double a = row.innerRadius;
     const double b = row.densityBias;

@@ -57,8 +57,7 @@ void accumulateShapeRow(const ShapeGrid& grid, int32_t a) {
         for (int64_t x = x0; x < x1; ++x) {
             const Rgba p = readPixel(view, static_cast<int32_t>(x), static_cast<int32_t>(y));
             // Premultiplied luma, so a half-transparent white weighs half.
-            const float value =
-                grid.channel == 1 ? p.a : clamp01(0.7152f * p.g + 0.2126f * p.r + 0.0722f * p.b);
+            const float value = grid.channel == 1 ? p.a : clamp01(0.7152f * p.g + 0.2126f * p.r + 0.0722f * p.b);
             cells[(x * gw) / w] += static_cast<double>(value);
         }
     }
@@ -109,13 +108,12 @@ SamplePattern layerPattern(const RenderInputs& inputs, const RenderSettings& san
 
         // Stratified target: the midpoint of the j-th of N equal shares of the
         // density, moved by up to 0.45 of a share.
-        double t = static_cast<double>((jitterDraw(seed) - 0.5f) * jitter) * 0.9 +
-                   (static_cast<double>(j) + 0.5);
+        double t = static_cast<double>((jitterDraw(seed) - 0.5f) * jitter) * 0.9 + (static_cast<double>(j) + 0.5);
         t = t * total / static_cast<double>(n);
 
         // First cumulative sum above t; cells of zero weight are never chosen.
-        std::size_t c = static_cast<std::size_t>(
-            std::upper_bound(cumulative.begin(), cumulative.end(), t) - cumulative.begin());
+        std::size_t c =
+            static_cast<std::size_t>(std::upper_bound(cumulative.begin(), cumulative.end(), t) - cumulative.begin());
         c = std::min(c, cellCount - 1);
 
         const double below = c == 0 ? 0.0 : cumulative[c - 1];
@@ -123,10 +121,9 @@ SamplePattern layerPattern(const RenderInputs& inputs, const RenderSettings& san
         // cell's weight; hold it inside the cell so no offset leaves -1..1.
         const double fx = std::min((t - below) / std::max(1e-20, weights[c]), 1.0);
 
-        const float v = (jitterDraw(seed + 1u) - 0.5f) * jitter * 0.5f +
-                        (static_cast<float>(static_cast<double>(reverse32(static_cast<uint32_t>(j))) *
-                                            0x1p-32) +
-                         0.317f);
+        const float v =
+            (jitterDraw(seed + 1u) - 0.5f) * jitter * 0.5f +
+            (static_cast<float>(static_cast<double>(reverse32(static_cast<uint32_t>(j))) * 0x1p-32) + 0.317f);
         const float fy = v - std::floor(v);
 
         const double col = static_cast<double>(c % static_cast<std::size_t>(gw));

@@ -113,12 +113,12 @@ PF_Err handleControlEvent(const PF_InData* in_data, PF_EventExtra* event) {
     if (event == nullptr || event->effect_win.index != ParamIndex::About || event->effect_win.area != PF_EA_CONTROL)
         return PF_Err_NONE;
     switch (event->e_type) {
-    case PF_Event_DO_CLICK:
-        return click(in_data, *event);
-    case PF_Event_DRAW:
-        return draw(in_data, *event);
-    default:
-        return PF_Err_NONE;
+        case PF_Event_DO_CLICK:
+            return click(in_data, *event);
+        case PF_Event_DRAW:
+            return draw(in_data, *event);
+        default:
+            return PF_Err_NONE;
     }
 }
 

@@ -29,9 +29,12 @@ public:
 private:
     static int32_t valueOf(const PF_ParamDef& def) {
         switch (def.param_type) {
-        case PF_Param_CHECKBOX: return def.u.bd.value;
-        case PF_Param_ANGLE: return def.u.ad.value;
-        default: return def.u.pd.value;
+            case PF_Param_CHECKBOX:
+                return def.u.bd.value;
+            case PF_Param_ANGLE:
+                return def.u.ad.value;
+            default:
+                return def.u.pd.value;
         }
     }
 

@@ -135,8 +135,7 @@ PF_Err preRender(const PF_InData* in_data, PF_PreRenderExtra* extra) {
         PF_RenderRequest shapeRequest = request;
         shapeRequest.rect = PF_LRect{};
         PF_CheckoutResult shapeProbe;
-        if (PF_Err err = checkoutLayer(in_data, extra, ShapeLayer, kShapeProbeId, shapeRequest, shapeProbe))
-            return err;
+        if (PF_Err err = checkoutLayer(in_data, extra, ShapeLayer, kShapeProbeId, shapeRequest, shapeProbe)) return err;
         data->shapeWidth = scaledSize(shapeProbe.ref_width, context.downsampleX);
         data->shapeHeight = scaledSize(shapeProbe.ref_height, context.downsampleY);
         data->shapeAspect = hostRatio(shapeProbe.par) * context.downsampleY / context.downsampleX;
@@ -173,8 +172,8 @@ PF_Err renderClassic(const PF_InData* in_data, PF_ParamDef* const* params, PF_La
         inputs.shapeLayer = viewOf(&shape, 0, 0, depth);
         inputs.shapeWidth = shape.width;
         inputs.shapeHeight = shape.height;
-        inputs.shapeAspect = hostRatio(shape.pix_aspect_ratio) * hostRatio(in_data->downsample_y) /
-                             hostRatio(in_data->downsample_x);
+        inputs.shapeAspect =
+            hostRatio(shape.pix_aspect_ratio) * hostRatio(in_data->downsample_y) / hostRatio(in_data->downsample_x);
     }
     const PixelView destination = viewOf(output, -in_data->output_origin_x, -in_data->output_origin_y, depth);
     RenderContext context = makeRenderContext(in_data);
@@ -204,7 +203,9 @@ PF_Err smartRender(const PF_InData* in_data, PF_SmartRenderExtra* extra) {
     PF_EffectWorld* output = nullptr;
     if (PF_Err err = extra->cb->checkout_output(in_data->effect_ref, &output)) return err;
 
-    const int32_t depth = extra->input->bitdepth == 32 ? kDepthFloat : extra->input->bitdepth == 16 ? kDepth16 : kDepth8;
+    const int32_t depth = extra->input->bitdepth == 32   ? kDepthFloat
+                          : extra->input->bitdepth == 16 ? kDepth16
+                                                         : kDepth8;
     RenderInputs inputs;
     if (input != nullptr) inputs.source = viewOf(input, input->origin_x, input->origin_y, depth);
     if (shape != nullptr) inputs.shapeLayer = viewOf(shape, shape->origin_x, shape->origin_y, depth);

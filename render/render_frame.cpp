@@ -49,7 +49,8 @@ bool renderFrame(const RenderInputs& inputs, const PixelView& destination, const
                       std::min(clampToInt(int64_t(dest.right) + e.ex), bounds.right),
                       std::min(clampToInt(int64_t(dest.bottom) + e.ey), bounds.bottom)};
     if (region.right <= region.left || region.bottom <= region.top) {
-        return sharedExecutor()->rows(destination.height, [&](int j) { clearRow(destination, j); }, context);
+        return sharedExecutor()->rows(
+            destination.height, [&](int j) { clearRow(destination, j); }, context);
     }
 
     const SamplePattern pattern = buildSamplePattern(inputs, s);
@@ -57,8 +58,7 @@ bool renderFrame(const RenderInputs& inputs, const PixelView& destination, const
 
     SourceBuffer buffer;
     buffer.setRect(region);
-    if (std::optional<bool> gpuResult =
-            offerToGpu(inputs, destination, s, context, report, region, pattern, buffer))
+    if (std::optional<bool> gpuResult = offerToGpu(inputs, destination, s, context, report, region, pattern, buffer))
         return *gpuResult;
 
     if (!buffer.filled() && !prepareSourceBuffer(buffer, inputs, context, report)) return false;

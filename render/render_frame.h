@@ -13,7 +13,7 @@ namespace vesk {
 
 // Renders one output buffer. True when the destination was fully written (or
 // there was nothing to write), false when the host aborted.
-bool renderFrame(const RenderInputs& inputs, const PixelView& destination,
-                 const RenderSettings& settings, const RenderContext& context, RenderReport* report);
+bool renderFrame(const RenderInputs& inputs, const PixelView& destination, const RenderSettings& settings,
+                 const RenderContext& context, RenderReport* report);
 
 }  // namespace vesk

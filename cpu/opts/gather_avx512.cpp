@@ -12,8 +12,6 @@
 
 namespace vesk {
 
-void gatherRowAvx512(const GatherFrame& frame, int32_t j) {
-    kernel::gatherRow(frame, j);
-}
+void gatherRowAvx512(const GatherFrame& frame, int32_t j) { kernel::gatherRow(frame, j); }
 
 }  // namespace vesk

@@ -45,8 +45,8 @@ VESK_LANE void store(float* p, F v) { _mm512_storeu_ps(p, v); }
 VESK_LANE M greater(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_GT_OQ); }
 VESK_LANE M less(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_LT_OQ); }
 VESK_LANE M greaterEqual(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_GE_OQ); }
-VESK_LANE M andNot(M a, M b) { return static_cast<M>(~a & b); }  // !a && b
-VESK_LANE F keep(M m, F v) { return _mm512_maskz_mov_ps(m, v); } // m ? v : 0
+VESK_LANE M andNot(M a, M b) { return static_cast<M>(~a & b); }   // !a && b
+VESK_LANE F keep(M m, F v) { return _mm512_maskz_mov_ps(m, v); }  // m ? v : 0
 
 VESK_LANE I splatInt(int32_t v) { return _mm512_set1_epi32(v); }
 VESK_LANE I iota() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }

@@ -20,15 +20,23 @@ namespace pipl {
 class Writer {
 public:
     constexpr void u8(uint8_t v) { bytes.push_back(v); }
-    constexpr void u16(uint16_t v) { u8(uint8_t(v)); u8(uint8_t(v >> 8)); }
-    constexpr void u32(uint32_t v) { u16(uint16_t(v)); u16(uint16_t(v >> 16)); }
+    constexpr void u16(uint16_t v) {
+        u8(uint8_t(v));
+        u8(uint8_t(v >> 8));
+    }
+    constexpr void u32(uint32_t v) {
+        u16(uint16_t(v));
+        u16(uint16_t(v >> 16));
+    }
     // Four-character codes are stored as 32-bit little-endian values, so their
     // characters stand reversed in the bytes.
     constexpr void code(std::string_view fourCc) {
         u32(uint32_t(uint8_t(fourCc[0])) << 24 | uint32_t(uint8_t(fourCc[1])) << 16 |
             uint32_t(uint8_t(fourCc[2])) << 8 | uint32_t(uint8_t(fourCc[3])));
     }
-    constexpr void zeros(std::size_t n) { for (std::size_t i = 0; i < n; ++i) u8(0); }
+    constexpr void zeros(std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) u8(0);
+    }
     std::vector<uint8_t> bytes;
 };
 

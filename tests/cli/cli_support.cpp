@@ -214,10 +214,10 @@ void writeExr(const std::string& path, const Exr& exr, bool half) {
     const Imath::Box2i data(Imath::V2i(exr.dataX, exr.dataY),
                             Imath::V2i(exr.dataX + exr.width - 1, exr.dataY + exr.height - 1));
     const Imath::Box2i display =
-        exr.displayWidth > 0 ? Imath::Box2i(Imath::V2i(exr.displayX, exr.displayY),
-                                            Imath::V2i(exr.displayX + exr.displayWidth - 1,
-                                                       exr.displayY + exr.displayHeight - 1))
-                             : data;
+        exr.displayWidth > 0
+            ? Imath::Box2i(Imath::V2i(exr.displayX, exr.displayY),
+                           Imath::V2i(exr.displayX + exr.displayWidth - 1, exr.displayY + exr.displayHeight - 1))
+            : data;
     Imf::Header header(display, data);
     const Imf::PixelType type = half ? Imf::HALF : Imf::FLOAT;
     const char* names[4] = {"R", "G", "B", "A"};

@@ -54,9 +54,7 @@ std::string headerOnlyPng(uint32_t width, uint32_t height) {
         }
         return ~crc;
     };
-    auto be32 = [](uint32_t v) {
-        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    };
+    auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
     auto chunk = [&](const std::string& kind, const std::string& data) {
         return be32(uint32_t(data.size())) + kind + data + be32(crc32(kind + data));
     };
@@ -79,7 +77,8 @@ protected:
     void expectFailure(const RunResult& r, int status, const std::vector<std::string>& mentions) {
         EXPECT_EQ(r.status, status) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        for (const std::string& m : mentions) EXPECT_NE(r.err.find(m), std::string::npos) << "'" << m << "' in: " << r.err;
+        for (const std::string& m : mentions)
+            EXPECT_NE(r.err.find(m), std::string::npos) << "'" << m << "' in: " << r.err;
         EXPECT_EQ(readText(dir.file("out.png")), "previous output");
         EXPECT_EQ(dir.entries(), before);
     }
@@ -171,7 +170,8 @@ TEST_F(Failures, ClassicPathRefusesFloat) {
 TEST_F(Failures, AbortLeavesNoOutput) {
     for (const char* polls : {"0", "1", "7", "40"}) {
         SCOPED_TRACE(polls);
-        const RunResult r = render({"--band-rows", "2", "--radius", "6"}, "in.png", {{"SOLVANE_ABORT_AFTER_POLLS", polls}});
+        const RunResult r =
+            render({"--band-rows", "2", "--radius", "6"}, "in.png", {{"SOLVANE_ABORT_AFTER_POLLS", polls}});
         expectFailure(r, 130, {"cancelled"});
     }
 }
@@ -190,10 +190,10 @@ TEST(Commands, UnknownCommandAndHelp) {
         EXPECT_EQ(r.out.rfind(std::string("usage: solvane ") + command, 0), 0u) << r.out;
     }
     r = runSolvane({"render", "--help"});
-    for (const char* option : {"--radius", "--gain", "--threshold", "--softness", "--quality", "--samples",
-                               "--processing", "--repeat-edges", "--no-repeat-edges", "--shape", "--shape-layer",
-                               "--shape-channel", "--jitter", "--rotation", "--mix", "--depth", "--path", "--crop",
-                               "--quiet"})
+    for (const char* option :
+         {"--radius", "--gain", "--threshold", "--softness", "--quality", "--samples", "--processing", "--repeat-edges",
+          "--no-repeat-edges", "--shape", "--shape-layer", "--shape-channel", "--jitter", "--rotation", "--mix",
+          "--depth", "--path", "--crop", "--quiet"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

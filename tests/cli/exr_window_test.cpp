@@ -23,7 +23,8 @@ Exr scene(int32_t w, int32_t h, int32_t dataX, int32_t dataY) {
     e.rgba.assign(std::size_t(w * h * 4), 0.0f);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            const int32_t fx = x + dataX, fy = y + dataY;  // file coordinates: the same content wherever the window lies
+            const int32_t fx = x + dataX,
+                          fy = y + dataY;  // file coordinates: the same content wherever the window lies
             const bool spot = ((fx + 40) % 6 == 1) && ((fy + 40) % 5 == 2);
             for (int c = 0; c < 3; ++c) e.at(x, y, c) = spot ? 4.0f : 0.05f * float((fx + 2 * fy + c + 80) % 7);
             e.at(x, y, 3) = 1.0f;

@@ -40,7 +40,8 @@ Exr smallExr() {
     e.rgba.resize(std::size_t(kWidth * kHeight * 4));
     for (int32_t y = 0; y < kHeight; ++y)
         for (int32_t x = 0; x < kWidth; ++x)
-            for (int c = 0; c < 4; ++c) e.at(x, y, c) = png.at(x, y, c) / 255.0f * (c < 3 && png.at(x, y, 0) == 255 ? 4.0f : 1.0f);
+            for (int c = 0; c < 4; ++c)
+                e.at(x, y, c) = png.at(x, y, c) / 255.0f * (c < 3 && png.at(x, y, 0) == 255 ? 4.0f : 1.0f);
     return e;
 }
 
@@ -77,7 +78,7 @@ TEST_P(Growth, OutputGrowsByTheKernelsReach) {
     const int32_t reach = int32_t(std::ceil(g.radius * k)) + 1;
     const std::string radius = std::to_string(g.radius);
     std::vector<std::string> common = {"--radius", radius, "--shape", shape, "--shape-layer", dir.file("shape.png"),
-                                       "--gain", "50"};
+                                       "--gain",   "50"};
 
     auto sizeOf = [&](const std::string& name, std::vector<std::string> extra) {
         std::vector<std::string> args = {"render", dir.file("in.png"), dir.file(name)};
@@ -96,15 +97,14 @@ TEST_P(Growth, OutputGrowsByTheKernelsReach) {
 
 INSTANTIATE_TEST_SUITE_P(Radii, Growth,
                          ::testing::Values(GrowthCase{3, "circle"}, GrowthCase{3.5, "circle"}, GrowthCase{0.5, "ring"},
-                                           GrowthCase{10, "star5"}, GrowthCase{10, "layer"},
-                                           GrowthCase{2.2, "layer"}));
+                                           GrowthCase{10, "star5"}, GrowthCase{10, "layer"}, GrowthCase{2.2, "layer"}));
 
 class FloatRender : public ::testing::Test {
 protected:
     void SetUp() override { writeExr(dir.file("in.exr"), smallExr(), false); }
     Exr render(const std::string& name, std::vector<std::string> extra) {
-        std::vector<std::string> args = {"render", dir.file("in.exr"), dir.file(name), "--radius", "4", "--gain", "20",
-                                         "--no-repeat-edges"};
+        std::vector<std::string> args = {"render", dir.file("in.exr"), dir.file(name), "--radius",
+                                         "4",      "--gain",           "20",           "--no-repeat-edges"};
         args.insert(args.end(), extra.begin(), extra.end());
         const RunResult r = runSolvane(args);
         EXPECT_EQ(r.status, 0) << r.err;
@@ -138,8 +138,10 @@ TEST_F(FloatRender, MarginHoldsTheGlowAndEndsClear) {
         for (int32_t x = 0; x < full.width; ++x) {
             const bool ring = x == 0 || y == 0 || x == full.width - 1 || y == full.height - 1;
             const bool inside = x >= 5 && y >= 5 && x < 5 + kWidth && y < 5 + kHeight;
-            if (ring) EXPECT_EQ(full.at(x, y, 3), 0.0f) << x << "," << y;
-            else if (!inside && full.at(x, y, 3) > 0.0f) glow = true;
+            if (ring)
+                EXPECT_EQ(full.at(x, y, 3), 0.0f) << x << "," << y;
+            else if (!inside && full.at(x, y, 3) > 0.0f)
+                glow = true;
         }
     EXPECT_TRUE(glow);
 }

@@ -50,7 +50,8 @@ TEST(Demo, WritesTheContactSheet) {
     EXPECT_GT(png.height, 3 * 200);
     // The legend names the panels in order.
     std::size_t at = 0;
-    for (const char* label : {"Source", "Circle", "Ring", "Donut", "Spiral", "3 Star", "5 Star", "8 Star", "Custom Layer"}) {
+    for (const char* label :
+         {"Source", "Circle", "Ring", "Donut", "Spiral", "3 Star", "5 Star", "8 Star", "Custom Layer"}) {
         const std::size_t found = r.out.find(label, at);
         EXPECT_NE(found, std::string::npos) << label;
         at = found;

@@ -93,9 +93,17 @@ class PatternOutput : public ::testing::TestWithParam<PatternCase> {};
 
 TEST_P(PatternOutput, CsvAndJsonMatchTheModuleBitForBit) {
     const PatternCase c = GetParam();
-    const SamplePattern module = buildSamplePattern(RenderInputs{}, settingsFor(c.shapeIndex, c.samples, c.jitter, c.rotation));
-    std::vector<std::string> args = {"pattern", "--shape", c.shape, "--samples", std::to_string(c.samples),
-                                     "--jitter", std::to_string(c.jitter), "--rotation", std::to_string(c.rotation)};
+    const SamplePattern module =
+        buildSamplePattern(RenderInputs{}, settingsFor(c.shapeIndex, c.samples, c.jitter, c.rotation));
+    std::vector<std::string> args = {"pattern",
+                                     "--shape",
+                                     c.shape,
+                                     "--samples",
+                                     std::to_string(c.samples),
+                                     "--jitter",
+                                     std::to_string(c.jitter),
+                                     "--rotation",
+                                     std::to_string(c.rotation)};
     args.push_back("--format=csv");
     RunResult r = runSolvane(args);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -108,7 +116,8 @@ TEST_P(PatternOutput, CsvAndJsonMatchTheModuleBitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PatternOutput,
-                         ::testing::Values(PatternCase{"circle", 0, 96, 10, 0}, PatternCase{"circle", 0, 1000, 35.5, 12.25},
+                         ::testing::Values(PatternCase{"circle", 0, 96, 10, 0},
+                                           PatternCase{"circle", 0, 1000, 35.5, 12.25},
                                            PatternCase{"ring", 1, 48, 0, 90}, PatternCase{"donut", 2, 192, 100, -45.5},
                                            PatternCase{"spiral", 3, 7, 50, 450}, PatternCase{"star3", 4, 1, 10, 0},
                                            PatternCase{"star5", 5, 384, 73.3, 180},
@@ -135,7 +144,8 @@ TEST(PatternOutput, LayerShapeMatchesTheModule) {
     png.samples.assign(std::size_t(23 * 11 * 3), 0);
     for (int32_t y = 0; y < png.height; ++y)
         for (int32_t x = 0; x < png.width; ++x)
-            for (int c = 0; c < 3; ++c) png.at(x, y, c) = uint16_t(((x * 7 + y * 13 + c * 5) % 9 == 0) ? 255 - c * 40 : 0);
+            for (int c = 0; c < 3; ++c)
+                png.at(x, y, c) = uint16_t(((x * 7 + y * 13 + c * 5) % 9 == 0) ? 255 - c * 40 : 0);
     writePng(dir.file("shape.png"), png);
 
     std::vector<uint8_t> argb(std::size_t(png.width * png.height * 4));
@@ -154,9 +164,9 @@ TEST(PatternOutput, LayerShapeMatchesTheModule) {
         SCOPED_TRACE(channel);
         RenderSettings s = settingsFor(kShapeCustomLayer, 200, 20, 15);
         s.shapeChannel = std::string(channel) == "alpha" ? 1 : 0;
-        const RunResult r = runSolvane({"pattern", "--shape", "layer", "--shape-layer", dir.file("shape.png"),
-                                        "--shape-channel", channel, "--samples", "200", "--jitter", "20", "--rotation",
-                                        "15", "--format", "csv"});
+        const RunResult r =
+            runSolvane({"pattern", "--shape", "layer", "--shape-layer", dir.file("shape.png"), "--shape-channel",
+                        channel, "--samples", "200", "--jitter", "20", "--rotation", "15", "--format", "csv"});
         ASSERT_EQ(r.status, 0) << r.err;
         expectSameBits(parseCsv(r.out), buildSamplePattern(inputs, s));
     }

@@ -36,9 +36,9 @@ protected:
 // Written, read back and written again: the same file, and a render with the
 // preset is the render with the options.
 TEST_F(Presets, RoundTrip) {
-    const std::vector<std::string> options = {"--radius", "7.25", "--gain", "3", "--shape", "STAR5", "--quality",
-                                              "custom", "--samples", "40", "--rotation", "-15", "--no-repeat-edges",
-                                              "--mix", "80"};
+    const std::vector<std::string> options = {"--radius",          "7.25",   "--gain",    "3",  "--shape",    "STAR5",
+                                              "--quality",         "custom", "--samples", "40", "--rotation", "-15",
+                                              "--no-repeat-edges", "--mix",  "80"};
     std::vector<std::string> write = {"preset", dir.file("p.json")};
     write.insert(write.end(), options.begin(), options.end());
     RunResult r = runSolvane(write);
@@ -90,10 +90,10 @@ TEST_F(Presets, BadKeysAndValuesNameTheKey) {
         writeText(dir.file("bad.json"), c.json);
         for (const char* command : {"render", "preset"}) {
             SCOPED_TRACE(command);
-            const RunResult r = std::string(command) == "render"
-                                    ? runSolvane({"render", dir.file("in.png"), dir.file("out.png"), "--preset",
-                                                  dir.file("bad.json")})
-                                    : runSolvane({"preset", "--preset", dir.file("bad.json")});
+            const RunResult r =
+                std::string(command) == "render"
+                    ? runSolvane({"render", dir.file("in.png"), dir.file("out.png"), "--preset", dir.file("bad.json")})
+                    : runSolvane({"preset", "--preset", dir.file("bad.json")});
             EXPECT_EQ(r.status, 2) << r.err;
             EXPECT_NE(r.err.find("bad.json"), std::string::npos) << r.err;
             for (const std::string& m : c.mentions) EXPECT_NE(r.err.find(m), std::string::npos) << m << " in " << r.err;

@@ -21,7 +21,7 @@ namespace {
 
 struct Case {
     const char* name;
-    int inputBits;   // 8 or 16: the input PNG
+    int inputBits;    // 8 or 16: the input PNG
     const char* out;  // output extension: png or exr
     std::vector<std::string> options;
 };
@@ -35,7 +35,9 @@ const std::vector<Case>& cases() {
         {"star3-16", 16, "png", {"--depth", "16", "--shape", "star3", "--radius", "6", "--jitter", "0"}},
         {"star5-32", 16, "exr", {"--depth", "32", "--shape", "star5", "--radius", "6", "--quality", "high"}},
         {"star8-8", 8, "png", {"--depth", "8", "--shape", "star8", "--radius", "6", "--samples", "200"}},
-        {"threshold-16", 16, "png",
+        {"threshold-16",
+         16,
+         "png",
          {"--depth", "16", "--radius", "5", "--gain", "8", "--threshold", "60", "--softness", "20"}},
         {"mix-32", 16, "exr", {"--depth", "32", "--radius", "4", "--gain", "3", "--mix", "40"}},
         {"grown-32", 8, "exr", {"--depth", "32", "--radius", "4", "--no-repeat-edges"}},

@@ -85,8 +85,10 @@ TEST_P(PngRoundTrip, MixZeroGivesTheInputBack) {
             const double alphaTolerance = p.bits == 16 ? 1.0 : 0.0;
             EXPECT_LE(std::abs(out.at(x, y, 3) - a), alphaTolerance);
             double tolerance;
-            if (a == maxValue) tolerance = p.bits == 16 ? 1.0 : 0.0;
-            else tolerance = p.bits == 16 ? 1.0 + 131072.0 / a : 0.5 + 127.5 / a;
+            if (a == maxValue)
+                tolerance = p.bits == 16 ? 1.0 : 0.0;
+            else
+                tolerance = p.bits == 16 ? 1.0 + 131072.0 / a : 0.5 + 127.5 / a;
             for (int c = 0; c < 3; ++c) EXPECT_LE(std::abs(out.at(x, y, c) - s[c]), tolerance) << "channel " << c;
         }
 }
@@ -113,7 +115,8 @@ Exr makeExr() {
     e.rgba.resize(std::size_t(e.width * e.height * 4));
     for (int32_t y = 0; y < e.height; ++y)
         for (int32_t x = 0; x < e.width; ++x) {
-            for (int c = 0; c < 3; ++c) e.at(x, y, c) = colours[(std::size_t(x) + std::size_t(c) * 2) % std::size(colours)];
+            for (int c = 0; c < 3; ++c)
+                e.at(x, y, c) = colours[(std::size_t(x) + std::size_t(c) * 2) % std::size(colours)];
             e.at(x, y, 3) = alphas[std::size_t(y)];
         }
     return e;
@@ -163,7 +166,8 @@ TEST(ExrRoundTrip, IntegerDepthsQuantiseAndClamp) {
         for (int32_t y = 0; y < in.height; ++y)
             for (int32_t x = 0; x < in.width; ++x) in.at(x, y, 3) = 1.0f;
         writeExr(dir.file("in.exr"), in, false);
-        const RunResult r = runSolvane({"render", dir.file("in.exr"), dir.file("out.exr"), "--mix", "0", "--depth", d.name});
+        const RunResult r =
+            runSolvane({"render", dir.file("in.exr"), dir.file("out.exr"), "--mix", "0", "--depth", d.name});
         ASSERT_EQ(r.status, 0) << r.err;
         const Exr out = readExr(dir.file("out.exr"));
         for (int32_t y = 0; y < in.height; ++y)

@@ -39,7 +39,8 @@ Png framePng(int frame, int32_t w = 24, int32_t h = 18) {
 
 bool hasTemporaryFile(const TempDir& dir) {
     const std::vector<std::string> names = dir.entries();
-    return std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.find(".tmp-") != std::string::npos; });
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::string& n) { return n.find(".tmp-") != std::string::npos; });
 }
 
 int count(const std::string& text, const std::string& what) {
@@ -91,7 +92,9 @@ TEST_F(Sequences, PatternsRenderEveryFrameOnDisk) {
     writePng(dir.file("in.0007.png.bak"), framePng(7));
     writePng(dir.file("in.7.png"), framePng(7));  // not padded: not this pattern's
     const std::vector<PatternCase> cases = {
-        {"in.%04d.png", "out.%04d.png", {"out.0001.png", "out.0002.png", "out.0003.png", "out.0005.png", "out.0012.png"}},
+        {"in.%04d.png",
+         "out.%04d.png",
+         {"out.0001.png", "out.0002.png", "out.0003.png", "out.0005.png", "out.0012.png"}},
         {"in.####.png", "b.##.png", {"b.01.png", "b.02.png", "b.03.png", "b.05.png", "b.12.png"}},
         {"in.####.png", "c.%d.png", {"c.1.png", "c.12.png", "c.2.png", "c.3.png", "c.5.png"}},
     };
@@ -117,11 +120,7 @@ struct RangeCase {
 TEST_F(Sequences, RangesWithStepAndOffsetSelectTheirFrames) {
     writeFrames({0, 1, 2, 3, 4, 5, 6, 7, 8});
     const std::vector<RangeCase> cases = {
-        {"2-6", {2, 3, 4, 5, 6}},
-        {"1-8:3", {1, 4, 7}},
-        {"0-8:4+1", {1, 5}},
-        {"0-8:4+3", {3, 7}},
-        {"6", {6}},
+        {"2-6", {2, 3, 4, 5, 6}}, {"1-8:3", {1, 4, 7}}, {"0-8:4+1", {1, 5}}, {"0-8:4+3", {3, 7}}, {"6", {6}},
     };
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(c.frames);
@@ -180,8 +179,7 @@ TEST_F(Sequences, FailingFramesDoNotStopTheOthers) {
 TEST_F(Sequences, StopOnErrorStartsNoFurtherFrame) {
     writeFrames({1, 3, 4, 5, 6, 7, 8}, 64, 48);
     writeText(dir.file("in.0002.png"), "not a picture\n");
-    const RunResult r =
-        render("in.%04d.png", "out.%04d.png", {"--radius", "6", "--band-rows", "4", "--stop-on-error"});
+    const RunResult r = render("in.%04d.png", "out.%04d.png", {"--radius", "6", "--band-rows", "4", "--stop-on-error"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(count(r.err, "frame 2 ('"), 1) << r.err;
     EXPECT_NE(r.err.find("1 failed"), std::string::npos) << r.err;
@@ -259,7 +257,8 @@ TEST_F(Sequences, RampsFollowTheInterpolation) {
         ASSERT_EQ(r.status, 0) << r.err;
         for (const auto& [frame, radius] : c.radii) {
             std::vector<std::string> fixed = {"--radius", radius};
-            if (c.options.size() > 2 && c.options[2] == "--mix") fixed = {"--radius", "3", "--mix", frame == 1 ? "20" : "100"};
+            if (c.options.size() > 2 && c.options[2] == "--mix")
+                fixed = {"--radius", "3", "--mix", frame == 1 ? "20" : "100"};
             expectFrame(frame, fixed);
         }
     }

@@ -34,8 +34,8 @@ TEST(ThreadsAndKernels, EveryWorkerCountAndKernelWritesTheSameFile) {
     TempDir dir;
     writePng(dir.file("in.png"), lights(83, 70));
     // One band, so that the gather runs on the worker pool.
-    const std::vector<std::string> controls = {"--radius", "6.3", "--gain", "3", "--threshold", "20",
-                                               "--band-rows", "1000", "--quiet"};
+    const std::vector<std::string> controls = {"--radius", "6.3",         "--gain", "3",      "--threshold",
+                                               "20",       "--band-rows", "1000",   "--quiet"};
     auto render = [&](const std::string& out, std::vector<std::string> extra,
                       const std::vector<std::pair<std::string, std::string>>& env) {
         std::vector<std::string> args = {"render", dir.file("in.png"), dir.file(out)};
@@ -70,7 +70,8 @@ TEST(ThreadsAndKernels, EveryWorkerCountAndKernelWritesTheSameFile) {
     // The picture is not flat: the lights spread.
     const Png out = readPng(dir.file("scalar.png"));
     bool varied = false;
-    for (int32_t x = 1; x < out.width && !varied; ++x) varied = out.at(x, out.height / 2, 0) != out.at(0, out.height / 2, 0);
+    for (int32_t x = 1; x < out.width && !varied; ++x)
+        varied = out.at(x, out.height / 2, 0) != out.at(0, out.height / 2, 0);
     EXPECT_TRUE(varied);
 }
 

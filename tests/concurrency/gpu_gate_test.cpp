@@ -117,15 +117,14 @@ TEST_P(GpuEligibility, OnlyFramesWithinTheLimitsAndNotCpuOnlyReachTheGate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, GpuEligibility,
-    ::testing::Values(
-        EligibilityCase{"Small", 48, 32, {}, 0, true},
-        EligibilityCase{"CpuProcessing", 48, 32, {}, 1, false},
-        EligibilityCase{"Width16384", 16384, 1, {}, 0, true},
-        EligibilityCase{"Width16385", 16385, 1, {}, 0, false},
-        EligibilityCase{"Height16385", 1, 16385, {}, 0, false},
-        // A destination within the limit whose gather region is not.
-        EligibilityCase{"RegionWidth16394", 16384, 1, Rect{-100, 0, 20000, 1}, 0, false},
-        EligibilityCase{"RegionHeight16394", 1, 16384, Rect{0, -100, 1, 20000}, 0, false}),
+    ::testing::Values(EligibilityCase{"Small", 48, 32, {}, 0, true},
+                      EligibilityCase{"CpuProcessing", 48, 32, {}, 1, false},
+                      EligibilityCase{"Width16384", 16384, 1, {}, 0, true},
+                      EligibilityCase{"Width16385", 16385, 1, {}, 0, false},
+                      EligibilityCase{"Height16385", 1, 16385, {}, 0, false},
+                      // A destination within the limit whose gather region is not.
+                      EligibilityCase{"RegionWidth16394", 16384, 1, Rect{-100, 0, 20000, 1}, 0, false},
+                      EligibilityCase{"RegionHeight16394", 1, 16384, Rect{0, -100, 1, 20000}, 0, false}),
     [](const ::testing::TestParamInfo<EligibilityCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GpuGateTest, TwoFramesAtOnceTakeTheGpuOneAfterTheOther) {

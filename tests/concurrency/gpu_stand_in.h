@@ -56,8 +56,8 @@ struct StandInRecord {
     std::atomic<int> renders{0};    // renderGpu calls begun
     std::atomic<int> active{0};     // renderGpu calls running now
     std::atomic<int> mostActive{0};
-    std::atomic<int> entered{0};    // renderGpu calls that reached the door
-    std::atomic<int> finished{0};   // renderGpu calls that returned normally
+    std::atomic<int> entered{0};   // renderGpu calls that reached the door
+    std::atomic<int> finished{0};  // renderGpu calls that returned normally
     // Order of events, for checks of what came first.
     std::atomic<int> clock{0};
     std::atomic<int> lastRenderEnd{-1};
@@ -105,7 +105,8 @@ public:
                 break;
         }
         const GatherContext g = makeGatherContext(output, pattern, buffer, s, context, inputs.source);
-        const bool result = sharedExecutor()->rows(output.height, [&](int j) { gatherRow(g, j); }, context);
+        const bool result = sharedExecutor()->rows(
+            output.height, [&](int j) { gatherRow(g, j); }, context);
         if (report != nullptr) report->dispatchCount = 1;
         ++record_->finished;
         return result;

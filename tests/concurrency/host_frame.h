@@ -34,7 +34,8 @@ struct HostFrame {
     std::atomic<int> allocations{0};
     std::atomic<int> releases{0};
 
-    HostFrame(int32_t w, int32_t h) : width(w), height(h), source(std::size_t(w) * h * 4), output(source.size(), kUntouched) {
+    HostFrame(int32_t w, int32_t h)
+        : width(w), height(h), source(std::size_t(w) * h * 4), output(source.size(), kUntouched) {
         // Premultiplied colour: a dim gradient with a few bright spots, so that
         // gain, threshold and the edges all matter.
         for (int32_t y = 0; y < h; ++y)

@@ -36,8 +36,8 @@ TEST(ParallelRender, FramesRenderedAtOnceMatchFramesRenderedAlone) {
     // One layer for all frames; the host hands it over at each frame's depth.
     host.setInput(&input);
     const std::vector<Job> jobs = {
-        {8, {-10, -10, 60, 50}}, {8, {30, 20, 106, 90}}, {16, {0, 0, 96, 40}}, {16, {0, 40, 96, 80}},
-        {32, {-6, -6, 102, 86}}, {32, {10, 10, 40, 70}},
+        {8, {-10, -10, 60, 50}}, {8, {30, 20, 106, 90}},  {16, {0, 0, 96, 40}},
+        {16, {0, 40, 96, 80}},   {32, {-6, -6, 102, 86}}, {32, {10, 10, 40, 70}},
     };
 
     std::vector<FrameRun> alone;

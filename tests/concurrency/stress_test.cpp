@@ -52,8 +52,9 @@ bool sameFrame(const World& a, const World& b) {
 PF_Err sideCommand(Host& host, PF_Cmd cmd, void* extra = nullptr) {
     auto call = host.directCall();
     PF_OutData out{};
-    return EffectMain(cmd, &call->in, &out, cmd == PF_Cmd_GLOBAL_SETUP || cmd == PF_Cmd_GLOBAL_SETDOWN ? nullptr : host.params(),
-                      nullptr, extra);
+    return EffectMain(cmd, &call->in, &out,
+                      cmd == PF_Cmd_GLOBAL_SETUP || cmd == PF_Cmd_GLOBAL_SETDOWN ? nullptr : host.params(), nullptr,
+                      extra);
 }
 
 TEST(Stress, FramesAbortsUiAndSetDownsAtOnce) {
@@ -70,12 +71,13 @@ TEST(Stress, FramesAbortsUiAndSetDownsAtOnce) {
     World input(72, 56, 0);
     for (int32_t y = 0; y < 56; ++y)
         for (int32_t x = 0; x < 72; ++x)
-            input.set(x, y, {float((x * 5 + y * 3) % 13) / 12, float((x ^ y) % 7) / 6, 0.3f, (x + y) % 9 ? 1.0f : 0.5f});
+            input.set(x, y,
+                      {float((x * 5 + y * 3) % 13) / 12, float((x ^ y) % 7) / 6, 0.3f, (x + y) % 9 ? 1.0f : 0.5f});
     host.setInput(&input);
     // Large enough to go through the worker pool, small enough for many frames.
     const std::vector<Job> jobs = {
-        {8, {-8, -8, 80, 64}}, {8, {20, 10, 60, 50}}, {16, {0, 0, 72, 56}}, {16, {-8, 30, 40, 64}},
-        {32, {-8, -8, 80, 64}}, {32, {30, -4, 80, 40}},
+        {8, {-8, -8, 80, 64}},  {8, {20, 10, 60, 50}},  {16, {0, 0, 72, 56}},
+        {16, {-8, 30, 40, 64}}, {32, {-8, -8, 80, 64}}, {32, {30, -4, 80, 40}},
     };
     std::vector<FrameRun> alone;
     for (const Job& j : jobs) {
@@ -117,10 +119,18 @@ TEST(Stress, FramesAbortsUiAndSetDownsAtOnce) {
             PF_UserChangedParamExtra radius{Radius};
             PF_Err err = PF_Err_NONE;
             switch (rng() % 5) {
-                case 0: err = sideCommand(host, PF_Cmd_UPDATE_PARAMS_UI); break;
-                case 1: err = sideCommand(host, PF_Cmd_USER_CHANGED_PARAM, &radius); break;
-                case 2: err = sideCommand(host, PF_Cmd_USER_CHANGED_PARAM, &about); break;
-                case 3: err = sideCommand(host, PF_Cmd_ABOUT); break;
+                case 0:
+                    err = sideCommand(host, PF_Cmd_UPDATE_PARAMS_UI);
+                    break;
+                case 1:
+                    err = sideCommand(host, PF_Cmd_USER_CHANGED_PARAM, &radius);
+                    break;
+                case 2:
+                    err = sideCommand(host, PF_Cmd_USER_CHANGED_PARAM, &about);
+                    break;
+                case 3:
+                    err = sideCommand(host, PF_Cmd_ABOUT);
+                    break;
                 default:
                     // The host unloads the effect's globals and loads them
                     // again while other threads are still rendering.
@@ -143,12 +153,12 @@ TEST(Stress, FramesAbortsUiAndSetDownsAtOnce) {
     for (std::thread& t : renderers) t.join();
     ui.join();
 
-    std::printf("stress: %d render threads, %.1f s: %lld frames completed, %lld aborted, %lld set-downs survived, "
-                "%lld UI commands\n",
-                threads, seconds, (long long)completed.load(), (long long)aborted.load(), (long long)setdowns.load(),
-                (long long)uiCommands.load());
-    for (const std::string& note : failureNotes)
-        EXPECT_EQ(note, "");
+    std::printf(
+        "stress: %d render threads, %.1f s: %lld frames completed, %lld aborted, %lld set-downs survived, "
+        "%lld UI commands\n",
+        threads, seconds, (long long)completed.load(), (long long)aborted.load(), (long long)setdowns.load(),
+        (long long)uiCommands.load());
+    for (const std::string& note : failureNotes) EXPECT_EQ(note, "");
     EXPECT_EQ(failures.load(), 0);
     EXPECT_GT(completed.load(), 0);
     EXPECT_GT(setdowns.load(), 0);

@@ -61,7 +61,7 @@ void check(HRESULT hr, const char* message) {
     if (FAILED(hr)) throw GPUError(int32_t(hr), message);
 }
 
-constexpr uint64_t kPitchAlignment = D3D12_TEXTURE_DATA_PITCH_ALIGNMENT;            // 256
+constexpr uint64_t kPitchAlignment = D3D12_TEXTURE_DATA_PITCH_ALIGNMENT;                 // 256
 constexpr uint64_t kConstantAlignment = D3D12_CONSTANT_BUFFER_DATA_PLACEMENT_ALIGNMENT;  // 256
 
 uint64_t alignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
@@ -104,8 +104,7 @@ D3D12_PLACED_SUBRESOURCE_FOOTPRINT floatFootprint(int32_t width, int32_t height,
     return f;
 }
 
-D3D12_RESOURCE_BARRIER transition(ID3D12Resource* resource, D3D12_RESOURCE_STATES before,
-                                  D3D12_RESOURCE_STATES after) {
+D3D12_RESOURCE_BARRIER transition(ID3D12Resource* resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after) {
     D3D12_RESOURCE_BARRIER b{};
     b.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
     b.Transition.pResource = resource;
@@ -148,7 +147,7 @@ struct D3d12Gather::Device {
     uint64_t fenceValue = 0;
     Com<ID3D12RootSignature> rootSignatures[2];  // [0] transparent border, [1] clamp to the edge
     Com<ID3D12PipelineState> pipelines[2];
-    Com<ID3D12DescriptorHeap> views;             // t0, u0
+    Com<ID3D12DescriptorHeap> views;  // t0, u0
 
     Device() {
         // Mesa would otherwise keep compiled shaders in the user's home and
@@ -159,9 +158,9 @@ struct D3d12Gather::Device {
         D3D12_COMMAND_QUEUE_DESC q{};
         q.Type = D3D12_COMMAND_LIST_TYPE_DIRECT;
         check(device->CreateCommandQueue(&q, IID_ID3D12CommandQueue, queue.out()), "vkd3d queue failed");
-        check(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator,
-                                             allocator.out()),
-              "vkd3d allocator failed");
+        check(
+            device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator, allocator.out()),
+            "vkd3d allocator failed");
         check(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator.get(), nullptr,
                                         IID_ID3D12GraphicsCommandList, list.out()),
               "vkd3d command list failed");
@@ -358,8 +357,8 @@ bool D3d12Gather::renderGpu(const SourceBuffer& buffer, const RenderInputs& inpu
     to.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
     to.SubresourceIndex = 0;
     d.list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
-    const D3D12_RESOURCE_BARRIER readable = transition(inputTexture.get(), D3D12_RESOURCE_STATE_COPY_DEST,
-                                                       D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
+    const D3D12_RESOURCE_BARRIER readable =
+        transition(inputTexture.get(), D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
     d.list->ResourceBarrier(1, &readable);
 
     for (std::size_t t = 0; t < tiles.size(); ++t) {
@@ -380,8 +379,8 @@ bool D3d12Gather::renderGpu(const SourceBuffer& buffer, const RenderInputs& inpu
         }
     }
 
-    const D3D12_RESOURCE_BARRIER copyable = transition(outputTexture.get(), D3D12_RESOURCE_STATE_UNORDERED_ACCESS,
-                                                       D3D12_RESOURCE_STATE_COPY_SOURCE);
+    const D3D12_RESOURCE_BARRIER copyable =
+        transition(outputTexture.get(), D3D12_RESOURCE_STATE_UNORDERED_ACCESS, D3D12_RESOURCE_STATE_COPY_SOURCE);
     d.list->ResourceBarrier(1, &copyable);
     D3D12_TEXTURE_COPY_LOCATION result{};
     result.pResource = outputTexture.get();
@@ -402,7 +401,8 @@ bool D3d12Gather::renderGpu(const SourceBuffer& buffer, const RenderInputs& inpu
     back.output = output;
     back.settings = s;
     back.source = inputs.source;
-    return sharedExecutor()->rows(oh, [&](int y) { readbackRow(back, y); }, context);
+    return sharedExecutor()->rows(
+        oh, [&](int y) { readbackRow(back, y); }, context);
 }
 
 D3d12Gather& sharedD3d12Gather() {

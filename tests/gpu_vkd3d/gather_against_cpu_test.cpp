@@ -65,8 +65,7 @@ struct Layer {
     }
 
     Rgba colourAt(Scene scene, int32_t x, int32_t y) const {
-        if (scene == Scene::WhitePoint)
-            return x == view.width / 2 && y == view.height / 2 ? Rgba{1, 1, 1, 1} : Rgba{};
+        if (scene == Scene::WhitePoint) return x == view.width / 2 && y == view.height / 2 ? Rgba{1, 1, 1, 1} : Rgba{};
         const uint32_t seed = uint32_t(y * 7919 + x) * 4u;
         const float pick = unit(seed);
         const float a = pick < 0.1f ? 0.0f : pick < 0.25f ? 0.45f : 1.0f;
@@ -185,8 +184,8 @@ Comparison renderAndCompare(const FrameCase& c) {
 
     const std::vector<float> expected = cpu.rgba();
     const double range = testing::neighbourRange(layer.floats(), c.layerWidth, c.layerHeight, !c.repeatEdges);
-    const Comparison cmp = testing::compareFloatFrames(gpu.rgba(), expected, c.outWidth,
-                                                       testing::plainMeanTolerance(range, c.mix, 0.0));
+    const Comparison cmp =
+        testing::compareFloatFrames(gpu.rgba(), expected, c.outWidth, testing::plainMeanTolerance(range, c.mix, 0.0));
     // Agreement proves nothing about a frame the tolerance could hide.
     float brightest = 0.0f;
     for (float v : expected) brightest = std::max(brightest, v);
@@ -230,26 +229,44 @@ TEST_F(D3d12AgainstCpu, NoiseFramesAgreeWithinTheSubTexelTolerance) {
          -6, 45, 31, 1},
         {"edges on, inner output", Scene::Noise, kDepth16, 2, 48, 5.0f, 0.0f, 0.0f, 0.1f, 1.0f, true, 40, 30, 7, 5, 23,
          17, 1},
-        {"edges off, inner output", Scene::Noise, kDepth8, 3, 48, 6.0f, 1.0f, 0.0f, 0.1f, 1.0f, false, 40, 30, 9, 3,
-         21, 19, 1},
+        {"edges off, inner output", Scene::Noise, kDepth8, 3, 48, 6.0f, 1.0f, 0.0f, 0.1f, 1.0f, false, 40, 30, 9, 3, 21,
+         19, 1},
         {"hard threshold", Scene::Noise, kDepthFloat, 0, 80, 4.0f, 1.0f, 0.5f, 0.0f, 1.0f, true, 36, 20, 0, 0, 36, 20,
          1},
         {"threshold above 1", Scene::Noise, kDepthFloat, 4, 80, 4.0f, 1.0f, 1.25f, 0.3f, 1.0f, false, 36, 20, 0, 0, 36,
          20, 1},
-        {"soft threshold", Scene::Noise, kDepth16, 5, 80, 4.0f, 3.0f, 0.35f, 0.3f, 1.0f, false, 36, 20, -2, -3, 40,
-         26, 1},
+        {"soft threshold", Scene::Noise, kDepth16, 5, 80, 4.0f, 3.0f, 0.35f, 0.3f, 1.0f, false, 36, 20, -2, -3, 40, 26,
+         1},
         {"gain 100", Scene::Noise, kDepthFloat, 6, 64, 3.5f, 100.0f, 0.0f, 0.1f, 1.0f, true, 30, 18, 0, 0, 30, 18, 1},
         {"gain 10000, soft threshold", Scene::Noise, kDepthFloat, 0, 64, 3.5f, 10000.0f, 0.2f, 0.4f, 1.0f, false, 30,
          18, 0, 0, 30, 18, 1},
         {"gain 10000, 8 bit", Scene::Noise, kDepth8, 1, 64, 3.5f, 10000.0f, 0.0f, 0.1f, 1.0f, true, 30, 18, 0, 0, 30,
          18, 1},
         {"mix 0.6", Scene::Noise, kDepth8, 0, 40, 4.0f, 2.0f, 0.3f, 0.2f, 0.6f, false, 30, 18, 0, 0, 30, 18, 1},
-        {"aspect and downsampling", Scene::Noise, kDepthFloat, 5, 40, 4.0f, 2.0f, 0.0f, 0.1f, 1.0f, false, 30, 18, -3,
-         0, 36, 18, 1, 0.5, 1.5},
+        {"aspect and downsampling",
+         Scene::Noise,
+         kDepthFloat,
+         5,
+         40,
+         4.0f,
+         2.0f,
+         0.0f,
+         0.1f,
+         1.0f,
+         false,
+         30,
+         18,
+         -3,
+         0,
+         36,
+         18,
+         1,
+         0.5,
+         1.5},
         {"two tiles across", Scene::Noise, kDepthFloat, 0, 24, 3.0f, 2.0f, 0.0f, 0.1f, 1.0f, true, 300, 12, 0, 0, 300,
          12, 2},
-        {"1000 samples, three tiles down", Scene::Noise, kDepthFloat, 0, 1000, 6.0f, 4.0f, 0.3f, 0.2f, 1.0f, false,
-         20, 120, 0, 0, 20, 120, 3},
+        {"1000 samples, three tiles down", Scene::Noise, kDepthFloat, 0, 1000, 6.0f, 4.0f, 0.3f, 0.2f, 1.0f, false, 20,
+         120, 0, 0, 20, 120, 3},
     });
 }
 

@@ -122,8 +122,7 @@ Pair renderBoth(Host& host, World& input, const Scene& s) {
 testing::Comparison compare(const Pair& p, const World& input, const Scene& s) {
     const double range = testing::neighbourRange(argb(input), kWidth, kHeight, !s.repeatEdges);
     const double tolerance = testing::plainMeanTolerance(range, s.mixPercent / 100, outputLevel(s.bits));
-    return testing::compareFrames(channels(*p.gpu.output), channels(*p.cpu.output), p.cpu.output->width(),
-                                  tolerance);
+    return testing::compareFrames(channels(*p.gpu.output), channels(*p.cpu.output), p.cpu.output->width(), tolerance);
 }
 
 TEST_P(GpuAgainstCpu, AGpuFrameMatchesTheCpuFrameWithinTheSubTexelTolerance) {
@@ -141,19 +140,17 @@ TEST_P(GpuAgainstCpu, AGpuFrameMatchesTheCpuFrameWithinTheSubTexelTolerance) {
     EXPECT_TRUE(c.within) << c.describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenes, GpuAgainstCpu,
-    ::testing::Values(
-        Scene{"Disc8PlainMean", 8, 1, 0, 0, 0, true, 100},
-        Scene{"Disc16PlainMeanEdgesOff", 16, 1, 0, 0, 0, false, 100},
-        Scene{"Disc32PlainMeanMix", 32, 1, 0, 0, 0, true, 60},
-        Scene{"Ring8Gain", 8, 2, 3, 0, 0, true, 100},
-        Scene{"Star5_16SoftThreshold", 16, 6, 2, 40, 30, false, 100},
-        Scene{"Star8_32HardThreshold", 32, 7, 1, 50, 0, true, 100},
-        Scene{"Donut8ThresholdMix", 8, 3, 2, 30, 20, false, 50},
-        Scene{"Spiral32GainEdgesOff", 32, 4, 4, 0, 0, false, 100},
-        Scene{"Star3_16Everything", 16, 5, 3, 25, 10, false, 75}),
-    sceneName);
+INSTANTIATE_TEST_SUITE_P(Scenes, GpuAgainstCpu,
+                         ::testing::Values(Scene{"Disc8PlainMean", 8, 1, 0, 0, 0, true, 100},
+                                           Scene{"Disc16PlainMeanEdgesOff", 16, 1, 0, 0, 0, false, 100},
+                                           Scene{"Disc32PlainMeanMix", 32, 1, 0, 0, 0, true, 60},
+                                           Scene{"Ring8Gain", 8, 2, 3, 0, 0, true, 100},
+                                           Scene{"Star5_16SoftThreshold", 16, 6, 2, 40, 30, false, 100},
+                                           Scene{"Star8_32HardThreshold", 32, 7, 1, 50, 0, true, 100},
+                                           Scene{"Donut8ThresholdMix", 8, 3, 2, 30, 20, false, 50},
+                                           Scene{"Spiral32GainEdgesOff", 32, 4, 4, 0, 0, false, 100},
+                                           Scene{"Star3_16Everything", 16, 5, 3, 25, 10, false, 75}),
+                         sceneName);
 
 // The two exports do not say which path rendered a frame, but the paths'
 // arithmetic does: the CPU gather gives the same float frame every time,

@@ -109,7 +109,8 @@ BOOL WINAPI closeHandle(HANDLE handle) {
 class Imports {
 public:
     Imports()
-        : factory_(GetModuleHandleW(nullptr), "dxgi.dll", "CreateDXGIFactory1", reinterpret_cast<void*>(&createFactory)),
+        : factory_(GetModuleHandleW(nullptr), "dxgi.dll", "CreateDXGIFactory1",
+                   reinterpret_cast<void*>(&createFactory)),
           device_(GetModuleHandleW(nullptr), "d3d11.dll", "D3D11CreateDevice", reinterpret_cast<void*>(&createDevice)),
           timer_(GetModuleHandleW(nullptr), "kernel32.dll", "CreateWaitableTimerExW",
                  reinterpret_cast<void*>(&createTimer)),
@@ -351,17 +352,16 @@ TEST_F(GpuSetupFailure, NoAdapterGivesADevice) {
     {
         // Counted in the order and manner the renderer enumerates them.
         Microsoft::WRL::ComPtr<IDXGIFactory1> factory;
-        ASSERT_TRUE(SUCCEEDED(CreateDXGIFactory1(__uuidof(IDXGIFactory1),
-                                                 reinterpret_cast<void**>(factory.GetAddressOf()))));
+        ASSERT_TRUE(
+            SUCCEEDED(CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(factory.GetAddressOf()))));
         Microsoft::WRL::ComPtr<IDXGIFactory6> factory6;
         const bool preferred = SUCCEEDED(factory.As(&factory6));
         for (UINT i = 0;; ++i) {
             Microsoft::WRL::ComPtr<IDXGIAdapter1> adapter;
-            const HRESULT found =
-                preferred ? factory6->EnumAdapterByGpuPreference(i, DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE,
-                                                                 __uuidof(IDXGIAdapter1),
-                                                                 reinterpret_cast<void**>(adapter.GetAddressOf()))
-                          : factory->EnumAdapters1(i, adapter.GetAddressOf());
+            const HRESULT found = preferred ? factory6->EnumAdapterByGpuPreference(
+                                                  i, DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE, __uuidof(IDXGIAdapter1),
+                                                  reinterpret_cast<void**>(adapter.GetAddressOf()))
+                                            : factory->EnumAdapters1(i, adapter.GetAddressOf());
             if (FAILED(found)) break;
             DXGI_ADAPTER_DESC1 desc{};
             adapter->GetDesc1(&desc);

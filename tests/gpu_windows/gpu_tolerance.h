@@ -50,8 +50,10 @@ inline double neighbourRange(const std::vector<float>& argb, int32_t w, int32_t 
     for (int32_t y = lo; y < h; ++y)
         for (int32_t x = lo; x < w; ++x)
             for (int c = 0; c < 4; ++c) {
-                if (y >= 0 && (x + 1 < w || transparentBorder)) g = std::max(g, std::abs(at(x + 1, y, c) - at(x, y, c)));
-                if (x >= 0 && (y + 1 < h || transparentBorder)) g = std::max(g, std::abs(at(x, y + 1, c) - at(x, y, c)));
+                if (y >= 0 && (x + 1 < w || transparentBorder))
+                    g = std::max(g, std::abs(at(x + 1, y, c) - at(x, y, c)));
+                if (x >= 0 && (y + 1 < h || transparentBorder))
+                    g = std::max(g, std::abs(at(x, y + 1, c) - at(x, y, c)));
             }
     return g;
 }

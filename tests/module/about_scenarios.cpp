@@ -126,8 +126,8 @@ TEST_F(AboutControl, DrawHandsTheHostTheDecodedBanner) {
 TEST_F(AboutControl, EmptyFrameDrawsNothingAndTouchesNothing) {
     const PF_LRect frames[] = {{10, 10, 10, 50}, {10, 10, 50, 10}, {50, 10, 10, 40}, {10, 40, 50, 10}, {0, 0, 0, 0}};
     for (const PF_LRect& frame : frames) {
-        SCOPED_TRACE(::testing::Message() << frame.left << "," << frame.top << "," << frame.right << ","
-                                          << frame.bottom);
+        SCOPED_TRACE(::testing::Message()
+                     << frame.left << "," << frame.top << "," << frame.right << "," << frame.bottom);
         PF_EventExtra event = controlEvent(PF_Event_DRAW, frame);
         event.evt_out_flags = kUntouchedFlags;
         EXPECT_EQ(send(event), PF_Err_NONE);
@@ -236,8 +236,10 @@ TEST(AboutControlFailures, MissingSuiteGives515AndReleasesWhatWasTaken) {
         for (bool omit : {true, false}) {
             SCOPED_TRACE(omit ? "left out" : "acquire fails");
             Host host(testing::moduleEntryPoints());
-            if (omit) host.faults().omitSuite(suites[k].name, suites[k].version);
-            else host.faults().failCall("AcquireSuite", k + 1, 2);
+            if (omit)
+                host.faults().omitSuite(suites[k].name, suites[k].version);
+            else
+                host.faults().failCall("AcquireSuite", k + 1, 2);
             PF_EventExtra event = controlEvent(PF_Event_DRAW);
             event.evt_out_flags = kUntouchedFlags;
             EXPECT_EQ(host.command(PF_Cmd_EVENT, &event), PF_Err_INVALID_CALLBACK);
@@ -309,7 +311,8 @@ TEST(AboutText, NoUsableMainWindowGetsTheText) {
         {"platform data refused", [](Host& h) { h.faults().failCall("get_platform_data", 1, 3); }},
         {"no utility callbacks", [](Host& h) { h.inData().utils = nullptr; }},
         {"no App suite", [](Host& h) { h.faults().omitSuite("PF AE App Suite", 1); }},
-        {"render-engine query fails", [](Host& h) {
+        {"render-engine query fails",
+         [](Host& h) {
              h.renderEngine = true;
              h.faults().failCall("PF_IsRenderEngine", 1, 3);
          }},

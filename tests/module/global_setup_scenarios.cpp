@@ -62,7 +62,8 @@ TEST(GlobalSetup, MissingOrFailingUtilitySuiteReturns515) {
 
 TEST(Dispatch, CommandsWithoutHandlerReturn0AndTouchNothing) {
     Host host(testing::moduleEntryPoints());
-    for (PF_Cmd cmd : {PF_Cmd(PF_Cmd_UNUSED_0), PF_Cmd(PF_Cmd_SEQUENCE_SETUP), PF_Cmd(PF_Cmd_FRAME_SETDOWN), PF_Cmd(30), PF_Cmd(-1)}) {
+    for (PF_Cmd cmd : {PF_Cmd(PF_Cmd_UNUSED_0), PF_Cmd(PF_Cmd_SEQUENCE_SETUP), PF_Cmd(PF_Cmd_FRAME_SETDOWN), PF_Cmd(30),
+                       PF_Cmd(-1)}) {
         SCOPED_TRACE(int(cmd));
         PF_OutData before;
         std::memset(&before, 0x3C, sizeof before);

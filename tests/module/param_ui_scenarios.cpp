@@ -17,7 +17,7 @@ namespace {
 
 using hostsim::Host;
 
-using namespace vesk::testing;  // parameter positions
+using namespace vesk::testing;              // parameter positions
 constexpr A_long kDisabled = 32;            // PF_PUI_DISABLED
 constexpr AEGP_DynStreamFlags kHidden = 2;  // AEGP_DynStreamFlag_HIDDEN
 constexpr AEGP_PluginID kPluginId = 77;     // what the simulated host registers us as
@@ -162,7 +162,8 @@ TEST(ParamUi, HandsTheHostItsOwnDefinitionWithOnlyTheDisabledBitChanged) {
         ASSERT_EQ(runUpdate(*host), PF_Err_NONE);
         ASSERT_EQ(host->updatedParamUi.size(), 2u);
         const A_long wanted = kForeign | (shape == 8 ? 0 : kDisabled);
-        for (const auto& [index, before] : {std::pair{kShapeLayer, layerBefore}, std::pair{kShapeChannel, channelBefore}}) {
+        for (const auto& [index, before] :
+             {std::pair{kShapeLayer, layerBefore}, std::pair{kShapeChannel, channelBefore}}) {
             const PF_ParamDef& sent = host->updatedParamUi[index == kShapeLayer ? 0 : 1].second;
             EXPECT_EQ(sent.ui_flags, wanted) << index;
             EXPECT_EQ(sent.uu.id, before.uu.id) << index;
@@ -197,9 +198,9 @@ TEST(ParamUi, SuitesAreTakenInOrderAndGivenBackInReverse) {
     auto host = preparedHost();
     ASSERT_EQ(runUpdate(*host), PF_Err_NONE);
     const std::vector<std::string> expected = {
-        std::string("+") + kParamUtils,     std::string("+") + kPfInterface,    std::string("+") + kStreams,
-        std::string("+") + kDynamicStreams, std::string("+") + kEffects,        std::string("-") + kEffects,
-        std::string("-") + kDynamicStreams, std::string("-") + kStreams,        std::string("-") + kPfInterface,
+        std::string("+") + kParamUtils,     std::string("+") + kPfInterface, std::string("+") + kStreams,
+        std::string("+") + kDynamicStreams, std::string("+") + kEffects,     std::string("-") + kEffects,
+        std::string("-") + kDynamicStreams, std::string("-") + kStreams,     std::string("-") + kPfInterface,
         std::string("-") + kParamUtils,
     };
     EXPECT_EQ(host->suiteEvents, expected);
@@ -225,7 +226,7 @@ TEST(ParamUi, FailedUiUpdateReturnsTheHostCodeAndHidesNothing) {
     for (const Case c : {Case{1, 1234}, Case{2, PF_Err_OUT_OF_MEMORY}, Case{1, -7}}) {
         SCOPED_TRACE(std::to_string(c.failing) + " fails with " + std::to_string(c.code));
         auto host = preparedHost();
-        host->setPopup(kShape, 8);   // both would be enabled
+        host->setPopup(kShape, 8);    // both would be enabled
         host->setPopup(kQuality, 1);  // "Custom Samples" would be hidden
         host->faults().failCall("PF_UpdateParamUI", c.failing, c.code);
         EXPECT_EQ(runUpdate(*host), c.code);

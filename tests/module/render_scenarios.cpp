@@ -212,7 +212,7 @@ TEST_F(RenderScenario, SmartRenderAsksForExactlyTheReachableInput) {
     EXPECT_EQ(run.requests[0].request.rect.right, 0);
     EXPECT_EQ(run.requests[1].checkoutId, 0);
     const PF_LRect& asked = run.requests[1].request.rect;
-    EXPECT_EQ(asked.left, 0);    // 10 - 21, cut to the layer
+    EXPECT_EQ(asked.left, 0);  // 10 - 21, cut to the layer
     EXPECT_EQ(asked.top, 0);
     EXPECT_EQ(asked.right, 51);  // 30 + 21
     EXPECT_EQ(asked.bottom, 36);
@@ -274,8 +274,7 @@ TEST_F(RenderScenario, SmartAndClassicAgreePixelForPixel) {
         SCOPED_TRACE(bits);
         World input(30, 20, depthForBits(bits));
         for (int32_t y = 0; y < 20; ++y)
-            for (int32_t x = 0; x < 30; ++x)
-                input.set(x, y, {float(x % 7) / 6, float(y % 5) / 4, 0.3f, 1});
+            for (int32_t x = 0; x < 30; ++x) input.set(x, y, {float(x % 7) / 6, float(y % 5) / 4, 0.3f, 1});
         host.setInput(&input);
         const Frame smart = render(true, bits);
         const Frame classic = render(false, bits);

@@ -86,8 +86,8 @@ std::string baseName(const std::wstring& path) {
 // addr2line -j .text takes; nothing when the address lies elsewhere.
 std::optional<uintptr_t> textOffset(HMODULE module, uintptr_t address) {
     const auto* base = reinterpret_cast<const uint8_t*>(module);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const auto* nt =
+        reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
     const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
     const uintptr_t rva = address - reinterpret_cast<uintptr_t>(base);
     for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
@@ -112,7 +112,8 @@ std::map<uintptr_t, std::string> symbolise(const std::vector<Frame>& frames) {
     for (const Frame& f : frames) {
         if (f.module == nullptr) continue;
         const std::wstring path = modulePath(f.module);
-        if (path.find(L"\\windows\\") != std::wstring::npos || path.find(L"\\Windows\\") != std::wstring::npos) continue;
+        if (path.find(L"\\windows\\") != std::wstring::npos || path.find(L"\\Windows\\") != std::wstring::npos)
+            continue;
         if (const auto offset = textOffset(f.module, f.address)) byModule[f.module].push_back({f.address, *offset});
     }
     wchar_t tempDirectory[MAX_PATH] = {}, tempFile[MAX_PATH] = {};
@@ -122,8 +123,8 @@ std::map<uintptr_t, std::string> symbolise(const std::vector<Frame>& frames) {
     for (const auto& [module, addresses] : byModule) {
         char* image = unixPath(modulePath(module).c_str());
         if (image == nullptr || output == nullptr) continue;
-        std::string command = std::string("/bin/sh -c \"x86_64-w64-mingw32-addr2line -f -C -p -e '") + image +
-                              "' -j .text";
+        std::string command =
+            std::string("/bin/sh -c \"x86_64-w64-mingw32-addr2line -f -C -p -e '") + image + "' -j .text";
         for (const auto& [address, offset] : addresses) {
             char hex[32];
             std::snprintf(hex, sizeof hex, " 0x%llx", static_cast<unsigned long long>(offset));
@@ -169,8 +170,8 @@ void printThreads() {
     entry.dwSize = sizeof entry;
     for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
         if (entry.th32OwnerProcessID != GetCurrentProcessId() || entry.th32ThreadID == self) continue;
-        const HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION,
-                                         FALSE, entry.th32ThreadID);
+        const HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE,
+                                         entry.th32ThreadID);
         if (thread == nullptr) continue;
         uintptr_t pcs[64];
         int n = 0;
@@ -285,8 +286,8 @@ struct Watch {
                 break;
             }
         }
-        std::fprintf(stderr, "\nwatchdog: %s has run for more than %lld s; the process is ended.\n",
-                     activity.c_str(), static_cast<long long>(limit.count()));
+        std::fprintf(stderr, "\nwatchdog: %s has run for more than %lld s; the process is ended.\n", activity.c_str(),
+                     static_cast<long long>(limit.count()));
         if (!lastFailure.empty()) std::fprintf(stderr, "watchdog: its last failure: %s\n", lastFailure.c_str());
         std::fprintf(stderr, "watchdog: the threads of the process:\n");
         guard.unlock();

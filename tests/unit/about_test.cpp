@@ -84,10 +84,8 @@ TEST(DialogColors, HostColoursOrTheDarkDefaultsEachOnItsOwn) {
         ColorRef background, text;
     };
     const Case cases[] = {
-        {"no suite", nullptr, 0, 0, darkGrey, lightGrey},
-        {"both colours", &app, 0, 0, panel, text},
-        {"panel refused", &app, 5, 0, darkGrey, text},
-        {"text refused", &app, 0, 5, panel, lightGrey},
+        {"no suite", nullptr, 0, 0, darkGrey, lightGrey},  {"both colours", &app, 0, 0, panel, text},
+        {"panel refused", &app, 5, 0, darkGrey, text},     {"text refused", &app, 0, 5, panel, lightGrey},
         {"both refused", &app, 5, 5, darkGrey, lightGrey},
     };
     for (const Case& c : cases) {
@@ -115,9 +113,18 @@ TEST(MulDiv, RoundsHalfAwayFromZeroAndRefusesWhatDoesNotFit) {
         int32_t a, b, c, expected;
     };
     const Case cases[] = {
-        {1, 96, 96, 1},    {1, 144, 96, 2},      {8, 96, 96, 8},     {8, 144, 96, 12},
-        {-11, 10, 8, -14}, {-10, 10, 8, -13},    {10, 10, 8, 13},    {5, 1, -2, -3},
-        {-5, 1, -2, 3},    {7, 3, 0, -1},        {INT32_MAX, 2, 1, -1}, {INT32_MIN, 1, 1, -1},
+        {1, 96, 96, 1},
+        {1, 144, 96, 2},
+        {8, 96, 96, 8},
+        {8, 144, 96, 12},
+        {-11, 10, 8, -14},
+        {-10, 10, 8, -13},
+        {10, 10, 8, 13},
+        {5, 1, -2, -3},
+        {-5, 1, -2, 3},
+        {7, 3, 0, -1},
+        {INT32_MAX, 2, 1, -1},
+        {INT32_MIN, 1, 1, -1},
         {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
     };
     for (const Case& c : cases) {
@@ -144,8 +151,8 @@ TEST(ButtonLook, PenAndCornersScaleWithDpi) {
         uint32_t dpi;
         int32_t pen, corner, inset;
     };
-    for (const Case& c : {Case{96, 1, 8, 0}, Case{120, 1, 10, 0}, Case{144, 2, 12, 1}, Case{192, 2, 16, 1},
-                          Case{288, 3, 24, 1}}) {
+    for (const Case& c :
+         {Case{96, 1, 8, 0}, Case{120, 1, 10, 0}, Case{144, 2, 12, 1}, Case{192, 2, 16, 1}, Case{288, 3, 24, 1}}) {
         SCOPED_TRACE(c.dpi);
         const ButtonLook look = buttonLook({}, c.dpi);
         EXPECT_EQ(look.penWidth, c.pen);
@@ -192,8 +199,11 @@ TEST(Placement, CentredOnTheOwnerThenPulledInsideTheWorkArea) {
         {"owner past the top edge", dialog, {600, -500, 1000, 100}, work, {600, 0}},
         {"owner past the right and bottom", dialog, {1800, 800, 2200, 1100}, work, {1520, 840}},
         {"owner smaller than the dialog", dialog, {900, 500, 940, 520}, work, {720, 410}},
-        {"dialog wider and taller than the work area", {0, 0, 2000, 1200}, {0, 0, 1920, 1040},
-         {100, 50, 1900, 1000}, {100, 50}},
+        {"dialog wider and taller than the work area",
+         {0, 0, 2000, 1200},
+         {0, 0, 1920, 1040},
+         {100, 50, 1900, 1000},
+         {100, 50}},
         {"dialog wider only", {0, 0, 2000, 100}, {0, 400, 1920, 600}, work, {0, 450}},
         // Halves are cut toward zero, also left of the primary monitor.
         {"negative coordinates", dialog, {-1001, 301, -600, 600}, {-1920, 0, 0, 1040}, {-1000, 350}},

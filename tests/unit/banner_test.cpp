@@ -171,8 +171,10 @@ TEST_F(BannerSource, EachFailureCarriesItsMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.png) TestSource::use(*c.png);
-        else TestSource::missing = true;
+        if (c.png)
+            TestSource::use(*c.png);
+        else
+            TestSource::missing = true;
         EXPECT_EQ(errorOf([] { decodeBanner(); }), c.message);
     }
 }

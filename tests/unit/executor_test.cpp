@@ -116,7 +116,8 @@ TEST(ExecutorTest, AnExplicitWorkerCountReplacesTheHostRule) {
         Executor pool(c.hardware, c.asked);
         EXPECT_EQ(pool.workerCount(), c.workers);
         std::vector<std::atomic<int>> runs(40);
-        EXPECT_TRUE(pool.rows(40, [&](int i) { runs[static_cast<std::size_t>(i)].fetch_add(1); }, RenderContext{}));
+        EXPECT_TRUE(pool.rows(
+            40, [&](int i) { runs[static_cast<std::size_t>(i)].fetch_add(1); }, RenderContext{}));
         for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
     }
 }
@@ -142,7 +143,8 @@ TEST(ExecutorTest, EmptyOrNegativeCountDoesNothing) {
         AbortProbe probe;
         probe.stop = true;
         int called = 0;
-        EXPECT_TRUE(pool.rows(count, [&](int) { ++called; }, probe.context()));
+        EXPECT_TRUE(pool.rows(
+            count, [&](int) { ++called; }, probe.context()));
         EXPECT_EQ(called, 0);
         EXPECT_EQ(probe.calls.load(), 0);
     }
@@ -262,7 +264,8 @@ TEST(ExecutorTest, LargeJobSplitsIntoTasksOfEightRows) {
 TEST(ExecutorTest, MissingAbortCallbackRunsEveryRow) {
     Executor pool(kTwoWorkers);
     RowLog log;
-    EXPECT_TRUE(pool.rows(100, [&](int i) { log.record(i); }, RenderContext{}));
+    EXPECT_TRUE(pool.rows(
+        100, [&](int i) { log.record(i); }, RenderContext{}));
     ASSERT_EQ(log.runs.size(), 100u);
     for (const auto& [row, n] : log.runs) {
         EXPECT_EQ(n, 1) << "row " << row;
@@ -448,7 +451,8 @@ TEST(ExecutorTest, ConcurrentCallsEachWaitOnlyForTheirOwnRows) {
     });
     std::thread b([&] {
         hung = hung || !aStarted.wait();
-        bResult = pool.rows(100, [&](int i) { bRuns[static_cast<std::size_t>(i)].fetch_add(1); }, RenderContext{});
+        bResult = pool.rows(
+            100, [&](int i) { bRuns[static_cast<std::size_t>(i)].fetch_add(1); }, RenderContext{});
         bReturned.raise();
     });
     a.join();

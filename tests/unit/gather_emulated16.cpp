@@ -7,8 +7,6 @@
 
 namespace vesk {
 
-void gatherRowEmulated16(const GatherFrame& frame, int32_t j) {
-    kernel::gatherRow(frame, j);
-}
+void gatherRowEmulated16(const GatherFrame& frame, int32_t j) { kernel::gatherRow(frame, j); }
 
 }  // namespace vesk

@@ -43,9 +43,7 @@ const Kernel kKernels[] = {{GatherLevel::Avx2, gatherRowAvx2, "avx2"},
                            {GatherLevel::Avx512, gatherRowAvx512, "avx512"},
                            {GatherLevel::Scalar, gatherRowEmulated16, "emulated 16 lanes"}};
 
-bool runs(GatherLevel level) {
-    return supportedGatherLevel() >= level;
-}
+bool runs(GatherLevel level) { return supportedGatherLevel() >= level; }
 
 // Every output row through one kernel, with its planes built as gatherFrame
 // builds them.
@@ -59,9 +57,7 @@ void gatherWith(const Kernel& kernel, const GatherContext& context) {
     }
 }
 
-int64_t bytesPerPixel(int32_t depth) {
-    return depth == kDepth8 ? 4 : depth == kDepth16 ? 8 : 16;
-}
+int64_t bytesPerPixel(int32_t depth) { return depth == kDepth8 ? 4 : depth == kDepth16 ? 8 : 16; }
 
 // Which buffer pixels a frame draws from.
 enum class Values {
@@ -71,10 +67,10 @@ enum class Values {
 
 // How far the source buffer reaches compared with what the samples reach.
 enum class Reach {
-    Larger,   // covers the output grown by the radius and more
-    Smaller,  // covers part of it: samples fall off every side
-    Empty,    // an empty rectangle (one spare entry, never read)
-    Unfilled, // no pixels at all
+    Larger,    // covers the output grown by the radius and more
+    Smaller,   // covers part of it: samples fall off every side
+    Empty,     // an empty rectangle (one spare entry, never read)
+    Unfilled,  // no pixels at all
 };
 
 class Frame {
@@ -220,7 +216,7 @@ TEST_P(GatherKernelTest, EveryKernelWritesTheSameBytesAsTheScalarReference) {
     const int32_t samplesTable[] = {1, 7, 48, 96};
     const float radiusTable[] = {0.5f, 40.0f, 1.0f, 3.7f};
     const Reach reachTable[] = {Reach::Larger, Reach::Smaller, Reach::Larger, Reach::Smaller,
-                               Reach::Larger, Reach::Smaller, Reach::Empty, Reach::Unfilled};
+                                Reach::Larger, Reach::Smaller, Reach::Empty,  Reach::Unfilled};
 
     // Every combination of the knobs below, each with widths 1..37 in turn
     // and a frame of its own drawn from a fixed seed.
@@ -243,10 +239,10 @@ TEST_P(GatherKernelTest, EveryKernelWritesTheSameBytesAsTheScalarReference) {
     for (std::size_t n = 0; n < setups.size(); ++n) {
         const FrameSetup& setup = setups[n];
         Frame frame(static_cast<uint32_t>(1000 * n + static_cast<uint32_t>(depth) * 97 + 13), thresholdSoftness.first);
-        SCOPED_TRACE(::testing::Message() << "frame " << n << ": width " << setup.width << ", " << setup.samples
-                                          << " samples, radius " << setup.radius << ", repeatEdges "
-                                          << setup.repeatEdges << ", mix " << setup.mix << ", reach "
-                                          << static_cast<int>(setup.reach));
+        SCOPED_TRACE(::testing::Message()
+                     << "frame " << n << ": width " << setup.width << ", " << setup.samples << " samples, radius "
+                     << setup.radius << ", repeatEdges " << setup.repeatEdges << ", mix " << setup.mix << ", reach "
+                     << static_cast<int>(setup.reach));
 
         constexpr int32_t kHeight = 3;
         const int64_t rowBytes = setup.width * bytesPerPixel(depth) + 8;  // padded rows
@@ -257,8 +253,8 @@ TEST_P(GatherKernelTest, EveryKernelWritesTheSameBytesAsTheScalarReference) {
         // The mix reads a source view that covers only part of the output.
         std::vector<unsigned char> sourceBytes(static_cast<std::size_t>((setup.width + 4) * 2 * bytesPerPixel(depth)));
         frame.fillView(sourceBytes, depth);
-        const PixelView source{sourceBytes.data(), setup.width + 4, 2, (setup.width + 4) * bytesPerPixel(depth),
-                               out.originX - 2, out.originY + 1, depth};
+        const PixelView source{sourceBytes.data(), setup.width + 4, 2,    (setup.width + 4) * bytesPerPixel(depth),
+                               out.originX - 2,    out.originY + 1, depth};
 
         SourceBuffer buffer;
         const Rect reach = sampleReach(out, setup.radius);
@@ -332,13 +328,14 @@ std::string knobsName(const ::testing::TestParamInfo<FrameKnobs>& info) {
            (values == Values::Raw ? "_RawValues" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, GatherKernelTest,
-    ::testing::Combine(::testing::Values(kDepth8, kDepth16, kDepthFloat), ::testing::Values(0.0f, 1.0f, 10000.0f),
-                       ::testing::Values(std::pair{0.0f, 0.2f}, std::pair{0.3f, 0.0f}, std::pair{0.3f, 0.2f},
-                                         std::pair{1.5f, 0.0f}, std::pair{1.5f, 0.2f}),
-                       ::testing::Values(Values::Sanitised, Values::Raw)),
-    knobsName);
+INSTANTIATE_TEST_SUITE_P(Frames, GatherKernelTest,
+                         ::testing::Combine(::testing::Values(kDepth8, kDepth16, kDepthFloat),
+                                            ::testing::Values(0.0f, 1.0f, 10000.0f),
+                                            ::testing::Values(std::pair{0.0f, 0.2f}, std::pair{0.3f, 0.0f},
+                                                              std::pair{0.3f, 0.2f}, std::pair{1.5f, 0.0f},
+                                                              std::pair{1.5f, 0.2f}),
+                                            ::testing::Values(Values::Sanitised, Values::Raw)),
+                         knobsName);
 
 // Columns where the float sum offset + X rounds up to a whole number for
 // some pixels and not for their neighbours, so that one lane's floor jumps by
@@ -358,8 +355,8 @@ TEST(GatherKernelFallbackTest, LanesWhoseFloorsAreNotConsecutiveMatchTheReferenc
         bool repeatEdges;
     };
     const Case cases[] = {
-        {1024 - 5, 40, 1.0f, false}, {1024 - 13, 33, 1.0f, true},   {-1024 - 9, 40, 1.0f, false},
-        {2048 - 30, 37, 2.0f, true}, {4096 - 3, 19, 4.0f, false},   {1024 - 16, 48, 1.0f, false},
+        {1024 - 5, 40, 1.0f, false}, {1024 - 13, 33, 1.0f, true}, {-1024 - 9, 40, 1.0f, false},
+        {2048 - 30, 37, 2.0f, true}, {4096 - 3, 19, 4.0f, false}, {1024 - 16, 48, 1.0f, false},
     };
     Frame frame(77, 0.0f);
     for (const Case& c : cases) {
@@ -375,8 +372,8 @@ TEST(GatherKernelFallbackTest, LanesWhoseFloorsAreNotConsecutiveMatchTheReferenc
         buffer.allocate(RenderContext{});
         frame.fill(buffer, Values::Sanitised);
         // Entries whose x offset, scaled by the radius, is the rounding one.
-        SamplePattern pattern{{offset / c.radius, 0.0f}, {-offset / c.radius, 0.5f}, {0.25f, -0.75f},
-                              {offset / c.radius, 1.0f / 3.0f}};
+        SamplePattern pattern{
+            {offset / c.radius, 0.0f}, {-offset / c.radius, 0.5f}, {0.25f, -0.75f}, {offset / c.radius, 1.0f / 3.0f}};
         RenderSettings settings;
         settings.gain = 3.0f;
         settings.mix = 1.0f;
@@ -411,14 +408,14 @@ TEST(GatherDispatchTest, PicksTheKernelFromTheProcessorAndTheOverrides) {
         L expected;
     };
     const Case cases[] = {
-        {L::Avx512, nullptr, nullptr, L::Avx512}, {L::Avx2, nullptr, nullptr, L::Avx2},
-        {L::Scalar, nullptr, nullptr, L::Scalar}, {L::Avx512, "1", nullptr, L::Scalar},
-        {L::Avx512, "1", "avx512", L::Scalar},    {L::Avx2, "0", nullptr, L::Avx2},
-        {L::Avx2, "", nullptr, L::Avx2},          {L::Avx2, "yes", nullptr, L::Avx2},
-        {L::Avx512, nullptr, "avx2", L::Avx2},    {L::Avx512, nullptr, "scalar", L::Scalar},
-        {L::Avx512, "0", "avx2", L::Avx2},        {L::Avx2, nullptr, "avx512", L::Avx2},
+        {L::Avx512, nullptr, nullptr, L::Avx512},  {L::Avx2, nullptr, nullptr, L::Avx2},
+        {L::Scalar, nullptr, nullptr, L::Scalar},  {L::Avx512, "1", nullptr, L::Scalar},
+        {L::Avx512, "1", "avx512", L::Scalar},     {L::Avx2, "0", nullptr, L::Avx2},
+        {L::Avx2, "", nullptr, L::Avx2},           {L::Avx2, "yes", nullptr, L::Avx2},
+        {L::Avx512, nullptr, "avx2", L::Avx2},     {L::Avx512, nullptr, "scalar", L::Scalar},
+        {L::Avx512, "0", "avx2", L::Avx2},         {L::Avx2, nullptr, "avx512", L::Avx2},
         {L::Scalar, nullptr, "avx512", L::Scalar}, {L::Scalar, nullptr, "avx2", L::Scalar},
-        {L::Avx512, nullptr, "AVX2", L::Avx512},  {L::Avx512, nullptr, "", L::Avx512},
+        {L::Avx512, nullptr, "AVX2", L::Avx512},   {L::Avx512, nullptr, "", L::Avx512},
         {L::Avx2, nullptr, "sse", L::Avx2},
     };
     for (const Case& c : cases) {
@@ -429,8 +426,8 @@ TEST(GatherDispatchTest, PicksTheKernelFromTheProcessorAndTheOverrides) {
 }
 
 TEST(GatherDispatchTest, SelectsForThisProcessWithinWhatTheProcessorRuns) {
-    const GatherLevel expected = chooseGatherLevel(supportedGatherLevel(), std::getenv("VESK_FORCE_SCALAR"),
-                                                   std::getenv("VESK_GATHER_LEVEL"));
+    const GatherLevel expected =
+        chooseGatherLevel(supportedGatherLevel(), std::getenv("VESK_FORCE_SCALAR"), std::getenv("VESK_GATHER_LEVEL"));
     EXPECT_EQ(selectedGatherLevel(), expected);
     EXPECT_EQ(selectedGatherLevel(), expected);  // the choice is kept
     EXPECT_LE(selectedGatherLevel(), supportedGatherLevel());

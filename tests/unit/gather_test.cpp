@@ -22,9 +22,7 @@ struct TestBuffer {
         buffer.allocate(RenderContext{});
         std::copy(values.begin(), values.end(), buffer.pixels);
     }
-    Rgba at(int32_t x, int32_t y) const {
-        return buffer.pixels[(y - buffer.y0) * buffer.width() + (x - buffer.x0)];
-    }
+    Rgba at(int32_t x, int32_t y) const { return buffer.pixels[(y - buffer.y0) * buffer.width() + (x - buffer.x0)]; }
 };
 
 // A float output view whose pixels start as garbage, read back as R, G, B, A.
@@ -64,7 +62,8 @@ RenderSettings gatherSettings(float gain, float threshold, float softness, float
 void expectNear(const std::vector<double>& got, const std::vector<double>& expected, double tolerance) {
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t k = 0; k < got.size(); ++k) {
-        EXPECT_NEAR(got[k], expected[k], tolerance * std::max(1.0, std::fabs(expected[k]))) << "channel " << "RGBA"[k];
+        EXPECT_NEAR(got[k], expected[k], tolerance * std::max(1.0, std::fabs(expected[k]))) << "channel "
+                                                                                            << "RGBA"[k];
     }
 }
 
@@ -109,8 +108,8 @@ TEST(HighlightWeightTest, FollowsTheThresholdAndSoftnessCurve) {
         {0.5f, 0.1f, 0.52f, 0.2 * 0.2 * (3.0 - 0.4)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("threshold " + std::to_string(c.threshold) + " softness " + std::to_string(c.softness) +
-                     " luma " + std::to_string(c.luma));
+        SCOPED_TRACE("threshold " + std::to_string(c.threshold) + " softness " + std::to_string(c.softness) + " luma " +
+                     std::to_string(c.luma));
         RenderSettings s;
         s.threshold = c.threshold;
         s.softness = c.softness;
@@ -133,8 +132,8 @@ TEST(SourceBufferAtTest, OutsideIsTransparentOrTheNearestEdge) {
         float on;   // red with repeatEdges on
     };
     const Case cases[] = {
-        {5, 7, 1, 1},    {7, 8, 13, 13},  {6, 8, 12, 12},                 // inside
-        {4, 7, 0, 1},    {8, 7, 0, 3},    {5, 6, 0, 1},    {6, 9, 0, 12},  // one step out
+        {5, 7, 1, 1},       {7, 8, 13, 13},    {6, 8, 12, 12},                  // inside
+        {4, 7, 0, 1},       {8, 7, 0, 3},      {5, 6, 0, 1},    {6, 9, 0, 12},  // one step out
         {-100, -100, 0, 1}, {100, 100, 0, 13}, {100, -5, 0, 3}, {2, 8, 0, 11},  // far out, corners
     };
     for (const Case& c : cases) {
@@ -155,27 +154,26 @@ TEST(GatherTest, BrightnessWeightsWithGainOne) {
     const double w16 = 68719476736.0;  // floorf(16^9 + 5) in float: 2^36, the +5 is below one ulp
     struct Case {
         std::string name;
-        float value;      // straight channel value of the probed sample
-        float reference;  // straight value of the reference sample
-        double weight;    // expected weight of the probed sample
-        double refWeight; // expected weight of the reference
+        float value;       // straight channel value of the probed sample
+        float reference;   // straight value of the reference sample
+        double weight;     // expected weight of the probed sample
+        double refWeight;  // expected weight of the reference
     };
     const Case cases[] = {
-        {"0.9 weighs 5", 0.9f, 0.0f, 5, 5},
-        {"0.95 weighs 5, not rounded up", 0.95f, 0.0f, 5, 5},
-        {"1.0 weighs 6", 1.0f, 0.0f, 6, 5},
-        {"2.0 weighs 517", 2.0f, 0.0f, 517, 5},
-        {"0 weighs 5", 0.0f, 1.0f, 5, 6},
-        {"20 weighs like 16", 20.0f, 16.0f, w16, w16},
+        {"0.9 weighs 5", 0.9f, 0.0f, 5, 5}, {"0.95 weighs 5, not rounded up", 0.95f, 0.0f, 5, 5},
+        {"1.0 weighs 6", 1.0f, 0.0f, 6, 5}, {"2.0 weighs 517", 2.0f, 0.0f, 517, 5},
+        {"0 weighs 5", 0.0f, 1.0f, 5, 6},   {"20 weighs like 16", 20.0f, 16.0f, w16, w16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The probed value sits in the first pixel's red and blue and in the
         // second pixel's green, so every channel sees one probe and one reference.
-        TestBuffer tb(0, 0, 2, 1, {Rgba{c.value, c.reference, c.value, 1.0f}, Rgba{c.reference, c.value, c.reference, 1.0f}});
+        TestBuffer tb(0, 0, 2, 1,
+                      {Rgba{c.value, c.reference, c.value, 1.0f}, Rgba{c.reference, c.value, c.reference, 1.0f}});
         FloatImage out(1, 1, 0, 0);
         const SamplePattern pattern{{0.0f, 0.0f}, {1.0f, 0.0f}};
-        GatherContext ctx{out.view, &pattern, &tb.buffer, 1.0f, 1.0f, gatherSettings(1.0f, 0.0f, 0.0f, 1.0f, 2, false), PixelView{}};
+        GatherContext ctx{
+            out.view, &pattern, &tb.buffer, 1.0f, 1.0f, gatherSettings(1.0f, 0.0f, 0.0f, 1.0f, 2, false), PixelView{}};
         gatherAll(ctx);
         const double probed = (c.weight * c.value + c.refWeight * c.reference) / (c.weight + c.refWeight);
         expectNear(out.rgba(0, 0), {probed, probed, probed, 1.0}, 1e-6);
@@ -188,7 +186,8 @@ TEST(GatherTest, BrightnessUsesStraightColourSoHalfCoverageDoesNotDimTheWeight) 
     TestBuffer tb(0, 0, 2, 1, {Rgba{1.0f, 0.0f, 0.0f, 0.5f}, Rgba{0.0f, 0.0f, 0.0f, 1.0f}});
     FloatImage out(1, 1, 0, 0);
     const SamplePattern pattern{{0.0f, 0.0f}, {1.0f, 0.0f}};
-    GatherContext ctx{out.view, &pattern, &tb.buffer, 1.0f, 1.0f, gatherSettings(1.0f, 0.0f, 0.0f, 1.0f, 2, false), PixelView{}};
+    GatherContext ctx{out.view,   &pattern, &tb.buffer, 1.0f, 1.0f, gatherSettings(1.0f, 0.0f, 0.0f, 1.0f, 2, false),
+                      PixelView{}};
     gatherAll(ctx);
     const double meanA = 0.75;
     const double r = (517.0 * 1.0) / (517.0 * 0.5 + 5.0 * 1.0) * meanA;
@@ -246,8 +245,10 @@ TEST(GatherTest, GainZeroWithoutThresholdIsThePlainMeanOfTheSamples) {
     for (bool repeat : {false, true}) {
         SCOPED_TRACE(repeat ? "repeat edges" : "transparent beyond");
         FloatImage out(5, 4, -2, 3);  // reaches past the buffer on the left and bottom
-        GatherContext ctx{out.view, &pattern, &tb.buffer, radiusX, radiusY,
-                          gatherSettings(0.0f, 0.0f, 0.5f, 1.0f, static_cast<int32_t>(pattern.size()), repeat), PixelView{}};
+        GatherContext ctx{
+            out.view,   &pattern, &tb.buffer,
+            radiusX,    radiusY,  gatherSettings(0.0f, 0.0f, 0.5f, 1.0f, static_cast<int32_t>(pattern.size()), repeat),
+            PixelView{}};
         gatherAll(ctx);
         for (int32_t j = 0; j < 4; ++j) {
             for (int32_t i = 0; i < 5; ++i) {
@@ -274,7 +275,9 @@ TEST(GatherTest, AllTransparentSamplesGiveTransparentBlack) {
     for (float threshold : {0.0f, 0.5f}) {
         SCOPED_TRACE(threshold);
         FloatImage out(3, 3, 0, 0);
-        GatherContext ctx{out.view, &pattern, &tb.buffer, 1.3f, 1.3f, gatherSettings(7.0f, threshold, 0.2f, 1.0f, 3, true), PixelView{}};
+        GatherContext ctx{out.view,   &pattern, &tb.buffer,
+                          1.3f,       1.3f,     gatherSettings(7.0f, threshold, 0.2f, 1.0f, 3, true),
+                          PixelView{}};
         gatherAll(ctx);
         for (int32_t j = 0; j < 3; ++j) {
             for (int32_t i = 0; i < 3; ++i) {
@@ -290,7 +293,8 @@ TEST(GatherTest, OffsetLandingOnAPixelReturnsThatPixel) {
     TestBuffer tb(0, 0, 5, 5, values);
     const SamplePattern pattern{{1.0f, -1.0f}};  // two pixels right, two up at radius 2
     FloatImage out(1, 1, 2, 3);
-    GatherContext ctx{out.view, &pattern, &tb.buffer, 2.0f, 2.0f, gatherSettings(3.0f, 0.0f, 0.0f, 1.0f, 1, false), PixelView{}};
+    GatherContext ctx{out.view,   &pattern, &tb.buffer, 2.0f, 2.0f, gatherSettings(3.0f, 0.0f, 0.0f, 1.0f, 1, false),
+                      PixelView{}};
     gatherAll(ctx);
     const auto got = out.rgba(0, 0);
     EXPECT_FLOAT_EQ(float(got[0]), 0.2f);
@@ -309,7 +313,9 @@ TEST(GatherTest, RepeatEdgesDecidesWhatSamplesBeyondTheBufferSee) {
     for (const Case& c : {Case{false, 0.5}, Case{true, 1.0}}) {
         SCOPED_TRACE(c.repeat);
         FloatImage out(1, 1, 0, 1);
-        GatherContext ctx{out.view, &pattern, &tb.buffer, 1.0f, 1.0f, gatherSettings(0.0f, 0.0f, 0.0f, 1.0f, 2, c.repeat), PixelView{}};
+        GatherContext ctx{out.view,   &pattern, &tb.buffer,
+                          1.0f,       1.0f,     gatherSettings(0.0f, 0.0f, 0.0f, 1.0f, 2, c.repeat),
+                          PixelView{}};
         gatherAll(ctx);
         expectNear(out.rgba(0, 0), {c.expected, c.expected, c.expected, c.expected}, 1e-6);
     }
@@ -321,7 +327,8 @@ TEST(GatherTest, ThresholdKeepsTheHighlightShare) {
     TestBuffer tb(0, 0, 2, 1, {Rgba{1.0f, 1.0f, 1.0f, 1.0f}, Rgba{0.2f, 0.2f, 0.2f, 1.0f}});
     const SamplePattern pattern{{0.0f, 0.0f}, {1.0f, 0.0f}};
     FloatImage out(1, 1, 0, 0);
-    GatherContext ctx{out.view, &pattern, &tb.buffer, 1.0f, 1.0f, gatherSettings(0.0f, 0.5f, 0.0f, 1.0f, 2, false), PixelView{}};
+    GatherContext ctx{out.view,   &pattern, &tb.buffer, 1.0f, 1.0f, gatherSettings(0.0f, 0.5f, 0.0f, 1.0f, 2, false),
+                      PixelView{}};
     gatherAll(ctx);
     const double mean = (1.0 + 0.2) / 2.0;
     expectNear(out.rgba(0, 0), {mean * 0.5, mean * 0.5, mean * 0.5, 0.5}, 1e-6);
@@ -338,7 +345,8 @@ TEST(GatherTest, MixFadesTowardTheSource) {
     }
     const SamplePattern pattern{{0.0f, 0.0f}};
     FloatImage out(2, 2, 0, 0);
-    GatherContext ctx{out.view, &pattern, &tb.buffer, 1.0f, 1.0f, gatherSettings(0.0f, 0.0f, 0.0f, 0.25f, 1, false), source.view};
+    GatherContext ctx{out.view,   &pattern, &tb.buffer, 1.0f, 1.0f, gatherSettings(0.0f, 0.0f, 0.0f, 0.25f, 1, false),
+                      source.view};
     gatherAll(ctx);
     for (int32_t j = 0; j < 2; ++j) {
         for (int32_t i = 0; i < 2; ++i) {
@@ -352,7 +360,8 @@ TEST(GatherTest, WritesOnlyItsOwnRowAtEightBits) {
     std::vector<unsigned char> bytes(3 * 20, 0xAB);  // 4 pixels + 4 bytes padding per row
     PixelView out{bytes.data(), 4, 3, 20, 0, 0, kDepth8};
     const SamplePattern pattern{{0.0f, 0.0f}};
-    GatherContext ctx{out, &pattern, &tb.buffer, 1.0f, 1.0f, gatherSettings(0.0f, 0.0f, 0.0f, 1.0f, 1, false), PixelView{}};
+    GatherContext ctx{out,        &pattern, &tb.buffer, 1.0f, 1.0f, gatherSettings(0.0f, 0.0f, 0.0f, 1.0f, 1, false),
+                      PixelView{}};
     gatherRow(ctx, 1);
     for (std::size_t k = 0; k < bytes.size(); ++k) {
         const bool inRow1 = k >= 20 && k < 36;

@@ -66,7 +66,8 @@ TEST(TilePlan, TilesCoverTheOutputExactlyOnce) {
     struct Size {
         int32_t w, h, samples;
     };
-    for (const Size& s : {Size{1, 1, 1}, Size{17, 9, 3}, Size{256, 256, 1}, Size{257, 300, 245}, Size{600, 130, 1000}}) {
+    for (const Size& s :
+         {Size{1, 1, 1}, Size{17, 9, 3}, Size{256, 256, 1}, Size{257, 300, 245}, Size{600, 130, 1000}}) {
         std::vector<int> covered(std::size_t(s.w) * s.h, 0);
         for (const TileDispatch& d : plan(s.w, s.h, s.samples)) {
             // The thread groups reach over the tile; the extra threads write nothing.

@@ -69,8 +69,7 @@ RenderSettings layerSettings(int count, float jitter, int channel) {
 }
 
 bool bitwiseEqual(const SamplePattern& p, const SamplePattern& q) {
-    return p.size() == q.size() &&
-           std::memcmp(p.data(), q.data(), p.size() * sizeof(SampleOffset)) == 0;
+    return p.size() == q.size() && std::memcmp(p.data(), q.data(), p.size() * sizeof(SampleOffset)) == 0;
 }
 
 // The pattern hash written out once more, with 64-bit products masked back
@@ -135,8 +134,8 @@ TEST(LayerPattern, OneWhitePixelGathersEverySampleInItsMirroredCell) {
         {8, 8, 5, 2, 0, 0, -0.5, -0.25, 0.25, 0.5},
         {8, 8, 7, 7, 0, 0, -1.0, -0.75, -1.0, -0.75},
         // 256 x 256: cells of 2 x 2 pixels; pixel (200, 10) is cell (100, 5).
-        {256, 256, 200, 10, 0, 0, -2.0 * (101.0 / 128 - 0.5), -2.0 * (100.0 / 128 - 0.5),
-         -2.0 * (6.0 / 128 - 0.5), -2.0 * (5.0 / 128 - 0.5)},
+        {256, 256, 200, 10, 0, 0, -2.0 * (101.0 / 128 - 0.5), -2.0 * (100.0 / 128 - 0.5), -2.0 * (6.0 / 128 - 0.5),
+         -2.0 * (5.0 / 128 - 0.5)},
         // A view whose pixel (0, 0) sits at layer (3, 1): layer pixel (4, 2).
         {8, 8, 4, 2, 3, 1, -0.25, 0.0, 0.25, 0.5},
     };
@@ -145,9 +144,8 @@ TEST(LayerPattern, OneWhitePixelGathersEverySampleInItsMirroredCell) {
         layer.fill(255, 0, 0, 0);
         layer.set(c.px - c.originX, c.py - c.originY, 255, 255, 255, 255);
         for (float jitter : {0.0f, 0.5f, 1.0f}) {
-            const SamplePattern p =
-                layerPattern(inputsFor(layer.view(c.originX, c.originY), c.width, c.height),
-                             layerSettings(200, jitter, 0));
+            const SamplePattern p = layerPattern(inputsFor(layer.view(c.originX, c.originY), c.width, c.height),
+                                                 layerSettings(200, jitter, 0));
             ASSERT_EQ(p.size(), 200u);
             const double tol = 1e-6;
             for (const SampleOffset& o : p) {
@@ -171,26 +169,21 @@ TEST(LayerPattern, LayersWithoutDensityFallBackToTheCircle) {
 
     Layer black(16, 16);
     black.fill(255, 0, 0, 0);
-    EXPECT_TRUE(bitwiseEqual(layerPattern(inputsFor(black.view(), 16, 16), layerSettings(96, 0.2f, 0)),
-                             circle));
+    EXPECT_TRUE(bitwiseEqual(layerPattern(inputsFor(black.view(), 16, 16), layerSettings(96, 0.2f, 0)), circle));
 
     Layer clear(16, 16);
     clear.fill(0, 255, 255, 255);  // colour bytes without alpha read as nothing
-    EXPECT_TRUE(bitwiseEqual(layerPattern(inputsFor(clear.view(), 16, 16), layerSettings(96, 0.2f, 1)),
-                             circle));
+    EXPECT_TRUE(bitwiseEqual(layerPattern(inputsFor(clear.view(), 16, 16), layerSettings(96, 0.2f, 1)), circle));
 
     RenderInputs none;
     EXPECT_TRUE(bitwiseEqual(layerPattern(none, layerSettings(96, 0.2f, 0)), circle));
 
     Layer white(16, 16);
     white.fill(255, 255, 255, 255);
-    EXPECT_TRUE(bitwiseEqual(layerPattern(inputsFor(white.view(), -4, 16), layerSettings(96, 0.2f, 0)),
-                             circle));
-    EXPECT_TRUE(bitwiseEqual(layerPattern(inputsFor(white.view(), 16, -1), layerSettings(96, 0.2f, 0)),
-                             circle));
+    EXPECT_TRUE(bitwiseEqual(layerPattern(inputsFor(white.view(), -4, 16), layerSettings(96, 0.2f, 0)), circle));
+    EXPECT_TRUE(bitwiseEqual(layerPattern(inputsFor(white.view(), 16, -1), layerSettings(96, 0.2f, 0)), circle));
     // The same white layer with real sizes is not the circle.
-    EXPECT_FALSE(bitwiseEqual(layerPattern(inputsFor(white.view(), 16, 16), layerSettings(96, 0.2f, 0)),
-                              circle));
+    EXPECT_FALSE(bitwiseEqual(layerPattern(inputsFor(white.view(), 16, 16), layerSettings(96, 0.2f, 0)), circle));
 
     // Through the entry point the fallback is rotated like any pattern.
     SamplePattern turned = circle;
@@ -214,8 +207,8 @@ TEST(LayerPattern, UniformLayerFollowsTargetsAndRadicalInverse) {
         for (float jitter : {0.0f, 0.6f, 1.0f}) {
             Layer layer(c.width, c.height);
             layer.fill(255, 0, 0, 0);
-            const SamplePattern p = layerPattern(inputsFor(layer.view(), c.width, c.height),
-                                                 layerSettings(c.count, jitter, 1));
+            const SamplePattern p =
+                layerPattern(inputsFor(layer.view(), c.width, c.height), layerSettings(c.count, jitter, 1));
             ASSERT_EQ(p.size(), static_cast<std::size_t>(c.count));
             const double cells = static_cast<double>(c.width) * c.height;  // one pixel per cell
             const double scale = std::max(c.width, c.height);
@@ -271,8 +264,7 @@ TEST(LayerPattern, WideAndTallLayersKeepTheirProportions) {
         layer.fill(255, 0, 0, 0);
         layer.set(0, 0, 255, 255, 255, 255);
         layer.set(c.width - 1, c.height - 1, 255, 255, 255, 255);
-        const SamplePattern p =
-            layerPattern(inputsFor(layer.view(), c.width, c.height), layerSettings(1000, 0.5f, 0));
+        const SamplePattern p = layerPattern(inputsFor(layer.view(), c.width, c.height), layerSettings(1000, 0.5f, 0));
         expectSpan(p, c.halfX, c.halfY);
     }
 }
@@ -289,8 +281,7 @@ TEST(LayerPattern, GridIsAtMost128CellsEachWay) {
         Layer layer(c.width, c.height);
         layer.fill(255, 0, 0, 0);
         layer.set(c.px, c.py, 255, 255, 255, 255);
-        const SamplePattern p =
-            layerPattern(inputsFor(layer.view(), c.width, c.height), layerSettings(64, 0.5f, 0));
+        const SamplePattern p = layerPattern(inputsFor(layer.view(), c.width, c.height), layerSettings(64, 0.5f, 0));
         // Block partition: layer column x belongs to cell floor(x * gw / W), layer row
         // y to the last grid row a with ceil(a * H / gh) <= y.
         const int col = c.px * c.gw / c.width;
@@ -392,8 +383,8 @@ TEST(LayerPattern, ZeroSizeTakesTheViewsSize) {
     layer.fill(255, 0, 0, 0);
     layer.set(0, 0, 255, 255, 255, 255);
     const RenderSettings s = layerSettings(50, 0.4f, 0);
-    EXPECT_TRUE(bitwiseEqual(layerPattern(inputsFor(layer.view(), 0, 0), s),
-                             layerPattern(inputsFor(layer.view(), 8, 8), s)));
+    EXPECT_TRUE(
+        bitwiseEqual(layerPattern(inputsFor(layer.view(), 0, 0), s), layerPattern(inputsFor(layer.view(), 8, 8), s)));
 }
 
 TEST(LayerPattern, RotationAndDeterminismThroughTheEntryPoint) {

@@ -141,7 +141,8 @@ TEST(RadiusFreeTest, HighlightCurveFadesByTheMix) {
         radiusFreeRow(output.view, source.view, passSettings(c.mix, c.threshold, c.softness), 0);
         const std::vector<double> got = output.get(0);
         for (std::size_t k = 0; k < 4; ++k) {
-            EXPECT_NEAR(got[k], c.pixel[k] * c.keep, 1e-5) << "channel " << "ARGB"[k];
+            EXPECT_NEAR(got[k], c.pixel[k] * c.keep, 1e-5) << "channel "
+                                                           << "ARGB"[k];
         }
     }
 }

@@ -37,8 +37,8 @@ struct Row {
 };
 // The aperture constants, kept apart from the module's own table.
 const Row kReferenceRows[7] = {
-    {0.0635, 0.0423, 0, 0, 0.0}, {0.8965, 0.0183, 0, 0, 0.0},  {0.3572, 0.0392, 0, 0, 0.0},
-    {0.0424, 0.0424, 5, 2, 2.0}, {0.0424, 0.0424, 3, 1, 0.23}, {0.0424, 0.0424, 5, 2, -0.18},
+    {0.0635, 0.0423, 0, 0, 0.0},  {0.8965, 0.0183, 0, 0, 0.0},  {0.3572, 0.0392, 0, 0, 0.0},
+    {0.0424, 0.0424, 5, 2, 2.0},  {0.0424, 0.0424, 3, 1, 0.23}, {0.0424, 0.0424, 5, 2, -0.18},
     {0.0424, 0.0424, 8, 3, 0.17},
 };
 
@@ -51,14 +51,10 @@ RenderSettings settingsFor(int shape, int count, float jitter, float rotation = 
     return s;
 }
 
-double lengthOf(const SampleOffset& o) {
-    return std::hypot(static_cast<double>(o.x), static_cast<double>(o.y));
-}
+double lengthOf(const SampleOffset& o) { return std::hypot(static_cast<double>(o.x), static_cast<double>(o.y)); }
 
 // Angle measured counter-clockwise with y flipped back to point up.
-double angleOf(const SampleOffset& o) {
-    return std::atan2(-static_cast<double>(o.y), static_cast<double>(o.x));
-}
+double angleOf(const SampleOffset& o) { return std::atan2(-static_cast<double>(o.y), static_cast<double>(o.x)); }
 
 // Distance of an angle from the nearest multiple of `period`.
 double offMultiple(double angle, double period) {
@@ -67,8 +63,7 @@ double offMultiple(double angle, double period) {
 }
 
 bool bitwiseEqual(const SamplePattern& p, const SamplePattern& q) {
-    return p.size() == q.size() &&
-           std::memcmp(p.data(), q.data(), p.size() * sizeof(SampleOffset)) == 0;
+    return p.size() == q.size() && std::memcmp(p.data(), q.data(), p.size() * sizeof(SampleOffset)) == 0;
 }
 
 // One sample recomputed straight from the recipe, in double, for comparison.
@@ -88,8 +83,7 @@ SampleOffset referenceSample(int shape, int n, float jitter, int i) {
     const double frac = n > 1 ? static_cast<double>(i) / (n - 1) : 0.0;
     double e = n > 1 ? frac + j1 * 0.9 / (n - 1) : 0.0;
     e = e < 0.0 ? 0.0 : (e > 1.0 ? 1.0 : e);
-    const double d = i < core ? rc * std::sqrt((j1 * 0.9 + i + 0.5) / core)
-                              : std::sqrt(u + (t - u) * e) - r.b;
+    const double d = i < core ? rc * std::sqrt((j1 * 0.9 + i + 0.5) / core) : std::sqrt(u + (t - u) * e) - r.b;
     const double h = std::fmin(0.65 / (std::sqrt(static_cast<double>(n)) * std::fmax(0.15, d)), 0.35);
     const double j2 = static_cast<float>(2.0f * (referenceDraw(w + 1) - 0.5f) * jitter);
     const double theta = j2 * h + r.c * frac + i * step;
@@ -132,7 +126,7 @@ TEST(BuiltInPattern, SamplesFollowTheRecipe) {
         int count;
         float jitter;
     };
-    const Case cases[] = {{0, 96, 0.1f}, {0, 384, 0.7f}, {1, 48, 1.0f},  {2, 192, 0.0f},
+    const Case cases[] = {{0, 96, 0.1f}, {0, 384, 0.7f}, {1, 48, 1.0f},   {2, 192, 0.0f},
                           {3, 96, 0.3f}, {4, 2, 1.0f},   {5, 1000, 0.5f}, {6, 128, 0.1f}};
     for (const Case& c : cases) {
         const SamplePattern p = builtInPattern(settingsFor(c.shape, c.count, c.jitter));
@@ -218,12 +212,10 @@ TEST(BuiltInPattern, NoOffsetLeavesTheUnitDisc) {
             for (float jitter : {0.0f, 0.1f, 0.5f, 1.0f}) {
                 for (float rotation : {0.0f, 33.0f, 90.0f, 137.5f, -200.0f, 1e6f}) {
                     RenderInputs none;
-                    const SamplePattern p =
-                        buildSamplePattern(none, settingsFor(shape, count, jitter, rotation));
+                    const SamplePattern p = buildSamplePattern(none, settingsFor(shape, count, jitter, rotation));
                     ASSERT_EQ(p.size(), static_cast<std::size_t>(count));
                     for (const SampleOffset& o : p) {
-                        ASSERT_LE(lengthOf(o), eps)
-                            << shape << " " << count << " " << jitter << " " << rotation;
+                        ASSERT_LE(lengthOf(o), eps) << shape << " " << count << " " << jitter << " " << rotation;
                     }
                 }
             }

@@ -42,15 +42,13 @@ struct OnePixel {
     }
 };
 
-std::vector<double> argb(Rgba v) {
-    return {v.a, v.r, v.g, v.b};
-}
+std::vector<double> argb(Rgba v) { return {v.a, v.r, v.g, v.b}; }
 
 struct ReadCase {
     std::string name;
     int32_t depth;
-    double stored[4];   // A, R, G, B as stored
-    double expected[4]; // A, R, G, B as read
+    double stored[4];    // A, R, G, B as stored
+    double expected[4];  // A, R, G, B as read
 };
 
 TEST(PixelAccessTest, ReadConvertsEachDepth) {
@@ -59,8 +57,14 @@ TEST(PixelAccessTest, ReadConvertsEachDepth) {
         {"8-bit transparent drops its colour", kDepth8, {0, 200, 100, 50}, {0, 0, 0, 0}},
         {"8-bit colour above alpha is kept", kDepth8, {10, 255, 20, 0}, {10.0 / 255.0, 1.0, 20.0 / 255.0, 0.0}},
         {"16-bit full alpha", kDepth16, {32768, 16384, 0, 32768}, {1.0, 0.5, 0.0, 1.0}},
-        {"16-bit colour above full range", kDepth16, {32768, 65535, 32769, 1}, {1.0, 65535.0 / 32768.0, 32769.0 / 32768.0, 1.0 / 32768.0}},
-        {"16-bit alpha above full range is clamped", kDepth16, {40000, 100, 100, 100}, {1.0, 100.0 / 32768.0, 100.0 / 32768.0, 100.0 / 32768.0}},
+        {"16-bit colour above full range",
+         kDepth16,
+         {32768, 65535, 32769, 1},
+         {1.0, 65535.0 / 32768.0, 32769.0 / 32768.0, 1.0 / 32768.0}},
+        {"16-bit alpha above full range is clamped",
+         kDepth16,
+         {40000, 100, 100, 100},
+         {1.0, 100.0 / 32768.0, 100.0 / 32768.0, 100.0 / 32768.0}},
         {"16-bit transparent", kDepth16, {0, 65535, 65535, 65535}, {0, 0, 0, 0}},
         {"float alpha above 1 is clamped", kDepthFloat, {1.5, 0.25, 2.0, -0.5}, {1.0, 0.25, 2.0, -0.5}},
         {"float non-finite colour reads 0", kDepthFloat, {0.5, kNaN, kInf, -kInf}, {0.5, 0, 0, 0}},
@@ -74,13 +78,15 @@ TEST(PixelAccessTest, ReadConvertsEachDepth) {
         if (c.depth == kDepth8) {
             px.set<uint8_t>(uint8_t(c.stored[0]), uint8_t(c.stored[1]), uint8_t(c.stored[2]), uint8_t(c.stored[3]));
         } else if (c.depth == kDepth16) {
-            px.set<uint16_t>(uint16_t(c.stored[0]), uint16_t(c.stored[1]), uint16_t(c.stored[2]), uint16_t(c.stored[3]));
+            px.set<uint16_t>(uint16_t(c.stored[0]), uint16_t(c.stored[1]), uint16_t(c.stored[2]),
+                             uint16_t(c.stored[3]));
         } else {
             px.set<float>(float(c.stored[0]), float(c.stored[1]), float(c.stored[2]), float(c.stored[3]));
         }
         const std::vector<double> got = argb(readPixel(px.view, 0, 0));
         for (int k = 0; k < 4; ++k) {
-            EXPECT_FLOAT_EQ(got[static_cast<std::size_t>(k)], c.expected[k]) << "channel " << "ARGB"[k];
+            EXPECT_FLOAT_EQ(got[static_cast<std::size_t>(k)], c.expected[k]) << "channel "
+                                                                             << "ARGB"[k];
         }
     }
 }

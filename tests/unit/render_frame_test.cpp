@@ -166,14 +166,16 @@ TEST(RenderFrame, MatchesADirectEvaluationOfTheFilter) {
         EXPECT_EQ(report.bufferBytes, 24u * 18u * 16u);  // the output's reach covers the whole source
 
         const SamplePattern pattern = buildSamplePattern(inputs, s);
-        const Reference ref{src, pattern, sanitizeSettings(s), double(gatherRadiusX(s, ctx)), double(gatherRadiusY(s, ctx))};
+        const Reference ref{src, pattern, sanitizeSettings(s), double(gatherRadiusX(s, ctx)),
+                            double(gatherRadiusY(s, ctx))};
         for (int32_t j = 0; j < 24; ++j)
             for (int32_t i = 0; i < 30; ++i) {
                 const auto expected = ref.pixel(i - 3, j - 3);
                 const float* got = out.at(i, j);
                 const float rgba[4] = {got[1], got[2], got[3], got[0]};
                 for (int ch = 0; ch < 4; ++ch)
-                    ASSERT_NEAR(rgba[ch], expected[std::size_t(ch)], 2e-4 * std::max(1.0, std::abs(expected[std::size_t(ch)])))
+                    ASSERT_NEAR(rgba[ch], expected[std::size_t(ch)],
+                                2e-4 * std::max(1.0, std::abs(expected[std::size_t(ch)])))
                         << "pixel " << i - 3 << "," << j - 3 << " channel " << ch;
             }
     }

@@ -18,8 +18,8 @@ TEST(SanitizeTest, NonFiniteBecomesZeroAndTheRestIsHeldToAMillion) {
         float unit;  // clamp01
     };
     const Case cases[] = {
-        {0.25f, 0.25f, 0.25f}, {-0.5f, -0.5f, 0.0f},     {1.5f, 1.5f, 1.0f},
-        {kNaN, 0.0f, 0.0f},    {kInf, 0.0f, 0.0f},       {-kInf, 0.0f, 0.0f},
+        {0.25f, 0.25f, 0.25f},  {-0.5f, -0.5f, 0.0f},     {1.5f, 1.5f, 1.0f},
+        {kNaN, 0.0f, 0.0f},     {kInf, 0.0f, 0.0f},       {-kInf, 0.0f, 0.0f},
         {3.0e6f, 1.0e6f, 1.0f}, {-3.0e6f, -1.0e6f, 0.0f}, {1.0e6f, 1.0e6f, 1.0f},
     };
     for (const Case& c : cases) {

@@ -59,9 +59,9 @@ TEST_F(SettingsTest, QualityChoosesTheSampleCount) {
         double custom;
         int32_t expected;
     };
-    const Case cases[] = {{1, 7, 48},   {2, 7, 96},       {3, 7, 192},     {4, 7, 384},
-                          {5, 0.9, 1},  {5, 1000.7, 1000}, {5, -5, 1},      {5, 250.99, 250},
-                          {0, 33, 33},  {6, 44, 44},       {5, std::nan(""), 1}};
+    const Case cases[] = {{1, 7, 48},  {2, 7, 96},        {3, 7, 192},         {4, 7, 384},
+                          {5, 0.9, 1}, {5, 1000.7, 1000}, {5, -5, 1},          {5, 250.99, 250},
+                          {0, 33, 33}, {6, 44, 44},       {5, std::nan(""), 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.quality << " " << c.custom);
         host.setPopup(Quality, c.quality);

@@ -187,7 +187,8 @@ BOOL WINAPI watchedDeleteObject(HGDIOBJ object) {
 class GdiWatch {
 public:
     GdiWatch()
-        : brush_(testing::loadedModule(), "GDI32.dll", "CreateSolidBrush", reinterpret_cast<void*>(&watchedCreateSolidBrush)),
+        : brush_(testing::loadedModule(), "GDI32.dll", "CreateSolidBrush",
+                 reinterpret_cast<void*>(&watchedCreateSolidBrush)),
           pen_(testing::loadedModule(), "GDI32.dll", "CreatePen", reinterpret_cast<void*>(&watchedCreatePen)),
           font_(testing::loadedModule(), "GDI32.dll", "CreateFontIndirectW",
                 reinterpret_cast<void*>(&watchedCreateFontIndirectW)),
@@ -227,8 +228,8 @@ struct ShellCall {
 };
 std::vector<ShellCall> shellCalls;
 INT_PTR shellAnswer = 0;
-HINSTANCE WINAPI answeredShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
-                                       LPCWSTR directory, INT show) {
+HINSTANCE WINAPI answeredShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
+                                       INT show) {
     shellCalls.push_back({owner, verb != nullptr ? verb : L"(null)", file != nullptr ? file : L"(null)",
                           parameters != nullptr, directory != nullptr, show});
     return reinterpret_cast<HINSTANCE>(shellAnswer);
@@ -418,7 +419,7 @@ TEST_F(AboutDialog, TitleIsBolderAndFocusStartsOnCloseWithCuesHidden) {
 struct DrawnButton {
     COLORREF corner = 0, border = 0, belowBorder = 0, fill = 0;
     int textPixels = 0, otherTextPixels = 0;  // pixels of the expected and of the other text colour
-    bool touched = false;                    // anything drawn at all
+    bool touched = false;                     // anything drawn at all
 };
 
 DrawnButton drawButton(HWND dialog, int id, UINT state, COLORREF textColor, COLORREF otherTextColor) {
@@ -563,7 +564,7 @@ TEST_F(AboutDialog, CloseCommandEndsItWithResult0AndEveryGdiObjectIsDeleted) {
         EXPECT_EQ(err, PF_Err_NONE);
     }
     std::lock_guard<std::mutex> g(gdi.lock);
-    EXPECT_EQ(gdi.fonts, 2);  // one title font per dialog
+    EXPECT_EQ(gdi.fonts, 2);                // one title font per dialog
     EXPECT_GE(gdi.brushes, 2 + 2 * 2 * 2);  // a background per dialog, two per drawn button
     EXPECT_GE(gdi.pens, 2 * 2);
     EXPECT_TRUE(gdi.live.empty()) << gdi.live.size() << " GDI objects left";
@@ -577,7 +578,8 @@ TEST_F(AboutDialog, NoBackgroundBrushMeansNoDialogAndOutOfMemory) {
     gdi.failBrushes = 1;
     std::strcpy(host.outData().return_msg, "untouched");
     bool opened = true;
-    const PF_Err err = withDialog(PF_Cmd_ABOUT, [](HWND) {}, &opened);
+    const PF_Err err = withDialog(
+        PF_Cmd_ABOUT, [](HWND) {}, &opened);
     EXPECT_FALSE(opened);
     EXPECT_EQ(err, PF_Err_OUT_OF_MEMORY);
     EXPECT_STREQ(host.outData().return_msg, "untouched");

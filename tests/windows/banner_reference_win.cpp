@@ -16,7 +16,8 @@ namespace {
 
 void check(HRESULT hr, const char* what) {
     if (SUCCEEDED(hr)) return;
-    std::fprintf(stderr, "reference decoding of the banner: %s failed (0x%08lx)\n", what, static_cast<unsigned long>(hr));
+    std::fprintf(stderr, "reference decoding of the banner: %s failed (0x%08lx)\n", what,
+                 static_cast<unsigned long>(hr));
     std::abort();
 }
 

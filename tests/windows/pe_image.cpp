@@ -133,11 +133,9 @@ PeImage readPeImage(std::span<const uint8_t> bytes) {
 
 bool isWindowsSystemDll(std::string_view name) {
     static constexpr std::string_view system[] = {
-        "kernel32.dll", "user32.dll",   "gdi32.dll",    "shell32.dll",       "ole32.dll",
-        "oleaut32.dll", "advapi32.dll", "msvcrt.dll",   "ucrtbase.dll",      "ntdll.dll",
-        "d3d11.dll",    "dxgi.dll",     "windowscodecs.dll", "comctl32.dll", "comdlg32.dll",
-        "shlwapi.dll",  "uxtheme.dll",  "dwmapi.dll",   "shcore.dll",        "bcrypt.dll",
-        "version.dll",
+        "kernel32.dll", "user32.dll",   "gdi32.dll",   "shell32.dll", "ole32.dll",  "oleaut32.dll",      "advapi32.dll",
+        "msvcrt.dll",   "ucrtbase.dll", "ntdll.dll",   "d3d11.dll",   "dxgi.dll",   "windowscodecs.dll", "comctl32.dll",
+        "comdlg32.dll", "shlwapi.dll",  "uxtheme.dll", "dwmapi.dll",  "shcore.dll", "bcrypt.dll",        "version.dll",
     };
     const std::string n = lower(name);
     if (n.starts_with("api-ms-win-") || n.starts_with("ext-ms-win-")) return n.ends_with(".dll");

@@ -86,12 +86,10 @@ TEST(ModuleFile, OnlyWindowsOwnDllsCountAsSystemDlls) {
         bool system;
     };
     const Case cases[] = {
-        {"KERNEL32.dll", true},          {"msvcrt.dll", true},
-        {"USER32.dll", true},            {"d3d11.dll", true},
-        {"WindowsCodecs.dll", true},     {"api-ms-win-crt-runtime-l1-1-0.dll", true},
-        {"libstdc++-6.dll", false},      {"libgcc_s_seh-1.dll", false},
-        {"libwinpthread-1.dll", false},  {"kernel32.dll.bak", false},
-        {"vesk_Solvane.aex", false},     {"api-ms-win-evil", false},
+        {"KERNEL32.dll", true},      {"msvcrt.dll", true},          {"USER32.dll", true},
+        {"d3d11.dll", true},         {"WindowsCodecs.dll", true},   {"api-ms-win-crt-runtime-l1-1-0.dll", true},
+        {"libstdc++-6.dll", false},  {"libgcc_s_seh-1.dll", false}, {"libwinpthread-1.dll", false},
+        {"kernel32.dll.bak", false}, {"vesk_Solvane.aex", false},   {"api-ms-win-evil", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(testing::isWindowsSystemDll(c.name), c.system) << c.name;

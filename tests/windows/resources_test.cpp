@@ -160,8 +160,7 @@ TEST(BannerResource, IsTheCommittedPngOf960By240RgbNotInterlaced) {
     ASSERT_NE(info, nullptr);
     HGLOBAL loaded = LoadResource(module, info);
     ASSERT_NE(loaded, nullptr);
-    const std::span<const uint8_t> png(static_cast<const uint8_t*>(LockResource(loaded)),
-                                       SizeofResource(module, info));
+    const std::span<const uint8_t> png(static_cast<const uint8_t*>(LockResource(loaded)), SizeofResource(module, info));
     ASSERT_EQ(png.size(), bannerPngSize);
     EXPECT_EQ(std::memcmp(png.data(), bannerPng, bannerPngSize), 0);
 

@@ -14,15 +14,15 @@
 namespace vesk::dxbc {
 
 class AssemblyError : public std::runtime_error {
- public:
-  AssemblyError(int line, const std::string& message)
-      : std::runtime_error("line " + std::to_string(line) + ": " + message), line_(line), message_(message) {}
-  int line() const { return line_; }
-  const std::string& message() const { return message_; }
+public:
+    AssemblyError(int line, const std::string& message)
+        : std::runtime_error("line " + std::to_string(line) + ": " + message), line_(line), message_(message) {}
+    int line() const { return line_; }
+    const std::string& message() const { return message_; }
 
- private:
-  int line_;
-  std::string message_;
+private:
+    int line_;
+    std::string message_;
 };
 
 Program assemble(std::string_view text);

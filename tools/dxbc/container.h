@@ -14,21 +14,21 @@
 namespace vesk::dxbc {
 
 class ContainerError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+public:
+    using std::runtime_error::runtime_error;
 };
 
 struct Chunk {
-  std::array<char, 4> tag{};
-  std::vector<std::uint8_t> data;
-  std::string tagString() const { return std::string(tag.begin(), tag.end()); }
+    std::array<char, 4> tag{};
+    std::vector<std::uint8_t> data;
+    std::string tagString() const { return std::string(tag.begin(), tag.end()); }
 };
 
 struct Container {
-  std::array<std::uint32_t, 4> checksum{};  // as stored
-  std::uint32_t version = 1;
-  std::vector<Chunk> chunks;
-  const Chunk* find(std::string_view tag) const;
+    std::array<std::uint32_t, 4> checksum{};  // as stored
+    std::uint32_t version = 1;
+    std::vector<Chunk> chunks;
+    const Chunk* find(std::string_view tag) const;
 };
 
 // Splits a container; checks the magic, sizes and offsets, not the checksum.

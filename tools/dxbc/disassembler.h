@@ -13,8 +13,8 @@
 namespace vesk::dxbc {
 
 class UnsupportedEncoding : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+public:
+    using std::runtime_error::runtime_error;
 };
 
 std::string disassemble(const Program& program);

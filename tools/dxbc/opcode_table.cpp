@@ -231,51 +231,63 @@ constexpr OpcodeInfo kOpcodes[] = {
 };
 
 struct EnumName {
-  std::uint32_t opcode;
-  std::uint32_t value;
-  std::string_view name;
+    std::uint32_t opcode;
+    std::uint32_t value;
+    std::string_view name;
 };
 
 constexpr EnumName kEnumNames[] = {
-    {92, 1, "pointlist"}, {92, 3, "linestrip"}, {92, 5, "trianglestrip"},
-    {93, 1, "point"}, {93, 2, "line"}, {93, 3, "triangle"}, {93, 6, "lineadj"}, {93, 7, "triangleadj"},
-    {149, 1, "domain_isoline"}, {149, 2, "domain_tri"}, {149, 3, "domain_quad"},
-    {150, 1, "partitioning_integer"}, {150, 2, "partitioning_pow2"},
-    {150, 3, "partitioning_fractional_odd"}, {150, 4, "partitioning_fractional_even"},
-    {151, 1, "output_point"}, {151, 2, "output_line"}, {151, 3, "output_triangle_cw"},
+    {92, 1, "pointlist"},
+    {92, 3, "linestrip"},
+    {92, 5, "trianglestrip"},
+    {93, 1, "point"},
+    {93, 2, "line"},
+    {93, 3, "triangle"},
+    {93, 6, "lineadj"},
+    {93, 7, "triangleadj"},
+    {149, 1, "domain_isoline"},
+    {149, 2, "domain_tri"},
+    {149, 3, "domain_quad"},
+    {150, 1, "partitioning_integer"},
+    {150, 2, "partitioning_pow2"},
+    {150, 3, "partitioning_fractional_odd"},
+    {150, 4, "partitioning_fractional_even"},
+    {151, 1, "output_point"},
+    {151, 2, "output_line"},
+    {151, 3, "output_triangle_cw"},
     {151, 4, "output_triangle_ccw"},
 };
 
 }  // namespace
 
 const OpcodeInfo* findOpcode(std::uint32_t opcode) {
-  for (const OpcodeInfo& info : kOpcodes) {
-    if (info.opcode == opcode) return &info;
-  }
-  return nullptr;
+    for (const OpcodeInfo& info : kOpcodes) {
+        if (info.opcode == opcode) return &info;
+    }
+    return nullptr;
 }
 
 const OpcodeInfo* findOpcode(std::string_view name) {
-  for (const OpcodeInfo& info : kOpcodes) {
-    if (info.name == name) return &info;
-  }
-  return nullptr;
+    for (const OpcodeInfo& info : kOpcodes) {
+        if (info.name == name) return &info;
+    }
+    return nullptr;
 }
 
 std::span<const OpcodeInfo> allOpcodes() { return kOpcodes; }
 
 std::string_view controlsEnumName(std::uint32_t opcode, std::uint32_t value) {
-  for (const EnumName& entry : kEnumNames) {
-    if (entry.opcode == opcode && entry.value == value) return entry.name;
-  }
-  return {};
+    for (const EnumName& entry : kEnumNames) {
+        if (entry.opcode == opcode && entry.value == value) return entry.name;
+    }
+    return {};
 }
 
 std::optional<std::uint32_t> controlsEnumValue(std::uint32_t opcode, std::string_view name) {
-  for (const EnumName& entry : kEnumNames) {
-    if (entry.opcode == opcode && entry.name == name) return entry.value;
-  }
-  return std::nullopt;
+    for (const EnumName& entry : kEnumNames) {
+        if (entry.opcode == opcode && entry.name == name) return entry.value;
+    }
+    return std::nullopt;
 }
 
 }  // namespace vesk::dxbc

@@ -17,32 +17,32 @@ namespace vesk::dxbc {
 enum class LiteralKind : std::uint8_t { Any, Float, Int };
 
 enum class Form : std::uint8_t {
-  Generic,          // name[_suffixes] operands
-  Numbers,          // operands, then the trailing words as decimal numbers
-  SystemValue,      // operand, then a system-value name word
-  InputPs,          // interpolation mode, operand[, system-value name]
-  Resource,         // dcl_resource_<dim> (<return types>) t#
-  UavTyped,         // dcl_uav_typed_<dim> (<return types>) u#
-  ConstantBuffer,   // cb#[size], immediateIndexed|dynamicIndexed
-  Sampler,          // s#, mode_default|mode_comparison|mode_mono
-  GlobalFlags,      // flag names joined by |
-  IndexableTemp,    // x#[size], components
-  ControlsEnum,     // one named value in the opcode controls
-  ControlsNumber,   // a number in the opcode controls
-  FloatWord,        // one trailing float word
-  CustomData,       // dcl_immediateConstantBuffer { ... }
-  Unsupported,
+    Generic,         // name[_suffixes] operands
+    Numbers,         // operands, then the trailing words as decimal numbers
+    SystemValue,     // operand, then a system-value name word
+    InputPs,         // interpolation mode, operand[, system-value name]
+    Resource,        // dcl_resource_<dim> (<return types>) t#
+    UavTyped,        // dcl_uav_typed_<dim> (<return types>) u#
+    ConstantBuffer,  // cb#[size], immediateIndexed|dynamicIndexed
+    Sampler,         // s#, mode_default|mode_comparison|mode_mono
+    GlobalFlags,     // flag names joined by |
+    IndexableTemp,   // x#[size], components
+    ControlsEnum,    // one named value in the opcode controls
+    ControlsNumber,  // a number in the opcode controls
+    FloatWord,       // one trailing float word
+    CustomData,      // dcl_immediateConstantBuffer { ... }
+    Unsupported,
 };
 
 struct OpcodeInfo {
-  std::string_view name;
-  std::uint32_t opcode;
-  Form form;
-  int operands;       // operand count (-1: every remaining word is an operand)
-  int trailing;       // declaration words after the operands
-  int destinations;   // leading operands that are written (mask form)
-  LiteralKind literals;
-  bool testBoolean;   // _z / _nz
+    std::string_view name;
+    std::uint32_t opcode;
+    Form form;
+    int operands;      // operand count (-1: every remaining word is an operand)
+    int trailing;      // declaration words after the operands
+    int destinations;  // leading operands that are written (mask form)
+    LiteralKind literals;
+    bool testBoolean;  // _z / _nz
 };
 
 const OpcodeInfo* findOpcode(std::uint32_t opcode);

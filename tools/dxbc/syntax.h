@@ -26,18 +26,18 @@ bool bracketsEveryIndex(std::uint32_t type);
 // The component count and selection an operand of this register file gets
 // when written with these component letters ("" when none) in this role.
 struct Shape {
-  std::uint32_t components = kComponents4;
-  Selection selection = Selection::Mask;
-  std::uint32_t selectionBits = 0;
-  bool operator==(const Shape&) const = default;
+    std::uint32_t components = kComponents4;
+    Selection selection = Selection::Mask;
+    std::uint32_t selectionBits = 0;
+    bool operator==(const Shape&) const = default;
 };
 Shape shapeFor(std::uint32_t type, Role role, std::string_view letters);
 
 // Literals: "1.5", "-2", "0x3f800000". Returns nullopt for malformed text.
 std::string formatLiteral(std::uint32_t bits, LiteralKind kind);
 struct ParsedLiteral {
-  std::uint32_t bits = 0;
-  bool plainInteger = false;  // written without a decimal point, exponent or 0x
+    std::uint32_t bits = 0;
+    bool plainInteger = false;  // written without a decimal point, exponent or 0x
 };
 std::optional<ParsedLiteral> parseLiteral(std::string_view text);
 

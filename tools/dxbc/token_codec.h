@@ -15,8 +15,8 @@
 namespace vesk::dxbc {
 
 class DecodeError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+public:
+    using std::runtime_error::runtime_error;
 };
 
 std::vector<std::uint32_t> encodeProgram(const Program& program);
