@@ -71,4 +71,15 @@ RenderedFrame renderLayer(EffectHost& effect, const hostsim::FrameState& frame, 
                            : renderSmartPath(effect, frame, layer, request);
 }
 
+Image& placedLikeSource(RenderedFrame& rendered, const Image& source) {
+    Image& out = rendered.image;
+    out.left = rendered.left;
+    out.top = rendered.top;
+    out.layerWidth = source.layerWidth;
+    out.layerHeight = source.layerHeight;
+    out.fileX = source.fileX;
+    out.fileY = source.fileY;
+    return out;
+}
+
 }  // namespace vesk::cli

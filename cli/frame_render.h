@@ -33,4 +33,8 @@ struct RenderedFrame {
 // may render at once on different threads.
 RenderedFrame renderLayer(EffectHost& effect, const hostsim::FrameState& frame, const FrameRequest& request);
 
+// The rendered picture, placed in the source's layer coordinates and file
+// windows, as it is written out.
+Image& placedLikeSource(RenderedFrame& rendered, const Image& source);
+
 }  // namespace vesk::cli

@@ -140,13 +140,7 @@ int renderStill(const ParsedArgs& args, const std::string& inPath, const std::st
         }
     }
     if (showProgress) std::fputc('\n', stderr);
-    Image& out = rendered.image;
-    out.left = rendered.left;
-    out.top = rendered.top;
-    out.layerWidth = source.layerWidth;
-    out.layerHeight = source.layerHeight;
-    out.fileX = source.fileX;
-    out.fileY = source.fileY;
+    const Image& out = placedLikeSource(rendered, source);
     writeImage(outPath, out, request.depth == 0 ? 8 : 16);
     if (showProgress)
         std::fprintf(stderr, "solvane: wrote %s (%d x %d, layer at %d, %d, rendered at %s)\n", outPath.c_str(),

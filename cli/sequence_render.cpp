@@ -180,14 +180,7 @@ void renderOne(EffectHost& effect, const SequenceJob& job, const hostsim::FrameS
         state.time = A_long(frame);
         EffectHost::apply(job.controls.at(job.rampSpan.position(frame)), state);
         RenderedFrame rendered = renderLayer(effect, state, request);
-        Image& out = rendered.image;
-        out.left = rendered.left;
-        out.top = rendered.top;
-        out.layerWidth = source.layerWidth;
-        out.layerHeight = source.layerHeight;
-        out.fileX = source.fileX;
-        out.fileY = source.fileY;
-        writeImage(outName, out, request.depth == 0 ? 8 : 16);
+        writeImage(outName, placedLikeSource(rendered, source), request.depth == 0 ? 8 : 16);
         batch.written(slot);
     } catch (const EffectError& e) {
         if (e.code() == PF_Interrupt_CANCEL)

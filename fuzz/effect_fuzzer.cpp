@@ -28,6 +28,7 @@
 #include "fuzz/byte_reader.h"
 #include "host/exports.h"
 #include "hostsim/host.h"
+#include "tests/module/param_positions.h"
 
 namespace {
 
@@ -41,22 +42,8 @@ using vesk::hostsim::World;
     std::abort();
 }
 
-// Parameter positions as stored projects have them.
-enum : int {
-    kQuality = 2,
-    kCustomSamples = 3,
-    kProcessing = 4,
-    kRepeatEdges = 5,
-    kRadius = 6,
-    kGain = 7,
-    kThreshold = 8,
-    kSoftness = 9,
-    kShape = 10,
-    kShapeChannel = 12,
-    kJitter = 13,
-    kRotation = 14,
-    kMix = 15,
-};
+// Parameter positions as stored projects have them, as the scenarios state them.
+using namespace vesk::testing;
 constexpr int kSliders[] = {kCustomSamples, kRadius, kGain, kThreshold, kSoftness, kJitter, kMix};
 constexpr int kPopups[] = {kQuality, kProcessing, kShape, kShapeChannel};
 

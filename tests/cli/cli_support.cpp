@@ -265,4 +265,14 @@ Exr readExr(const std::string& path) {
     return exr;
 }
 
+Png opaquePng(int stride, int32_t w, int32_t h) {
+    Png png;
+    png.width = w;
+    png.height = h;
+    png.channels = 3;
+    png.samples.assign(std::size_t(w * h * 3), 0);
+    for (std::size_t i = 0; i < png.samples.size(); ++i) png.samples[i] = uint16_t((i * std::size_t(stride)) % 256);
+    return png;
+}
+
 }  // namespace vesk::clitest

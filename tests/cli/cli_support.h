@@ -51,6 +51,9 @@ struct Png {
     }
 };
 void writePng(const std::string& path, const Png& png);
+// An opaque 8-bit RGB picture whose samples step by `stride` (mod 256), so
+// that neighbouring pixels differ.
+Png opaquePng(int stride, int32_t w, int32_t h);
 Png readPng(const std::string& path);  // any PNG, returned as stored (no transforms but 16-bit byte order)
 
 // An OpenEXR file's R, G, B, A as floats (premultiplied by convention), and

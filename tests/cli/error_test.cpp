@@ -12,16 +12,6 @@
 namespace vesk::clitest {
 namespace {
 
-Png opaquePng(int32_t w, int32_t h) {
-    Png png;
-    png.width = w;
-    png.height = h;
-    png.channels = 3;
-    png.samples.assign(std::size_t(w * h * 3), 0);
-    for (std::size_t i = 0; i < png.samples.size(); ++i) png.samples[i] = uint16_t((i * 37) % 256);
-    return png;
-}
-
 // A PNG that is only its signature, a header claiming width x height RGBA
 // at 16 bits, and the first data chunk with nothing but a zlib header: the
 // file ends where the pixels would begin.
@@ -65,7 +55,7 @@ std::string headerOnlyPng(uint32_t width, uint32_t height) {
 class Failures : public ::testing::Test {
 protected:
     void SetUp() override {
-        writePng(dir.file("in.png"), opaquePng(40, 30));
+        writePng(dir.file("in.png"), opaquePng(37, 40, 30));
         writeText(dir.file("notes.txt"), "not a picture\n");
         const std::string good = readText(dir.file("in.png"));
         writeText(dir.file("cut.png"), good.substr(0, good.size() / 2));

@@ -10,19 +10,9 @@
 namespace vesk::clitest {
 namespace {
 
-Png opaquePng(int32_t w, int32_t h) {
-    Png png;
-    png.width = w;
-    png.height = h;
-    png.channels = 3;
-    png.samples.assign(std::size_t(w * h * 3), 0);
-    for (std::size_t i = 0; i < png.samples.size(); ++i) png.samples[i] = uint16_t((i * 53) % 256);
-    return png;
-}
-
 class Presets : public ::testing::Test {
 protected:
-    void SetUp() override { writePng(dir.file("in.png"), opaquePng(20, 16)); }
+    void SetUp() override { writePng(dir.file("in.png"), opaquePng(53, 20, 16)); }
     Png renderWith(const std::vector<std::string>& options) {
         std::vector<std::string> args = {"render", dir.file("in.png"), dir.file("out.png")};
         args.insert(args.end(), options.begin(), options.end());
