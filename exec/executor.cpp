@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/module_pin.h"
 #include "core/process_exit.h"
 
 namespace vesk {
@@ -208,7 +209,13 @@ std::shared_ptr<Executor> sharedExecutor() {
     SharedHolder& holder = sharedHolder();
     std::lock_guard<std::mutex> guard(holder.mutex);
     if (!holder.executor) {
-        holder.executor = std::make_shared<Executor>(std::thread::hardware_concurrency(), holder.workers);
+        // The pool pins the module until the pool itself is gone.
+        auto pin = std::make_shared<ModulePin>();
+        holder.executor = std::shared_ptr<Executor>(new Executor(std::thread::hardware_concurrency(), holder.workers),
+                                                    [pin](Executor* pool) mutable {
+                                                        delete pool;
+                                                        pin.reset();
+                                                    });
     }
     return holder.executor;
 }
