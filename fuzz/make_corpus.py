@@ -216,11 +216,28 @@ def write(directory, files):
             f.write(data)
 
 
+def dxbc_container_seeds():
+    # The reference containers the shader tool's tests read.
+    folder = os.path.join(HERE, "..", "tests", "data", "dxbc")
+    return {name: open(os.path.join(folder, name), "rb").read()
+            for name in sorted(os.listdir(folder)) if name.endswith(".dxbc")}
+
+
+def dxbc_assembler_seeds():
+    # The gather shader itself, and the test's program with a bad register.
+    seeds = {}
+    for name, path in (("gather", ("gpu", "shaders", "gather.asm")), ("bad-register", ("tests", "dxbc", "bad_register.asm"))):
+        seeds[name] = open(os.path.join(HERE, "..", *path), "rb").read()
+    return seeds
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     out = sys.argv[1]
     corpora = {
+        "dxbc_container": dxbc_container_seeds(),
+        "dxbc_assembler": dxbc_assembler_seeds(),
         "effect": effect_seeds(),
         "image_reader": dict(png_seeds(), **exr_seeds()),
         "options": options_seeds(),

@@ -1,0 +1,39 @@
+// The shader assembler on any text: an AssemblyError or a program that encodes and decodes back to itself
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "tools/dxbc/assembler.h"
+#include "tools/dxbc/shader_container.h"
+#include "tools/dxbc/token_codec.h"
+
+namespace {
+
+using namespace vesk::dxbc;
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "dxbc assembler fuzzer: %s\n", what.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    Program program;
+    try {
+        program = assemble(std::string_view(reinterpret_cast<const char*>(data), size));
+    } catch (const AssemblyError&) {
+        return 0;
+    }
+    try {
+        const Program decoded = decodeProgram(encodeProgram(program));
+        if (!(decoded.instructions == program.instructions)) fail("an assembled program changed on a round trip");
+        (void)buildComputeContainer(program);
+    } catch (const DecodeError& e) {
+        fail(std::string("an assembled program does not decode: ") + e.what());
+    }
+    return 0;
+}
