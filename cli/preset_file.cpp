@@ -218,8 +218,9 @@ ParsedArgs readPreset(const std::string& path) {
     std::set<std::string> seen;
     const std::vector<ControlDescription> controls = controlDescriptions(ControlSet::All);
     for (const auto& [key, value] : PresetParser(text, path).object()) {
+        const std::string& name = key;  // a structured binding cannot be captured before C++20's fix in clang 16
         const auto control =
-            std::find_if(controls.begin(), controls.end(), [&](const ControlDescription& c) { return c.name == key; });
+            std::find_if(controls.begin(), controls.end(), [&](const ControlDescription& c) { return c.name == name; });
         if (control == controls.end()) {
             std::string known;
             for (const ControlDescription& c : controls) known += (known.empty() ? "" : ", ") + c.name;

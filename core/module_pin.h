@@ -17,7 +17,7 @@ public:
     ModulePin& operator=(const ModulePin&) = delete;
 
 private:
-    void* module_ = nullptr;
+    [[maybe_unused]] void* module_ = nullptr;  // only the Windows pin holds a module
 };
 
 }  // namespace vesk

@@ -37,16 +37,21 @@ for t in "${targets[@]}"; do
   [ -f "fuzz/$t.dict" ] && dict=(-dict="fuzz/$t.dict")
   mkdir -p "build-fuzz/corpus/$t"
   printf '\n==== fuzz %s: seeds and regressions\n' "$t"
+  # The fuzzer's own status decides; grep only trims its output.
+  set +e
   "$fuzzer" -runs=0 -timeout=30 -rss_limit_mb=2560 "${dict[@]}" \
-    -artifact_prefix=build-fuzz/artifacts/ "build-fuzz/seeds/$t" 2>&1 | grep -E '^#|ERROR|SUMMARY|fuzzer:' || true
+    -artifact_prefix=build-fuzz/artifacts/ "build-fuzz/seeds/$t" 2>&1 | grep -E '^#|ERROR|SUMMARY|fuzzer:'
   status=${PIPESTATUS[0]}
+  set -e
   [ "$status" -eq 0 ] || exit "$status"
   if [ "$seconds" -gt 0 ]; then
     printf '==== fuzz %s: %s s\n' "$t" "$seconds"
+    set +e
     "$fuzzer" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 "${dict[@]}" \
       -artifact_prefix=build-fuzz/artifacts/ "build-fuzz/corpus/$t" "build-fuzz/seeds/$t" 2>&1 |
-      grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|ERROR|SUMMARY|fuzzer:|stat::(number_of_executed_units|average_exec_per_sec)|Test unit written' || true
+      grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|ERROR|SUMMARY|fuzzer:|stat::(number_of_executed_units|average_exec_per_sec)|Test unit written'
     status=${PIPESTATUS[0]}
+    set -e
     [ "$status" -eq 0 ] || exit "$status"
   fi
 done
