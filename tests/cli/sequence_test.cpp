@@ -196,7 +196,12 @@ TEST_F(Sequences, SkipExistingResumesAnInterruptedBatch) {
     const std::vector<int> frames = {1, 2, 3, 4, 5, 6};
     writeFrames(frames, 40, 30);
     const std::vector<std::string> options = {"--radius", "4", "--band-rows", "2"};
-    const RunResult first = render("in.%04d.png", "out.%04d.png", options, {{"SOLVANE_ABORT_AFTER_POLLS", "600"}});
+    // One frame at a time, so that the polls before the abort are the same in
+    // every run: frames in flight share the host's poll count, and two frames
+    // halfway through each when it runs out would leave none finished.
+    std::vector<std::string> interrupted = options;
+    interrupted.insert(interrupted.end(), {"--threads", "1"});
+    const RunResult first = render("in.%04d.png", "out.%04d.png", interrupted, {{"SOLVANE_ABORT_AFTER_POLLS", "600"}});
     EXPECT_EQ(first.status, 130) << first.err;
     EXPECT_NE(first.err.find("(cancelled)"), std::string::npos) << first.err;
     EXPECT_FALSE(hasTemporaryFile(dir));
