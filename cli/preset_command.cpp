@@ -24,9 +24,9 @@ std::string presetHelp() {
 }
 
 int presetCommand(const std::vector<std::string>& words) {
-    std::vector<OptionSpec> specs = controlOptionSpecs(ControlSet::All);
-    specs.push_back({"preset", true});
-    const ParsedArgs commandLine = parseArguments(words, specs);
+    std::vector<OptionSpec> accepted = controlOptionSpecs(ControlSet::All);
+    accepted.push_back({"preset", true});
+    const ParsedArgs commandLine = parseArguments(words, accepted);
     if (commandLine.help) {
         std::fputs(presetHelp().c_str(), stdout);
         return 0;

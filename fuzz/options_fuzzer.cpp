@@ -43,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             words.back().push_back(char(data[i]));
     }
     const ControlSet set = !words.empty() && words[0] == "pattern" ? ControlSet::Pattern : ControlSet::All;
-    std::vector<OptionSpec> specs = controlOptionSpecs(set);
-    for (const char* extra : {"depth", "path", "band-rows", "format", "samples-out"}) specs.push_back({extra, true});
-    specs.push_back({"crop", false});
+    std::vector<OptionSpec> accepted = controlOptionSpecs(set);
+    for (const char* extra : {"depth", "path", "band-rows", "format", "samples-out"}) accepted.push_back({extra, true});
+    accepted.push_back({"crop", false});
     try {
-        const ParsedArgs args = parseArguments(words, specs);
+        const ParsedArgs args = parseArguments(words, accepted);
         checkValues(readEffectValues(args, set));
         if (auto b = args.get("band-rows")) {
             const int64_t n = parseInteger("band-rows", *b, 1, 1 << 30);
