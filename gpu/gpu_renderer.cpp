@@ -102,7 +102,9 @@ GpuRenderer::GpuRenderer() {
 
     D3D11_QUERY_DESC query{};
     query.Query = D3D11_QUERY_EVENT;
-    checkHresult(device->CreateQuery(&query, completionQuery.GetAddressOf()), "Completion query creation failed");
+    Com<ID3D11Query> first;
+    checkHresult(device->CreateQuery(&query, first.GetAddressOf()), "Completion query creation failed");
+    spareQueries.push_back(std::move(first));
 
     // Without the timer the back-off sleeps instead.
     waitTimer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
@@ -111,7 +113,8 @@ GpuRenderer::GpuRenderer() {
 
 GpuRenderer::~GpuRenderer() {
     if (waitTimer != nullptr) CloseHandle(waitTimer);
-    completionQuery.Reset();
+    queuedPieces.clear();
+    spareQueries.clear();
     outputView.Reset();
     inputView.Reset();
     readbackTexture.Reset();

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "gpu/gpu_backend.h"
 
@@ -37,8 +39,12 @@ public:
     // Makes the size-bound textures and views match; reuses them when the
     // four sizes are unchanged.
     void ensureTargets(int32_t inputWidth, int32_t inputHeight, int32_t outputWidth, int32_t outputHeight);
-    // Marks the end of the submitted work and waits for the GPU to pass it
-    // (at most 5 s); false when the host asked to stop.
+    // Marks the end of a piece of submitted work (a dispatch, the copy), so
+    // that waits can see the GPU progress through the queue.
+    void markQueuedPiece();
+    // Waits for every queued piece, those an aborted frame left behind too;
+    // false when the host asked to stop. Throws GPUError when no piece has
+    // finished for kGpuStallLimit.
     bool waitForGpu(const RenderContext& context);
 #endif
 
@@ -62,7 +68,10 @@ private:
     Com<ID3D11Texture2D> readbackTexture;
     Com<ID3D11ShaderResourceView> inputView;
     Com<ID3D11UnorderedAccessView> outputView;
-    Com<ID3D11Query> completionQuery;
+    // One event query per queued piece, oldest first, and the finished ones
+    // kept for reuse.
+    std::deque<Com<ID3D11Query>> queuedPieces;
+    std::vector<Com<ID3D11Query>> spareQueries;
     int32_t inputWidth = 0;
     int32_t inputHeight = 0;
     int32_t outputWidth = 0;

@@ -9,6 +9,7 @@
 #include "exec/executor.h"
 #include "gpu/gpu_error.h"
 #include "gpu/gpu_renderer.h"
+#include "gpu/queued_work.h"
 #include "gpu/readback_row.h"
 #include "gpu/shader_constants.h"
 #include "gpu/tile_plan.h"
@@ -16,7 +17,6 @@
 namespace vesk {
 namespace {
 
-constexpr auto kWaitLimit = std::chrono::nanoseconds(5000000000LL);
 constexpr int kYieldsBeforeSleeping = 8;
 constexpr LONGLONG kTimedSleep = -2500;  // 250 microseconds, relative, in 100 ns units
 
@@ -93,30 +93,53 @@ void GpuRenderer::ensureTargets(int32_t iw, int32_t ih, int32_t ow, int32_t oh) 
     outputHeight = oh;
 }
 
+void GpuRenderer::markQueuedPiece() {
+    Com<ID3D11Query> query;
+    if (!spareQueries.empty()) {
+        query = std::move(spareQueries.back());
+        spareQueries.pop_back();
+    } else {
+        D3D11_QUERY_DESC desc{};
+        desc.Query = D3D11_QUERY_EVENT;
+        checkHresult(device->CreateQuery(&desc, query.GetAddressOf()), "Completion query creation failed");
+    }
+    context->End(query.Get());
+    queuedPieces.push_back(std::move(query));
+}
+
 bool GpuRenderer::waitForGpu(const RenderContext& renderContext) {
-    context->End(completionQuery.Get());
     context->Flush();
-    const auto start = std::chrono::steady_clock::now();
-    int attempt = 0;
-    HRESULT hr = context->GetData(completionQuery.Get(), nullptr, 0, D3D11_ASYNC_GETDATA_DONOTFLUSH);
-    while (hr != S_OK) {
+    QueuedWorkProbe probe;
+    probe.retireOldestIfFinished = [this] {
+        const HRESULT hr = context->GetData(queuedPieces.front().Get(), nullptr, 0, D3D11_ASYNC_GETDATA_DONOTFLUSH);
         if (FAILED(hr)) throw GPUError(int32_t(hr), "GPU completion failed");
-        // Work already submitted finishes on its own.
-        if (renderContext.aborted()) return false;
-        if (std::chrono::steady_clock::now() - start > kWaitLimit)
-            throw GPUError(kGpuErrorDeviceHung, "GPU work exceeded the bounded wait");
+        if (hr != S_OK) return false;
+        spareQueries.push_back(std::move(queuedPieces.front()));
+        queuedPieces.pop_front();
+        return true;
+    };
+    probe.aborted = [&renderContext] { return renderContext.aborted(); };
+    probe.pause = [this](int attempt) {
         if (attempt < kYieldsBeforeSleeping) {
             SwitchToThread();
-        } else {
-            LARGE_INTEGER due;
-            due.QuadPart = kTimedSleep;
-            if (waitTimer != nullptr && SetWaitableTimer(waitTimer, &due, 0, nullptr, nullptr, FALSE))
-                WaitForSingleObject(waitTimer, INFINITE);
-            else
-                Sleep(1);
+            return;
         }
-        ++attempt;
-        hr = context->GetData(completionQuery.Get(), nullptr, 0, D3D11_ASYNC_GETDATA_DONOTFLUSH);
+        LARGE_INTEGER due;
+        due.QuadPart = kTimedSleep;
+        if (waitTimer != nullptr && SetWaitableTimer(waitTimer, &due, 0, nullptr, nullptr, FALSE))
+            WaitForSingleObject(waitTimer, INFINITE);
+        else
+            Sleep(1);
+    };
+    probe.now = [] { return std::chrono::steady_clock::now(); };
+    std::size_t pieces = queuedPieces.size();
+    switch (waitForQueuedWork(pieces, probe)) {
+        case QueuedWorkWait::stalled:
+            throw GPUError(kGpuErrorDeviceHung, "GPU work exceeded the bounded wait");
+        case QueuedWorkWait::aborted:
+            return false;
+        case QueuedWorkWait::finished:
+            break;
     }
     return !renderContext.aborted();
 }
@@ -154,6 +177,7 @@ bool GpuRenderer::renderGpu(const SourceBuffer& buffer, const RenderInputs& inpu
         placeTile(settings, d);
         context->UpdateSubresource(settingsBuffer.Get(), 0, nullptr, &settings, 0, 0);
         context->Dispatch(d.groupsX, d.groupsY, 1);
+        markQueuedPiece();
         if (report != nullptr) {
             report->dispatchCount += 1;
             report->maxDispatchWork = std::max(report->maxDispatchWork, d.work);
@@ -168,6 +192,7 @@ bool GpuRenderer::renderGpu(const SourceBuffer& buffer, const RenderInputs& inpu
     context->CSSetUnorderedAccessViews(0, 1, &noTarget, nullptr);
 
     context->CopyResource(readbackTexture.Get(), outputTexture.Get());
+    markQueuedPiece();
     if (!waitForGpu(renderContext)) return false;
 
     bool result = false;
