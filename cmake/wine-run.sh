@@ -19,6 +19,11 @@ if [ ! -e "$prefix/.vesk-ready" ]; then
     if [ ! -e "$prefix/.vesk-ready" ]; then
       rm -rf "$prefix"
       wineboot --init >/dev/null 2>&1
+      # Direct3D runs on wined3d here, whose command-stream thread Wine 8.0
+      # was seen to leave a Map waiting forever (the caller spinning in
+      # wined3d_cs_mt_finish on the map queue while the command thread sat
+      # idle). Run wined3d's commands on the calling thread instead.
+      wine reg add 'HKCU\Software\Wine\Direct3D' /v csmt /t REG_DWORD /d 0 /f >/dev/null 2>&1
       wineserver --wait
       touch "$prefix/.vesk-ready"
     fi
