@@ -22,10 +22,10 @@ void BM_SmartRenderFrame(benchmark::State& state) {
         state.SkipWithError("set-up failed");
         return;
     }
-    host.setPopup(Quality, 2);
-    host.setSlider(Radius, 15);
-    host.setSlider(HighlightGain, 4);
-    host.setSlider(LumaThreshold, 60);
+    host.setPopup(hostIndex(ParamIndex::Quality), 2);
+    host.setSlider(hostIndex(ParamIndex::Radius), 15);
+    host.setSlider(hostIndex(ParamIndex::HighlightGain), 4);
+    host.setSlider(hostIndex(ParamIndex::LumaThreshold), 60);
     World input(1920, 1080, bits == 32 ? 2 : 0);
     // A night street: dark gradient with scattered lights.
     std::srand(7);

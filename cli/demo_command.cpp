@@ -17,6 +17,7 @@
 #include "cli/threads_option.h"
 #include "cli/world_convert.h"
 #include "core/param_index.h"
+#include "core/render_settings.h"
 
 namespace vesk::cli {
 namespace {
@@ -71,7 +72,7 @@ void drawSheet(const std::vector<Panel>& panels, const Image& heart, const std::
     sheet.text(kGutter, 14, "VESK_SOLVANE  BOKEH APERTURES", kTextScale, kLabel);
     char settings[96];
     std::snprintf(settings, sizeof settings, "RADIUS %g  GAIN %g  %s  32-BIT FLOAT", kRadius, kGain,
-                  choiceLabel(Quality, kQuality).c_str());
+                  choiceLabel(ParamIndex::Quality, kQuality).c_str());
     sheet.text(width - kGutter - Canvas::textWidth(settings, kTextScale), 14, settings, kTextScale, kDim);
     for (std::size_t n = 0; n < panels.size(); ++n) {
         const int32_t col = int32_t(n) % kColumns;
@@ -164,12 +165,12 @@ int demoCommand(const std::vector<std::string>& words) {
     const std::size_t shapes = shapeNames().size();
     for (std::size_t s = 0; s < shapes; ++s) {
         const int32_t popup = int32_t(s) + 1;
-        host.setPopup(Shape, popup);
+        host.setPopup(hostIndex(ParamIndex::Shape), popup);
         FrameRequest request;
         request.depth = 2;
         request.bandRows = kPanelHeight;
         const RenderedFrame frame = renderLayer(effect, host.frameState(), request);
-        const bool layer = popup == kShapePopupCustomLayer;
+        const bool layer = shapeFromPopup(popup) == Shape::customLayer;
         panels.push_back(
             {shapeLabel(popup), layer ? "HEART" : "--SHAPE " + std::string(shapeNames()[s]), forDisplay(frame.image)});
         if (progress) std::fprintf(stderr, "\rsolvane: rendered %zu of %zu shapes", s + 1, shapes);
@@ -184,13 +185,13 @@ int demoCommand(const std::vector<std::string>& words) {
         std::printf("  1  Source: the synthetic night scene, no effect\n");
         for (std::size_t s = 0; s < shapes; ++s) {
             std::string label = shapeLabel(int32_t(s) + 1);
-            if (int32_t(s) + 1 == kShapePopupCustomLayer) label += ", a heart drawn by the tool";
+            if (shapeFromPopup(int32_t(s) + 1) == Shape::customLayer) label += ", a heart drawn by the tool";
             std::printf("  %zu  %-40s --shape %s\n", s + 2, label.c_str(), std::string(shapeNames()[s]).c_str());
         }
         std::printf(
             "All at radius %g, highlight gain %g, quality %s, 32-bit float, Repeat Edge Pixels on;\n"
             "values above 1 are rolled off towards white for display.\n",
-            kRadius, kGain, choiceLabel(Quality, kQuality).c_str());
+            kRadius, kGain, choiceLabel(ParamIndex::Quality, kQuality).c_str());
     }
     return 0;
 }

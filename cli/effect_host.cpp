@@ -42,26 +42,26 @@ void writeValues(const EffectValues& v, ParamOf param) {
     auto popup = [&](ParamIndex index, const std::optional<int32_t>& value) {
         if (value) param(index).u.pd.value = *value;
     };
-    slider(Radius, v.radius);
-    slider(HighlightGain, v.gain);
-    slider(LumaThreshold, v.threshold);
-    slider(LumaSoftness, v.softness);
-    slider(SamplingJitter, v.jitter);
-    slider(EffectMix, v.mix);
-    slider(CustomSamples, v.samples);
-    popup(Quality, v.quality);
-    popup(Processing, v.processing);
-    popup(Shape, v.shape);
-    popup(ShapeChannel, v.shapeChannel);
-    if (v.repeatEdges) param(RepeatEdges).u.bd.value = *v.repeatEdges ? 1 : 0;
+    slider(ParamIndex::Radius, v.radius);
+    slider(ParamIndex::HighlightGain, v.gain);
+    slider(ParamIndex::LumaThreshold, v.threshold);
+    slider(ParamIndex::LumaSoftness, v.softness);
+    slider(ParamIndex::SamplingJitter, v.jitter);
+    slider(ParamIndex::EffectMix, v.mix);
+    slider(ParamIndex::CustomSamples, v.samples);
+    popup(ParamIndex::Quality, v.quality);
+    popup(ParamIndex::Processing, v.processing);
+    popup(ParamIndex::Shape, v.shape);
+    popup(ParamIndex::ShapeChannel, v.shapeChannel);
+    if (v.repeatEdges) param(ParamIndex::RepeatEdges).u.bd.value = *v.repeatEdges ? 1 : 0;
     // The host keeps angles in 16.16 fixed point.
-    if (v.rotation) param(SamplingRotation).u.ad.value = PF_Fixed(std::lround(*v.rotation * 65536.0));
+    if (v.rotation) param(ParamIndex::SamplingRotation).u.ad.value = PF_Fixed(std::lround(*v.rotation * 65536.0));
 }
 
 }  // namespace
 
 void EffectHost::apply(const EffectValues& v) {
-    writeValues(v, [&](ParamIndex index) -> PF_ParamDef& { return host_->param(index); });
+    writeValues(v, [&](ParamIndex index) -> PF_ParamDef& { return host_->param(hostIndex(index)); });
 }
 
 void EffectHost::apply(const EffectValues& v, hostsim::FrameState& frame) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "core/param_index.h"
+#include "core/render_settings.h"
 #include "params/param_table.h"
 
 namespace vesk::cli {
@@ -34,20 +35,20 @@ const std::vector<std::string_view> kChannels = {"luminance", "alpha"};
 
 const std::vector<ControlOption>& controlOptions() {
     static const std::vector<ControlOption> options = {
-        {"radius", Radius, Kind::Slider, "pixels", nullptr, false},
-        {"gain", HighlightGain, Kind::Slider, "", nullptr, false},
-        {"threshold", LumaThreshold, Kind::Slider, "percent", nullptr, false},
-        {"softness", LumaSoftness, Kind::Slider, "percent", nullptr, false},
-        {"quality", Quality, Kind::Popup, "", &kQuality, true},
-        {"samples", CustomSamples, Kind::WholeSlider, "samples", nullptr, true},
-        {"processing", Processing, Kind::Popup, "", &kProcessing, false},
-        {"shape", Shape, Kind::Popup, "", &kShapes, true},
-        {"shape-layer", ShapeLayer, Kind::Path, "PNG or EXR picture of the aperture (with --shape layer)", nullptr,
+        {"radius", ParamIndex::Radius, Kind::Slider, "pixels", nullptr, false},
+        {"gain", ParamIndex::HighlightGain, Kind::Slider, "", nullptr, false},
+        {"threshold", ParamIndex::LumaThreshold, Kind::Slider, "percent", nullptr, false},
+        {"softness", ParamIndex::LumaSoftness, Kind::Slider, "percent", nullptr, false},
+        {"quality", ParamIndex::Quality, Kind::Popup, "", &kQuality, true},
+        {"samples", ParamIndex::CustomSamples, Kind::WholeSlider, "samples", nullptr, true},
+        {"processing", ParamIndex::Processing, Kind::Popup, "", &kProcessing, false},
+        {"shape", ParamIndex::Shape, Kind::Popup, "", &kShapes, true},
+        {"shape-layer", ParamIndex::ShapeLayer, Kind::Path, "PNG or EXR picture of the aperture (with --shape layer)", nullptr,
          true},
-        {"shape-channel", ShapeChannel, Kind::Popup, "", &kChannels, true},
-        {"jitter", SamplingJitter, Kind::Slider, "percent", nullptr, true},
-        {"rotation", SamplingRotation, Kind::Angle, "degrees, clockwise", nullptr, true},
-        {"mix", EffectMix, Kind::Slider, "percent", nullptr, false},
+        {"shape-channel", ParamIndex::ShapeChannel, Kind::Popup, "", &kChannels, true},
+        {"jitter", ParamIndex::SamplingJitter, Kind::Slider, "percent", nullptr, true},
+        {"rotation", ParamIndex::SamplingRotation, Kind::Angle, "degrees, clockwise", nullptr, true},
+        {"mix", ParamIndex::EffectMix, Kind::Slider, "percent", nullptr, false},
     };
     return options;
 }
@@ -144,21 +145,21 @@ double parseControlNumber(const ControlOption& o, const std::string& label, cons
 
 std::optional<double>* numberField(EffectValues& v, ParamIndex index) {
     switch (index) {
-        case Radius:
+        case ParamIndex::Radius:
             return &v.radius;
-        case HighlightGain:
+        case ParamIndex::HighlightGain:
             return &v.gain;
-        case LumaThreshold:
+        case ParamIndex::LumaThreshold:
             return &v.threshold;
-        case LumaSoftness:
+        case ParamIndex::LumaSoftness:
             return &v.softness;
-        case SamplingJitter:
+        case ParamIndex::SamplingJitter:
             return &v.jitter;
-        case EffectMix:
+        case ParamIndex::EffectMix:
             return &v.mix;
-        case CustomSamples:
+        case ParamIndex::CustomSamples:
             return &v.samples;
-        case SamplingRotation:
+        case ParamIndex::SamplingRotation:
             return &v.rotation;
         default:
             return nullptr;
@@ -167,13 +168,13 @@ std::optional<double>* numberField(EffectValues& v, ParamIndex index) {
 
 std::optional<int32_t>* choiceField(EffectValues& v, ParamIndex index) {
     switch (index) {
-        case Quality:
+        case ParamIndex::Quality:
             return &v.quality;
-        case Processing:
+        case ParamIndex::Processing:
             return &v.processing;
-        case Shape:
+        case ParamIndex::Shape:
             return &v.shape;
-        case ShapeChannel:
+        case ParamIndex::ShapeChannel:
             return &v.shapeChannel;
         default:
             return nullptr;
@@ -266,7 +267,7 @@ EffectControls readEffectControls(const ParsedArgs& args, ControlSet set) {
                     // Both ends are checked like a single value, so every frame's value is valid.
                     const ControlRamp ramp{parseControlNumber(o, label, text->substr(0, dots)),
                                            parseControlNumber(o, label, text->substr(dots + 2))};
-                    controls.ramps[o.index] = ramp;
+                    controls.ramps[hostIndex(o.index)] = ramp;
                     *numberField(v, o.index) = ramp.first;
                 } else {
                     *numberField(v, o.index) = parseControlNumber(o, label, *text);
@@ -293,7 +294,7 @@ EffectControls readEffectControls(const ParsedArgs& args, ControlSet set) {
         if (args.has("repeat-edges")) v.repeatEdges = true;
         if (args.has("no-repeat-edges")) v.repeatEdges = false;
     }
-    if (v.shape && *v.shape == kShapePopupCustomLayer && !v.shapeLayerPath)
+    if (v.shape && shapeFromPopup(*v.shape) == Shape::customLayer && !v.shapeLayerPath)
         throw UsageError(args.keyPrefix + "shape layer needs " + args.keyPrefix + "shape-layer FILE");
     return controls;
 }
@@ -315,7 +316,7 @@ EffectValues EffectControls::at(double position) const {
     EffectValues v = fixed;
     for (const auto& [index, ramp] : ramps) {
         double value = ramp.first + (ramp.last - ramp.first) * position;
-        if (index == CustomSamples) value = std::round(value);
+        if (index == hostIndex(ParamIndex::CustomSamples)) value = std::round(value);
         *numberField(v, ParamIndex(index)) = value;
     }
     return v;
@@ -344,7 +345,7 @@ std::vector<ControlDescription> controlDescriptions(ControlSet set) {
         }
     }
     if (set == ControlSet::All)
-        out.push_back({"repeat-edges", ControlKind::Switch, specOf(RepeatEdges).intDefault != 0 ? "true" : "false"});
+        out.push_back({"repeat-edges", ControlKind::Switch, specOf(ParamIndex::RepeatEdges).intDefault != 0 ? "true" : "false"});
     return out;
 }
 
@@ -373,7 +374,7 @@ std::string controlOptionHelp(ControlSet set) {
                 line(name + " N", label + ": " + numberText(entry.validMin) + " to " + numberText(entry.validMax) +
                                       (o.unit.empty() ? "" : " " + std::string(o.unit)) + ", default " +
                                       numberText(entry.dephault) +
-                                      (o.index == CustomSamples ? "; implies --quality custom" : ""));
+                                      (o.index == ParamIndex::CustomSamples ? "; implies --quality custom" : ""));
                 break;
             case Kind::Angle:
                 line(name + " DEG", label + ": " + numberText(kAngleMin) + " to " + numberText(kAngleMax) + " " +
@@ -391,7 +392,7 @@ std::string controlOptionHelp(ControlSet set) {
         }
     }
     if (set == ControlSet::All) {
-        const ParamSpec& edges = specOf(RepeatEdges);
+        const ParamSpec& edges = specOf(ParamIndex::RepeatEdges);
         line("--repeat-edges", "\"" + std::string(edges.name) + "\" on (output keeps the layer's size)" +
                                    (edges.intDefault != 0 ? ", the default" : ""));
         line("--no-repeat-edges", "\"" + std::string(edges.name) + "\" off (output grows by the kernel's reach)" +
@@ -403,10 +404,10 @@ std::string controlOptionHelp(ControlSet set) {
 const std::vector<std::string_view>& shapeNames() { return kShapes; }
 const std::vector<std::string_view>& qualityNames() { return kQuality; }
 
-std::string shapeLabel(int32_t popupValue) { return choiceLabel(Shape, popupValue); }
+std::string shapeLabel(int32_t popupValue) { return choiceLabel(ParamIndex::Shape, popupValue); }
 
-std::string choiceLabel(int32_t paramIndex, int32_t popupValue) {
-    const std::vector<std::string> labels = splitChoices(specOf(ParamIndex(paramIndex)).choices);
+std::string choiceLabel(ParamIndex index, int32_t popupValue) {
+    const std::vector<std::string> labels = splitChoices(specOf(index).choices);
     if (popupValue < 1 || std::size_t(popupValue) > labels.size()) return "?";
     return labels[std::size_t(popupValue - 1)];
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/param_index.h"
+
 namespace vesk::cli {
 
 // A command line the user got wrong: the message names the option and what it
@@ -96,7 +98,7 @@ std::string controlOptionHelp(ControlSet set);
 const std::vector<std::string_view>& shapeNames();
 const std::vector<std::string_view>& qualityNames();
 // The module's own label of a popup value (1-based), e.g. "5 Star".
-std::string choiceLabel(int32_t paramIndex, int32_t popupValue);
+std::string choiceLabel(ParamIndex index, int32_t popupValue);
 std::string shapeLabel(int32_t popupValue);
 
 // A whole number option in [low, high]; UsageError otherwise.

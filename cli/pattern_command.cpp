@@ -32,10 +32,10 @@ std::string number(float v) {
 }
 
 std::string asJson(const SamplePattern& pattern, const RenderSettings& s) {
-    const std::string shape(shapeNames().at(std::size_t(std::clamp(s.shape, 0, 7))));
+    const std::string shape(shapeNames().at(std::size_t(std::clamp(int32_t(s.shape), 0, int32_t(Shape::customLayer)))));
     std::string out = "{\n";
     out += "  \"shape\": \"" + shape + "\",\n";
-    out += "  \"label\": \"" + shapeLabel(s.shape + 1) + "\",\n";
+    out += "  \"label\": \"" + shapeLabel(popupFromShape(s.shape)) + "\",\n";
     out += "  \"sampleCount\": " + std::to_string(s.sampleCount) + ",\n";
     out += "  \"jitter\": " + number(s.jitter) + ",\n";
     out += "  \"rotation\": " + number(s.rotation) + ",\n";
@@ -74,7 +74,7 @@ Image asPicture(const SamplePattern& pattern, const RenderSettings& s) {
         const Rgb c{0.35f + 0.65f * t, 0.65f + 0.1f * t, 1.0f - 0.75f * t};
         canvas.disc(centre + pattern[i].x * scale, centre + pattern[i].y * scale, dot, c);
     }
-    const std::string title = shapeLabel(s.shape + 1) + "  " + std::to_string(s.sampleCount) + " SAMPLES";
+    const std::string title = shapeLabel(popupFromShape(s.shape)) + "  " + std::to_string(s.sampleCount) + " SAMPLES";
     canvas.text(10, 10, title, 2, Rgb{0.85f, 0.88f, 0.95f});
     return canvas.image();
 }

@@ -8,7 +8,7 @@ namespace vesk {
 // Position of each control in the host's parameter array. Index 0 is the
 // input layer, supplied by the host. The order is what stored projects and
 // every reader of a value rely on.
-enum ParamIndex : int32_t {
+enum class ParamIndex : int32_t {
     Input = 0,
     About = 1,
     Quality = 2,
@@ -28,9 +28,11 @@ enum ParamIndex : int32_t {
     Count = 16,
 };
 
+// The number the host knows the control by.
+constexpr int32_t hostIndex(ParamIndex index) { return static_cast<int32_t>(index); }
+
 // Popup values arrive 1-based.
 constexpr int32_t kQualityCustom = 5;
-constexpr int32_t kShapePopupCustomLayer = 8;
 constexpr int32_t kProcessingCpu = 2;
 constexpr int32_t kShapeChannelAlpha = 2;
 

@@ -5,6 +5,13 @@
 
 namespace vesk {
 
+// The aperture shapes, in the order of the Shape popup. This is the one
+// numbering in code; the popup's 1-based value is converted where it is read.
+enum class Shape : int32_t { circle, ring, donut, spiral, star3, star5, star8, customLayer };
+
+constexpr Shape shapeFromPopup(int32_t popupValue) { return static_cast<Shape>(popupValue - 1); }
+constexpr int32_t popupFromShape(Shape shape) { return static_cast<int32_t>(shape) + 1; }
+
 // One frame's parameters in the filter's units. Plain and freely copyable:
 // every consumer sanitises its own copy before trusting a value.
 struct RenderSettings {
@@ -16,13 +23,11 @@ struct RenderSettings {
     float jitter = 0.1f;
     float rotation = 0.0f;
     int32_t sampleCount = 96;
-    int32_t shape = 0;         // 0 Circle .. 6 8 Star, 7 Custom Layer
+    Shape shape = Shape::circle;
     int32_t shapeChannel = 0;  // 0 Luminance, 1 Alpha
     int32_t cpuOnly = 0;       // boolean kept in a 32-bit slot
     bool repeatEdges = true;
 };
-
-constexpr int32_t kShapeCustomLayer = 7;
 
 // A non-finite value becomes 0; anything else is held to +-1e6 so that later
 // arithmetic cannot overflow.

@@ -32,7 +32,8 @@ RenderSettings sanitizeSettings(RenderSettings settings) {
     settings.threshold = std::clamp(sanitize(settings.threshold), 0.0f, 10.0f);
     settings.rotation = sanitize(settings.rotation);
     settings.sampleCount = std::clamp(settings.sampleCount, int32_t{1}, int32_t{1000});
-    settings.shape = std::clamp(settings.shape, int32_t{0}, kShapeCustomLayer);
+    settings.shape = static_cast<Shape>(
+        std::clamp(static_cast<int32_t>(settings.shape), int32_t{0}, static_cast<int32_t>(Shape::customLayer)));
     return settings;
 }
 

@@ -38,7 +38,7 @@ PF_Err dispatchCommand(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_
                 return smartRender(in_data, static_cast<PF_SmartRenderExtra*>(extra));
             case PF_Cmd_USER_CHANGED_PARAM: {
                 const auto* changed = static_cast<const PF_UserChangedParamExtra*>(extra);
-                if (changed != nullptr && changed->param_index == ParamIndex::About)
+                if (changed != nullptr && changed->param_index == hostIndex(ParamIndex::About))
                     return showAboutDialog(in_data, out_data);
                 return updateParamUi(in_data, params);
             }

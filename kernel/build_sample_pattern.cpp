@@ -7,7 +7,7 @@ namespace vesk {
 SamplePattern buildSamplePattern(const RenderInputs& inputs, const RenderSettings& settings) {
     const RenderSettings sanitized = sanitizeSettings(settings);
     SamplePattern pattern =
-        sanitized.shape == kShapeCustomLayer ? layerPattern(inputs, sanitized) : builtInPattern(sanitized);
+        sanitized.shape == Shape::customLayer ? layerPattern(inputs, sanitized) : builtInPattern(sanitized);
     rotatePattern(pattern, sanitized.rotation);
     return pattern;
 }

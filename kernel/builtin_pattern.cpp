@@ -32,7 +32,8 @@ SamplePattern builtInPattern(const RenderSettings& settings) {
     // again is free and keeps a stray caller from sizing or skewing the pattern.
     const int32_t n = std::clamp(settings.sampleCount, 1, 1000);
     const float jitter = clamp01(settings.jitter);
-    const int32_t rowIndex = settings.shape >= 0 && settings.shape < ShapeTable::rowCount ? settings.shape : 0;
+    const int32_t shape = static_cast<int32_t>(settings.shape);
+    const int32_t rowIndex = shape >= 0 && shape < ShapeTable::rowCount ? shape : 0;
     const ShapeRow& row = ShapeTable::row(rowIndex);
 
     const double step = row.armCount > 0 ? static_cast<double>(row.armStep) * kTwoPi / static_cast<double>(row.armCount)

@@ -26,7 +26,7 @@ PF_Err paramsSetup(PF_InData* in_data, PF_OutData* out_data) {
         PF_ParamDef def = makeParamDef(entry);
         if (PF_Err err = in_data->inter.add_param(in_data->effect_ref, -1, &def); err != PF_Err_NONE) return err;
     }
-    out_data->num_params = ParamIndex::Count;
+    out_data->num_params = hostIndex(ParamIndex::Count);
     return setupOptionsButton(in_data);
 }
 

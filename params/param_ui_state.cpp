@@ -7,6 +7,7 @@
 #include "core/plugin_id.h"
 #include "core/suite_guard.h"
 #include "core/param_index.h"
+#include "core/render_settings.h"
 
 namespace vesk {
 namespace {
@@ -133,8 +134,8 @@ PF_Err updateParamUi(const PF_InData* in_data, PF_ParamDef* const* params) {
     SuiteGuard<PF_ParamUtilsSuite3> utils(in_data->pica_basicP, kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3);
     if (utils->PF_UpdateParamUI == nullptr) throwHostError(PF_Err_INVALID_CALLBACK);
 
-    const bool customLayer = params[ParamIndex::Shape]->u.pd.value == kShapePopupCustomLayer;
-    const PF_ParamIndex layerControls[] = {ParamIndex::ShapeLayer, ParamIndex::ShapeChannel};
+    const bool customLayer = params[hostIndex(ParamIndex::Shape)]->u.pd.value == popupFromShape(Shape::customLayer);
+    const PF_ParamIndex layerControls[] = {hostIndex(ParamIndex::ShapeLayer), hostIndex(ParamIndex::ShapeChannel)};
     for (PF_ParamIndex index : layerControls) {
         const PF_Err err = setEnabled(utils.get(), in_data->effect_ref, *params[index], index, customLayer);
         if (err != PF_Err_NONE) return err;
@@ -144,9 +145,9 @@ PF_Err updateParamUi(const PF_InData* in_data, PF_ParamDef* const* params) {
     // controls are greyed out rather than hidden, so their hidden flag is
     // cleared on every pass.
     const HiddenRule rules[3] = {
-        {ParamIndex::CustomSamples, params[ParamIndex::Quality]->u.pd.value != kQualityCustom},
-        {ParamIndex::ShapeLayer, false},
-        {ParamIndex::ShapeChannel, false},
+        {hostIndex(ParamIndex::CustomSamples), params[hostIndex(ParamIndex::Quality)]->u.pd.value != kQualityCustom},
+        {hostIndex(ParamIndex::ShapeLayer), false},
+        {hostIndex(ParamIndex::ShapeChannel), false},
     };
     return applyHiddenFlags(*in_data, rules).failed() ? PF_Err_INVALID_CALLBACK : PF_Err_NONE;
 }

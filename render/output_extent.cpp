@@ -28,7 +28,7 @@ int32_t scaledSize(int32_t fullSize, double downsample) {
 
 KernelExtent kernelExtent(const RenderSettings& s, const RenderContext& c) {
     if (!(s.mix > 0.0f)) return {};
-    const double k = s.shape == kShapeCustomLayer ? kSqrt2 : 1.0;
+    const double k = s.shape == Shape::customLayer ? kSqrt2 : 1.0;
     const double reach = double(s.radius) * k;
     // A host's resolution factor below zero would turn the margin inside out
     // and shrink the output below the layer; it reaches no further than zero.

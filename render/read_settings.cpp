@@ -15,14 +15,14 @@ public:
     ParamReader(const PF_InData* in_data, PF_ParamDef* const* params) : in_data_(in_data), params_(params) {}
 
     double slider(ParamIndex index) const {
-        if (params_ != nullptr) return params_[index]->u.fs_d.value;
-        ParamCheckout checkout(in_data_, index);
+        if (params_ != nullptr) return params_[hostIndex(index)]->u.fs_d.value;
+        ParamCheckout checkout(in_data_, hostIndex(index));
         return checkout.param().u.fs_d.value;
     }
     // Popups, checkboxes and angles all keep a 32-bit value first in their record.
     int32_t integer(ParamIndex index) const {
-        if (params_ != nullptr) return valueOf(*params_[index]);
-        ParamCheckout checkout(in_data_, index);
+        if (params_ != nullptr) return valueOf(*params_[hostIndex(index)]);
+        ParamCheckout checkout(in_data_, hostIndex(index));
         return valueOf(checkout.param());
     }
 
@@ -61,20 +61,20 @@ int32_t sampleCountForQuality(int32_t qualityPopup, double customSamples) {
 RenderSettings readSettings(const PF_InData* in_data, PF_ParamDef* const* params) {
     const ParamReader read(in_data, params);
     RenderSettings s;
-    s.radius = float(read.slider(Radius));
-    s.gain = float(read.slider(HighlightGain));
-    s.shape = read.integer(Shape) - 1;
-    s.repeatEdges = read.integer(RepeatEdges) != 0;
-    const int32_t quality = read.integer(Quality);
+    s.radius = float(read.slider(ParamIndex::Radius));
+    s.gain = float(read.slider(ParamIndex::HighlightGain));
+    s.shape = shapeFromPopup(read.integer(ParamIndex::Shape));
+    s.repeatEdges = read.integer(ParamIndex::RepeatEdges) != 0;
+    const int32_t quality = read.integer(ParamIndex::Quality);
     s.sampleCount = (quality >= 1 && quality <= 4) ? sampleCountForQuality(quality, 0.0)
-                                                   : sampleCountForQuality(quality, read.slider(CustomSamples));
-    s.cpuOnly = read.integer(Processing) == kProcessingCpu ? 1 : 0;
-    s.mix = float(read.slider(EffectMix) * 0.01);
-    s.threshold = float(read.slider(LumaThreshold) * 0.01);
-    s.softness = float(read.slider(LumaSoftness) * 0.01);
-    s.jitter = float(read.slider(SamplingJitter) * 0.01);
-    s.rotation = float(read.integer(SamplingRotation)) * 1.52587890625e-05f;
-    if (s.shape == kShapeCustomLayer) s.shapeChannel = read.integer(ShapeChannel) - 1;
+                                                   : sampleCountForQuality(quality, read.slider(ParamIndex::CustomSamples));
+    s.cpuOnly = read.integer(ParamIndex::Processing) == kProcessingCpu ? 1 : 0;
+    s.mix = float(read.slider(ParamIndex::EffectMix) * 0.01);
+    s.threshold = float(read.slider(ParamIndex::LumaThreshold) * 0.01);
+    s.softness = float(read.slider(ParamIndex::LumaSoftness) * 0.01);
+    s.jitter = float(read.slider(ParamIndex::SamplingJitter) * 0.01);
+    s.rotation = float(read.integer(ParamIndex::SamplingRotation)) * 1.52587890625e-05f;
+    if (s.shape == Shape::customLayer) s.shapeChannel = read.integer(ParamIndex::ShapeChannel) - 1;
     return s;
 }
 

@@ -35,7 +35,7 @@ PixelView viewOf(const PF_EffectWorld* world, int32_t originX, int32_t originY, 
 }
 
 bool wantsShapeLayer(const RenderSettings& unsanitized) {
-    return unsanitized.shape == kShapeCustomLayer && unsanitized.mix > 0.0f && unsanitized.radius >= kMinRadius;
+    return unsanitized.shape == Shape::customLayer && unsanitized.mix > 0.0f && unsanitized.radius >= kMinRadius;
 }
 
 Rect toRect(const PF_LRect& r) { return {r.left, r.top, r.right, r.bottom}; }
@@ -78,11 +78,11 @@ PF_Err checkoutLayer(const PF_InData* in_data, const PF_PreRenderExtra* extra, P
 void deletePreRenderData(void* data) { delete static_cast<PreRenderData*>(data); }
 
 PF_Err frameSetup(const PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* const* params) {
-    if (in_data == nullptr || out_data == nullptr || params == nullptr || params[Input] == nullptr)
+    if (in_data == nullptr || out_data == nullptr || params == nullptr || params[hostIndex(ParamIndex::Input)] == nullptr)
         throwHostError(PF_Err_BAD_CALLBACK_PARAM);
     const RenderContext context = makeRenderContext(in_data);
     const RenderSettings settings = readSettings(in_data, params);
-    const PF_LayerDef& input = params[Input]->u.ld;
+    const PF_LayerDef& input = params[hostIndex(ParamIndex::Input)]->u.ld;
     const Rect e = outputExtent(Rect{0, 0, input.width, input.height}, settings, context);
     out_data->width = e.right - e.left;
     out_data->height = e.bottom - e.top;
@@ -108,7 +108,7 @@ PF_Err preRender(const PF_InData* in_data, PF_PreRenderExtra* extra) {
     request.preserve_rgb_of_zero_alpha = false;
     request.rect = PF_LRect{};
     PF_CheckoutResult probe;
-    if (PF_Err err = checkoutLayer(in_data, extra, Input, kInputProbeId, request, probe)) return err;
+    if (PF_Err err = checkoutLayer(in_data, extra, hostIndex(ParamIndex::Input), kInputProbeId, request, probe)) return err;
     if (probe.ref_width > 0 && probe.ref_height > 0) {
         data->inputWidth = probe.ref_width;
         data->inputHeight = probe.ref_height;
@@ -129,13 +129,13 @@ PF_Err preRender(const PF_InData* in_data, PF_PreRenderExtra* extra) {
     const bool nothingToProduce = result.right <= result.left || result.bottom <= result.top;
     request.rect = nothingToProduce ? PF_LRect{} : toHost(inputRequest(result, bounds, data->settings, context));
     PF_CheckoutResult inputResult;
-    if (PF_Err err = checkoutLayer(in_data, extra, Input, data->inputCheckoutId, request, inputResult)) return err;
+    if (PF_Err err = checkoutLayer(in_data, extra, hostIndex(ParamIndex::Input), data->inputCheckoutId, request, inputResult)) return err;
 
     if (data->shapeCheckedOut) {
         PF_RenderRequest shapeRequest = request;
         shapeRequest.rect = PF_LRect{};
         PF_CheckoutResult shapeProbe;
-        if (PF_Err err = checkoutLayer(in_data, extra, ShapeLayer, kShapeProbeId, shapeRequest, shapeProbe)) return err;
+        if (PF_Err err = checkoutLayer(in_data, extra, hostIndex(ParamIndex::ShapeLayer), kShapeProbeId, shapeRequest, shapeProbe)) return err;
         data->shapeWidth = scaledSize(shapeProbe.ref_width, context.downsampleX);
         data->shapeHeight = scaledSize(shapeProbe.ref_height, context.downsampleY);
         data->shapeAspect = hostRatio(shapeProbe.par) * context.downsampleY / context.downsampleX;
@@ -145,7 +145,7 @@ PF_Err preRender(const PF_InData* in_data, PF_PreRenderExtra* extra) {
             shapeRequest.rect = PF_LRect{0, 0, data->shapeWidth, data->shapeHeight};
             PF_CheckoutResult shapeResult;
             if (PF_Err err =
-                    checkoutLayer(in_data, extra, ShapeLayer, data->shapeCheckoutId, shapeRequest, shapeResult))
+                    checkoutLayer(in_data, extra, hostIndex(ParamIndex::ShapeLayer), data->shapeCheckoutId, shapeRequest, shapeResult))
                 return err;
         }
     }
@@ -158,16 +158,16 @@ PF_Err preRender(const PF_InData* in_data, PF_PreRenderExtra* extra) {
 }
 
 PF_Err renderClassic(const PF_InData* in_data, PF_ParamDef* const* params, PF_LayerDef* output) {
-    if (in_data == nullptr || params == nullptr || params[Input] == nullptr || output == nullptr)
+    if (in_data == nullptr || params == nullptr || params[hostIndex(ParamIndex::Input)] == nullptr || output == nullptr)
         throwHostError(PF_Err_BAD_CALLBACK_PARAM);
     const int32_t depth = (output->world_flags & PF_WorldFlag_DEEP) != 0 ? kDepth16 : kDepth8;
     const RenderSettings settings = readSettings(in_data, params);
 
     RenderInputs inputs;
-    inputs.source = viewOf(&params[Input]->u.ld, 0, 0, depth);
+    inputs.source = viewOf(&params[hostIndex(ParamIndex::Input)]->u.ld, 0, 0, depth);
     std::optional<ParamCheckout> shapeCheckout;
     if (wantsShapeLayer(settings)) {
-        shapeCheckout.emplace(in_data, ShapeLayer);
+        shapeCheckout.emplace(in_data, hostIndex(ParamIndex::ShapeLayer));
         const PF_LayerDef& shape = shapeCheckout->param().u.ld;
         inputs.shapeLayer = viewOf(&shape, 0, 0, depth);
         inputs.shapeWidth = shape.width;

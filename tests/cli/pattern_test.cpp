@@ -74,7 +74,7 @@ void expectSameBits(const std::vector<SampleOffset>& printed, const SamplePatter
 // percent control scaled in double, the 16.16 angle scaled in float.
 RenderSettings settingsFor(int shape, int samples, double jitterPercent, double rotationDegrees) {
     RenderSettings s;
-    s.shape = shape;
+    s.shape = Shape(shape);
     s.sampleCount = samples;
     s.jitter = float(jitterPercent * 0.01);
     s.rotation = float(int32_t(std::lround(rotationDegrees * 65536.0))) * 1.52587890625e-05f;
@@ -162,7 +162,7 @@ TEST(PatternOutput, LayerShapeMatchesTheModule) {
 
     for (const char* channel : {"luminance", "alpha"}) {
         SCOPED_TRACE(channel);
-        RenderSettings s = settingsFor(kShapeCustomLayer, 200, 20, 15);
+        RenderSettings s = settingsFor(int(Shape::customLayer), 200, 20, 15);
         s.shapeChannel = std::string(channel) == "alpha" ? 1 : 0;
         const RunResult r =
             runSolvane({"pattern", "--shape", "layer", "--shape-layer", dir.file("shape.png"), "--shape-channel",

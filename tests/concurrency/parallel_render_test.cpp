@@ -25,10 +25,10 @@ TEST(ParallelRender, FramesRenderedAtOnceMatchFramesRenderedAlone) {
     Host host({&EffectMain, &PluginDataEntryFunction2});
     ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
     ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
-    host.setSlider(Radius, 5);
-    host.setSlider(HighlightGain, 2);
-    host.setSlider(LumaThreshold, 30);
-    host.setCheckbox(RepeatEdges, false);
+    host.setSlider(hostIndex(ParamIndex::Radius), 5);
+    host.setSlider(hostIndex(ParamIndex::HighlightGain), 2);
+    host.setSlider(hostIndex(ParamIndex::LumaThreshold), 30);
+    host.setCheckbox(hostIndex(ParamIndex::RepeatEdges), false);
     World input(96, 80, 0);
     for (int32_t y = 0; y < 80; ++y)
         for (int32_t x = 0; x < 96; ++x)

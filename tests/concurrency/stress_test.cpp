@@ -64,10 +64,10 @@ TEST(Stress, FramesAbortsUiAndSetDownsAtOnce) {
     Host host({&EffectMain, &PluginDataEntryFunction2});
     ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
     ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
-    host.setSlider(Radius, 6);
-    host.setSlider(HighlightGain, 3);
-    host.setSlider(LumaThreshold, 25);
-    host.setCheckbox(RepeatEdges, false);
+    host.setSlider(hostIndex(ParamIndex::Radius), 6);
+    host.setSlider(hostIndex(ParamIndex::HighlightGain), 3);
+    host.setSlider(hostIndex(ParamIndex::LumaThreshold), 25);
+    host.setCheckbox(hostIndex(ParamIndex::RepeatEdges), false);
     World input(72, 56, 0);
     for (int32_t y = 0; y < 56; ++y)
         for (int32_t x = 0; x < 72; ++x)
@@ -115,8 +115,8 @@ TEST(Stress, FramesAbortsUiAndSetDownsAtOnce) {
     std::thread ui([&] {
         std::mt19937 rng(99);
         while (!stop.load()) {
-            PF_UserChangedParamExtra about{About};
-            PF_UserChangedParamExtra radius{Radius};
+            PF_UserChangedParamExtra about{hostIndex(ParamIndex::About)};
+            PF_UserChangedParamExtra radius{hostIndex(ParamIndex::Radius)};
             PF_Err err = PF_Err_NONE;
             switch (rng() % 5) {
                 case 0:

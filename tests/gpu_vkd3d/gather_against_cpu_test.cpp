@@ -165,7 +165,7 @@ Comparison renderAndCompare(const FrameCase& c) {
     s.jitter = 0.3f;
     s.rotation = 10.0f;
     s.sampleCount = c.samples;
-    s.shape = c.shape;
+    s.shape = Shape(c.shape);
     s.repeatEdges = c.repeatEdges;
 
     Output gpu(c.outX, c.outY, c.outWidth, c.outHeight);

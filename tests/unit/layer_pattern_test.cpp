@@ -60,7 +60,7 @@ RenderInputs inputsFor(const PixelView& view, int width, int height, double aspe
 
 RenderSettings layerSettings(int count, float jitter, int channel) {
     RenderSettings s;
-    s.shape = kShapeCustomLayer;
+    s.shape = Shape::customLayer;
     s.sampleCount = count;
     s.jitter = jitter;
     s.shapeChannel = channel;
@@ -164,7 +164,7 @@ TEST(LayerPattern, OneWhitePixelGathersEverySampleInItsMirroredCell) {
 
 TEST(LayerPattern, LayersWithoutDensityFallBackToTheCircle) {
     RenderSettings circleSettings = layerSettings(96, 0.2f, 0);
-    circleSettings.shape = 0;
+    circleSettings.shape = Shape::circle;
     const SamplePattern circle = builtInPattern(circleSettings);
 
     Layer black(16, 16);

@@ -12,7 +12,7 @@ RenderSettings settingsWith(float radius, float mix, int32_t shape, bool repeatE
     RenderSettings s;
     s.radius = radius;
     s.mix = mix;
-    s.shape = shape;
+    s.shape = Shape(shape);
     s.repeatEdges = repeatEdges;
     return s;
 }

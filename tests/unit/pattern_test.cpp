@@ -44,7 +44,7 @@ const Row kReferenceRows[7] = {
 
 RenderSettings settingsFor(int shape, int count, float jitter, float rotation = 0.0f) {
     RenderSettings s;
-    s.shape = shape;
+    s.shape = Shape(shape);
     s.sampleCount = count;
     s.jitter = jitter;
     s.rotation = rotation;

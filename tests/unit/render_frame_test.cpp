@@ -143,7 +143,7 @@ TEST(RenderFrame, MatchesADirectEvaluationOfTheFilter) {
         s.threshold = c.threshold;
         s.softness = c.softness;
         s.mix = c.mix;
-        s.shape = c.shape;
+        s.shape = Shape(c.shape);
         s.repeatEdges = c.repeatEdges;
         s.sampleCount = 48;
         RenderContext ctx;

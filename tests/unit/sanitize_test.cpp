@@ -39,7 +39,7 @@ TEST(SanitizeTest, SettingsAreClampedFieldByField) {
     in.jitter = -0.3f;
     in.rotation = 720.0f;
     in.sampleCount = 0;
-    in.shape = -1;
+    in.shape = Shape(-1);
     in.shapeChannel = 5;
     in.cpuOnly = 1;
     in.repeatEdges = false;
@@ -52,14 +52,14 @@ TEST(SanitizeTest, SettingsAreClampedFieldByField) {
     EXPECT_EQ(out.jitter, 0.0f);
     EXPECT_EQ(out.rotation, 720.0f);
     EXPECT_EQ(out.sampleCount, 1);
-    EXPECT_EQ(out.shape, 0);
+    EXPECT_EQ(out.shape, Shape::circle);
     EXPECT_EQ(out.shapeChannel, 5);  // copied untouched
     EXPECT_EQ(out.cpuOnly, 1);
     EXPECT_FALSE(out.repeatEdges);
 
     in.mix = kNaN;
     in.sampleCount = 5000;
-    in.shape = 9;
+    in.shape = Shape(9);
     in.rotation = -kInf;
     in.radius = 700.0f;
     in.gain = -1.0f;
@@ -71,7 +71,7 @@ TEST(SanitizeTest, SettingsAreClampedFieldByField) {
     EXPECT_EQ(second.threshold, 0.0f);
     EXPECT_EQ(second.rotation, 0.0f);
     EXPECT_EQ(second.sampleCount, 1000);
-    EXPECT_EQ(second.shape, 7);
+    EXPECT_EQ(second.shape, Shape::customLayer);
 
     RenderSettings negativeRadius;
     negativeRadius.radius = -3.0f;

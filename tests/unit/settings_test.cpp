@@ -33,9 +33,9 @@ protected:
 };
 
 TEST_F(SettingsTest, DefaultsAndUnitsBothWays) {
-    host.setSlider(EffectMix, 50);
-    host.setSlider(LumaThreshold, 1000);
-    host.setAngle(SamplingRotation, 5898240);  // 90 degrees in 16.16
+    host.setSlider(hostIndex(ParamIndex::EffectMix), 50);
+    host.setSlider(hostIndex(ParamIndex::LumaThreshold), 1000);
+    host.setAngle(hostIndex(ParamIndex::SamplingRotation), 5898240);  // 90 degrees in 16.16
     for (const RenderSettings& s : {viaArray(), viaCheckout()}) {
         EXPECT_EQ(s.radius, 15.0f);
         EXPECT_EQ(s.gain, 0.0f);
@@ -45,7 +45,7 @@ TEST_F(SettingsTest, DefaultsAndUnitsBothWays) {
         EXPECT_EQ(s.jitter, float(10.0 * 0.01));
         EXPECT_EQ(s.rotation, 90.0f);
         EXPECT_EQ(s.sampleCount, 96);
-        EXPECT_EQ(s.shape, 0);
+        EXPECT_EQ(s.shape, Shape::circle);
         EXPECT_EQ(s.shapeChannel, 0);
         EXPECT_EQ(s.cpuOnly, 0);
         EXPECT_TRUE(s.repeatEdges);
@@ -64,25 +64,25 @@ TEST_F(SettingsTest, QualityChoosesTheSampleCount) {
                           {0, 33, 33}, {6, 44, 44},       {5, std::nan(""), 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.quality << " " << c.custom);
-        host.setPopup(Quality, c.quality);
-        host.setSlider(CustomSamples, c.custom);
+        host.setPopup(hostIndex(ParamIndex::Quality), c.quality);
+        host.setSlider(hostIndex(ParamIndex::CustomSamples), c.custom);
         EXPECT_EQ(viaArray().sampleCount, c.expected);
         EXPECT_EQ(viaCheckout().sampleCount, c.expected);
     }
 }
 
 TEST_F(SettingsTest, ShapeChannelIsReadOnlyForTheCustomLayer) {
-    host.setPopup(ShapeChannel, 2);
-    host.setPopup(Shape, 3);
+    host.setPopup(hostIndex(ParamIndex::ShapeChannel), 2);
+    host.setPopup(hostIndex(ParamIndex::Shape), 3);
     EXPECT_EQ(viaCheckout().shapeChannel, 0);
     // Balanced quality: no Custom Samples; not Custom Layer: no Shape Channel.
     EXPECT_EQ(host.faults().calls("checkout_param"), 11);
-    host.setPopup(Shape, 8);
+    host.setPopup(hostIndex(ParamIndex::Shape), 8);
     const RenderSettings s = viaCheckout();
-    EXPECT_EQ(s.shape, 7);
+    EXPECT_EQ(s.shape, Shape::customLayer);
     EXPECT_EQ(s.shapeChannel, 1);
-    host.setPopup(Processing, 2);
-    host.setCheckbox(RepeatEdges, false);
+    host.setPopup(hostIndex(ParamIndex::Processing), 2);
+    host.setCheckbox(hostIndex(ParamIndex::RepeatEdges), false);
     EXPECT_EQ(viaArray().cpuOnly, 1);
     EXPECT_FALSE(viaArray().repeatEdges);
 }
@@ -127,14 +127,14 @@ TEST_F(SettingsTest, RenderContextFromTheInputRecord) {
 TEST_F(SettingsTest, ParamCheckoutPairsWithCheckin) {
     {
         auto call = host.directCall();
-        ParamCheckout layer(&call->in, ShapeLayer);
+        ParamCheckout layer(&call->in, hostIndex(ParamIndex::ShapeLayer));
         EXPECT_EQ(host.ledger().outstanding("param:11"), 1);
     }
     EXPECT_EQ(host.ledger().imbalance(), "");
     host.faults().clear();
     host.faults().failCall("checkout_param", 1, 9);
     auto call = host.directCall();
-    EXPECT_THROW(ParamCheckout(&call->in, ShapeLayer), HostError);
+    EXPECT_THROW(ParamCheckout(&call->in, hostIndex(ParamIndex::ShapeLayer)), HostError);
     EXPECT_EQ(host.faults().calls("checkin_param"), 0);
     EXPECT_EQ(host.ledger().imbalance(), "");
 }
