@@ -137,7 +137,7 @@ int patternCommand(const std::vector<std::string>& words) {
     }
     // The settings exactly as a render reads them from the host's parameters.
     const auto call = host.directCall();
-    const RenderSettings settings = sanitizeSettings(readSettings(&call->in, host.params()));
+    const SanitizedSettings settings = sanitizeSettings(readSettings(&call->in, host.params()));
     RenderInputs inputs;
     if (shapeWorld) {
         const PF_EffectWorld& w = shapeWorld->world();

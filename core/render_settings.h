@@ -1,4 +1,4 @@
-// One frame's controls in the filter's own units, plain data that each consumer sanitises before trusting
+// One frame's controls in the filter's own units, plain data that each consumer sanitizes before trusting
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@ constexpr Shape shapeFromPopup(int32_t popupValue) { return static_cast<Shape>(p
 constexpr int32_t popupFromShape(Shape shape) { return static_cast<int32_t>(shape) + 1; }
 
 // One frame's parameters in the filter's units. Plain and freely copyable:
-// every consumer sanitises its own copy before trusting a value.
+// every consumer sanitizes its own copy before trusting a value.
 struct RenderSettings {
     float radius = 15.0f;
     float gain = 0.0f;
@@ -29,10 +29,23 @@ struct RenderSettings {
     bool repeatEdges = true;
 };
 
+// Settings every value of which is within its range. Only sanitizeSettings
+// makes one from a frame's settings, so a pass that trusts its values takes
+// this type and the compiler turns away unchecked ones. The defaults are in
+// range, so a default-made one is sanitized too.
+class SanitizedSettings : public RenderSettings {
+public:
+    SanitizedSettings() = default;
+
+private:
+    explicit SanitizedSettings(const RenderSettings& settings) : RenderSettings(settings) {}
+    friend SanitizedSettings sanitizeSettings(RenderSettings settings);
+};
+
 // A non-finite value becomes 0; anything else is held to +-1e6 so that later
 // arithmetic cannot overflow.
 float sanitize(float x);
 float clamp01(float x);
-RenderSettings sanitizeSettings(RenderSettings settings);
+SanitizedSettings sanitizeSettings(RenderSettings settings);
 
 }  // namespace vesk

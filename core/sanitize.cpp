@@ -21,7 +21,7 @@ float sanitize(float x) {
 
 float clamp01(float x) { return std::clamp(sanitize(x), 0.0f, 1.0f); }
 
-RenderSettings sanitizeSettings(RenderSettings settings) {
+SanitizedSettings sanitizeSettings(RenderSettings settings) {
     // Non-finite values become 0 before the clamp, so an infinite radius
     // means no radius rather than the largest one.
     settings.radius = std::clamp(sanitize(settings.radius), 0.0f, 500.0f);
@@ -34,7 +34,7 @@ RenderSettings sanitizeSettings(RenderSettings settings) {
     settings.sampleCount = std::clamp(settings.sampleCount, int32_t{1}, int32_t{1000});
     settings.shape = static_cast<Shape>(
         std::clamp(static_cast<int32_t>(settings.shape), int32_t{0}, static_cast<int32_t>(Shape::customLayer)));
-    return settings;
+    return SanitizedSettings(settings);
 }
 
 }  // namespace vesk

@@ -17,14 +17,14 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-float gatherRadiusX(const RenderSettings& s, const RenderContext& c) {
+float gatherRadiusX(const SanitizedSettings& s, const RenderContext& c) {
     return float(double(s.radius) * c.downsampleX / std::max(c.pixelAspect, 0.01));
 }
 
-float gatherRadiusY(const RenderSettings& s, const RenderContext& c) { return float(double(s.radius) * c.downsampleY); }
+float gatherRadiusY(const SanitizedSettings& s, const RenderContext& c) { return float(double(s.radius) * c.downsampleY); }
 
 GatherContext makeGatherContext(const PixelView& destination, const SamplePattern& pattern, const SourceBuffer& buffer,
-                                const RenderSettings& sanitized, const RenderContext& context,
+                                const SanitizedSettings& sanitized, const RenderContext& context,
                                 const PixelView& source) {
     GatherContext gather;
     gather.output = destination;

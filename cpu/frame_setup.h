@@ -17,11 +17,11 @@ bool prepareSourceBuffer(SourceBuffer& buffer, const RenderInputs& inputs, const
                          RenderReport* report);
 
 // Radii of the gather in output pixels, shared by the CPU and GPU paths.
-float gatherRadiusX(const RenderSettings& sanitized, const RenderContext& context);
-float gatherRadiusY(const RenderSettings& sanitized, const RenderContext& context);
+float gatherRadiusX(const SanitizedSettings& sanitized, const RenderContext& context);
+float gatherRadiusY(const SanitizedSettings& sanitized, const RenderContext& context);
 
 // Everything the CPU gather reads for one frame.
 GatherContext makeGatherContext(const PixelView& destination, const SamplePattern& pattern, const SourceBuffer& buffer,
-                                const RenderSettings& sanitized, const RenderContext& context, const PixelView& source);
+                                const SanitizedSettings& sanitized, const RenderContext& context, const PixelView& source);
 
 }  // namespace vesk

@@ -38,14 +38,14 @@ float brightnessWeight(float channel, float inv, float gain) {
 
 }  // namespace
 
-float highlightBand(const RenderSettings& sanitized) {
+float highlightBand(const SanitizedSettings& sanitized) {
     // The soft band never reaches past luma 1, so a threshold of 1 or more is
     // always a hard step.
     const float threshold = sanitized.threshold;
     return std::min({sanitized.softness, threshold, std::max(1.0f - threshold, 0.0f)});
 }
 
-float highlightWeight(float luma, const RenderSettings& sanitized) {
+float highlightWeight(float luma, const SanitizedSettings& sanitized) {
     const float threshold = sanitized.threshold;
     if (threshold <= 0.0f) {
         return 1.0f;
@@ -75,7 +75,7 @@ void gatherPixel(const GatherContext& context, int32_t i, int32_t j) {
     const PixelView& output = context.output;
     const SamplePattern& pattern = *context.pattern;
     const SourceBuffer& buffer = *context.buffer;
-    const RenderSettings& settings = context.settings;
+    const SanitizedSettings& settings = context.settings;
     const bool repeatEdges = settings.repeatEdges;
     const bool useThreshold = settings.threshold > 0.0f;
     const float gain = settings.gain;
@@ -132,7 +132,7 @@ void gatherPixel(const GatherContext& context, int32_t i, int32_t j) {
 
 void resolveGatherPixel(const GatherContext& context, int32_t i, int32_t j, const GatherSums& sums) {
     const PixelView& output = context.output;
-    const RenderSettings& settings = context.settings;
+    const SanitizedSettings& settings = context.settings;
     const bool useThreshold = settings.threshold > 0.0f;
     const float mix = settings.mix;
 

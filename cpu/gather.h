@@ -8,7 +8,7 @@
 
 namespace vesk {
 
-float highlightWeight(float luma, const RenderSettings& sanitized);
+float highlightWeight(float luma, const SanitizedSettings& sanitized);
 Rgba sourceBufferAt(const SourceBuffer& buffer, int32_t x, int32_t y, bool repeatEdges);
 
 // Everything the gather reads; fixed for the frame.
@@ -18,7 +18,7 @@ struct GatherContext {
     const SourceBuffer* buffer = nullptr;
     float radiusX = 0.0f;
     float radiusY = 0.0f;
-    RenderSettings settings;  // sanitised
+    SanitizedSettings settings;
     PixelView source;
 };
 

@@ -45,7 +45,7 @@ void sampleColumns(const GatherFrame& frame, int64_t& first, int64_t& end) {
 GatherPlanes::GatherPlanes(const GatherContext& gather) {
     const SourceBuffer& buffer = *gather.buffer;
     const SamplePattern& pattern = *gather.pattern;
-    const RenderSettings& settings = gather.settings;
+    const SanitizedSettings& settings = gather.settings;
 
     frame_.context = &gather;
     offsets_.resize(pattern.size() * 2);

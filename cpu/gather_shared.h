@@ -37,7 +37,7 @@ struct GatherSums {
 
 // Width of the soft step above the threshold (only meaningful when the
 // threshold is above 0); below kGatherAlphaFloor the step is hard.
-float highlightBand(const RenderSettings& sanitized);
+float highlightBand(const SanitizedSettings& sanitized);
 
 // Gathers output pixel (i, j) completely: the scalar reference for one pixel.
 void gatherPixel(const GatherContext& context, int32_t i, int32_t j);

@@ -11,7 +11,7 @@ constexpr float kAlphaFloor = 0.000001f;
 
 }  // namespace
 
-void radiusFreeRow(const PixelView& output, const PixelView& source, const RenderSettings& sanitized, int32_t j) {
+void radiusFreeRow(const PixelView& output, const PixelView& source, const SanitizedSettings& sanitized, int32_t j) {
     const float mix = sanitized.mix;
     for (int32_t i = 0; i < output.width; ++i) {
         Rgba value = readPixel(source, i + output.originX, j + output.originY);

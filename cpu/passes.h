@@ -7,7 +7,7 @@
 namespace vesk {
 
 // Zero radius: each pixel faded toward its highlight-only self by the mix.
-void radiusFreeRow(const PixelView& output, const PixelView& source, const RenderSettings& sanitized, int32_t j);
+void radiusFreeRow(const PixelView& output, const PixelView& source, const SanitizedSettings& sanitized, int32_t j);
 // Nothing in reach: transparent black.
 void clearRow(const PixelView& output, int32_t j);
 

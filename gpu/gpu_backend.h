@@ -25,7 +25,7 @@ public:
     // source). True when every output pixel was written, false when the host
     // asked to stop. Failures of the GPU are raised as GPUError.
     virtual bool renderGpu(const SourceBuffer& buffer, const RenderInputs& inputs, const PixelView& output,
-                           const RenderSettings& sanitized, const RenderContext& context, const SamplePattern& pattern,
+                           const SanitizedSettings& sanitized, const RenderContext& context, const SamplePattern& pattern,
                            RenderReport* report) = 0;
 
     // What a report names as the frame's backend.

@@ -63,7 +63,7 @@ GpuGate& sharedGpuGate() {
 }
 
 std::optional<bool> offerToGpu(const RenderInputs& inputs, const PixelView& destination,
-                               const RenderSettings& sanitized, const RenderContext& context, RenderReport* report,
+                               const SanitizedSettings& sanitized, const RenderContext& context, RenderReport* report,
                                const Rect& region, const SamplePattern& pattern, SourceBuffer& buffer) {
     GpuGate& gate = sharedGpuGate();
     if (!eligible(gate, destination, sanitized, region)) return std::nullopt;

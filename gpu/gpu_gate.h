@@ -40,7 +40,7 @@ GpuGate& sharedGpuGate();
 // Declined: the driver renders the frame on the CPU (from the buffer when the
 // GPU branch already filled it). A value: the frame is finished with it.
 std::optional<bool> offerToGpu(const RenderInputs& inputs, const PixelView& destination,
-                               const RenderSettings& sanitized, const RenderContext& context, RenderReport* report,
+                               const SanitizedSettings& sanitized, const RenderContext& context, RenderReport* report,
                                const Rect& region, const SamplePattern& pattern, SourceBuffer& buffer);
 
 // Global set-down's part: the renderer is destroyed and the GPU made

@@ -31,7 +31,7 @@ public:
     GpuRenderer& operator=(const GpuRenderer&) = delete;
 
     bool renderGpu(const SourceBuffer& buffer, const RenderInputs& inputs, const PixelView& output,
-                   const RenderSettings& sanitized, const RenderContext& context, const SamplePattern& pattern,
+                   const SanitizedSettings& sanitized, const RenderContext& context, const SamplePattern& pattern,
                    RenderReport* report) override;
     const std::string& backendName() const override { return adapterName; }
 

@@ -9,7 +9,7 @@ GpuRenderer::GpuRenderer() { throw GPUError(kGpuErrorFail, "No compatible Direct
 
 GpuRenderer::~GpuRenderer() = default;
 
-bool GpuRenderer::renderGpu(const SourceBuffer&, const RenderInputs&, const PixelView&, const RenderSettings&,
+bool GpuRenderer::renderGpu(const SourceBuffer&, const RenderInputs&, const PixelView&, const SanitizedSettings&,
                             const RenderContext&, const SamplePattern&, RenderReport*) {
     throw GPUError(kGpuErrorFail, "No compatible Direct3D 11 GPU");
 }

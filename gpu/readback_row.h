@@ -15,7 +15,7 @@ struct ReadbackContext {
     const unsigned char* data = nullptr;
     std::size_t rowPitch = 0;
     PixelView output;
-    RenderSettings settings;  // sanitised; only mix is read
+    SanitizedSettings settings;  // only mix is read
     PixelView source;
 };
 

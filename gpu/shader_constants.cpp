@@ -7,7 +7,7 @@
 
 namespace vesk {
 
-ShaderSettings frameShaderSettings(const SourceBuffer& buffer, const PixelView& output, const RenderSettings& s,
+ShaderSettings frameShaderSettings(const SourceBuffer& buffer, const PixelView& output, const SanitizedSettings& s,
                                    const RenderContext& context) {
     ShaderSettings settings{};
     settings.inputWidth = uint32_t(buffer.width());

@@ -47,9 +47,9 @@ constexpr std::size_t kShaderPatternEntries = 1000;
 constexpr std::size_t kShaderPatternBytes = kShaderPatternEntries * 4 * sizeof(float);
 
 // Settings of one frame, with the tile fields still zero: the buffer's and
-// the output's sizes and origins, the sanitised settings and the same radii
+// the output's sizes and origins, the sanitized settings and the same radii
 // as the CPU gather.
-ShaderSettings frameShaderSettings(const SourceBuffer& buffer, const PixelView& output, const RenderSettings& sanitized,
+ShaderSettings frameShaderSettings(const SourceBuffer& buffer, const PixelView& output, const SanitizedSettings& sanitized,
                                    const RenderContext& context);
 
 // Points the settings at one dispatch's tile.

@@ -5,7 +5,7 @@
 namespace vesk {
 
 SamplePattern buildSamplePattern(const RenderInputs& inputs, const RenderSettings& settings) {
-    const RenderSettings sanitized = sanitizeSettings(settings);
+    const SanitizedSettings sanitized = sanitizeSettings(settings);
     SamplePattern pattern =
         sanitized.shape == Shape::customLayer ? layerPattern(inputs, sanitized) : builtInPattern(sanitized);
     rotatePattern(pattern, sanitized.rotation);

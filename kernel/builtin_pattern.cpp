@@ -27,13 +27,12 @@ struct RadialMap {
 
 }  // namespace
 
-SamplePattern builtInPattern(const RenderSettings& settings) {
-    // The settings arrive sanitised; holding count and jitter to their ranges
-    // again is free and keeps a stray caller from sizing or skewing the pattern.
-    const int32_t n = std::clamp(settings.sampleCount, 1, 1000);
-    const float jitter = clamp01(settings.jitter);
+SamplePattern builtInPattern(const SanitizedSettings& settings) {
+    const int32_t n = settings.sampleCount;
+    const float jitter = settings.jitter;
+    // The Custom Layer has no row; a layer without density is drawn as the Circle.
     const int32_t shape = static_cast<int32_t>(settings.shape);
-    const int32_t rowIndex = shape >= 0 && shape < ShapeTable::rowCount ? shape : 0;
+    const int32_t rowIndex = shape < ShapeTable::rowCount ? shape : 0;
     const ShapeRow& row = ShapeTable::row(rowIndex);
 
     const double step = row.armCount > 0 ? static_cast<double>(row.armStep) * kTwoPi / static_cast<double>(row.armCount)

@@ -63,7 +63,7 @@ void accumulateShapeRow(const ShapeGrid& grid, int32_t a) {
     }
 }
 
-SamplePattern layerPattern(const RenderInputs& inputs, const RenderSettings& sanitized) {
+SamplePattern layerPattern(const RenderInputs& inputs, const SanitizedSettings& sanitized) {
     const PixelView& view = inputs.shapeLayer;
     const int32_t w = inputs.shapeWidth != 0 ? inputs.shapeWidth : view.width;
     const int32_t h = inputs.shapeHeight != 0 ? inputs.shapeHeight : view.height;

@@ -10,7 +10,7 @@
 namespace vesk {
 
 // Importance-samples the shape layer's density; falls back to the Circle.
-SamplePattern layerPattern(const RenderInputs& inputs, const RenderSettings& sanitized);
+SamplePattern layerPattern(const RenderInputs& inputs, const SanitizedSettings& sanitized);
 
 // Row function of the density accumulation: grid row a of gw x gh cells.
 struct ShapeGrid {

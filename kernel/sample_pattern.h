@@ -21,7 +21,7 @@ uint32_t patternHash(uint32_t x);
 // Top 24 bits of the hash scaled into [0, 1).
 float jitterDraw(uint32_t seed);
 
-SamplePattern builtInPattern(const RenderSettings& settings);
+SamplePattern builtInPattern(const SanitizedSettings& settings);
 // Sanitises its own copy, builds the built-in or layer pattern, then rotates it.
 SamplePattern buildSamplePattern(const RenderInputs& inputs, const RenderSettings& settings);
 void rotatePattern(SamplePattern& pattern, float rotationDegrees);

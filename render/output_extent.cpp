@@ -26,7 +26,7 @@ int32_t scaledSize(int32_t fullSize, double downsample) {
     return saturatingInt(std::trunc(double(fullSize) * downsample + 0.999999999));
 }
 
-KernelExtent kernelExtent(const RenderSettings& s, const RenderContext& c) {
+KernelExtent kernelExtent(const SanitizedSettings& s, const RenderContext& c) {
     if (!(s.mix > 0.0f)) return {};
     const double k = s.shape == Shape::customLayer ? kSqrt2 : 1.0;
     const double reach = double(s.radius) * k;
@@ -38,7 +38,7 @@ KernelExtent kernelExtent(const RenderSettings& s, const RenderContext& c) {
 }
 
 Rect outputExtent(const Rect& input, const RenderSettings& settings, const RenderContext& context) {
-    const RenderSettings s = sanitizeSettings(settings);
+    const SanitizedSettings s = sanitizeSettings(settings);
     if (s.repeatEdges || !(s.mix > 0.0f) || s.radius < kMinRadius) return input;
     const KernelExtent e = kernelExtent(s, context);
     return {grow(input.left, -int64_t(e.ex)), grow(input.top, -int64_t(e.ey)), grow(input.right, e.ex),

@@ -15,7 +15,7 @@ struct KernelExtent {
 };
 
 // How far in pixels the kernel reaches from an output pixel (none without mix).
-KernelExtent kernelExtent(const RenderSettings& sanitized, const RenderContext& context);
+KernelExtent kernelExtent(const SanitizedSettings& sanitized, const RenderContext& context);
 // The rectangle the output covers for an input rectangle.
 Rect outputExtent(const Rect& input, const RenderSettings& settings, const RenderContext& context);
 // The input pixels a render of `result` reads, cut to the input bounds.

@@ -30,7 +30,7 @@ int32_t clampToInt(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN,
 bool renderFrame(const RenderInputs& inputs, const PixelView& destination, const RenderSettings& settings,
                  const RenderContext& context, RenderReport* report) {
     if (destination.pixels == nullptr || destination.width < 1 || destination.height < 1) return true;
-    const RenderSettings s = sanitizeSettings(settings);
+    const SanitizedSettings s = sanitizeSettings(settings);
     if (report != nullptr) *report = RenderReport{};
     if (context.aborted()) return false;
 

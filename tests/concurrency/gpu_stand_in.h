@@ -76,7 +76,7 @@ public:
     }
 
     bool renderGpu(const SourceBuffer& buffer, const RenderInputs& inputs, const PixelView& output,
-                   const RenderSettings& s, const RenderContext& context, const SamplePattern& pattern,
+                   const SanitizedSettings& s, const RenderContext& context, const SamplePattern& pattern,
                    RenderReport* report) override {
         ++record_->renders;
         const int nowActive = ++record_->active;

@@ -290,7 +290,7 @@ D3d12Gather::~D3d12Gather() = default;
 const std::string& D3d12Gather::backendName() const { return device_->name; }
 
 bool D3d12Gather::renderGpu(const SourceBuffer& buffer, const RenderInputs& inputs, const PixelView& output,
-                            const RenderSettings& s, const RenderContext& context, const SamplePattern& pattern,
+                            const SanitizedSettings& s, const RenderContext& context, const SamplePattern& pattern,
                             RenderReport* report) {
     Device& d = *device_;
     const int32_t iw = buffer.width();
@@ -418,7 +418,7 @@ namespace {
 class Forwarding final : public GpuBackend {
 public:
     bool renderGpu(const SourceBuffer& buffer, const RenderInputs& inputs, const PixelView& output,
-                   const RenderSettings& s, const RenderContext& context, const SamplePattern& pattern,
+                   const SanitizedSettings& s, const RenderContext& context, const SamplePattern& pattern,
                    RenderReport* report) override {
         try {
             return sharedD3d12Gather().renderGpu(buffer, inputs, output, s, context, pattern, report);

@@ -23,7 +23,7 @@ public:
     D3d12Gather& operator=(const D3d12Gather&) = delete;
 
     bool renderGpu(const SourceBuffer& buffer, const RenderInputs& inputs, const PixelView& output,
-                   const RenderSettings& sanitized, const RenderContext& context, const SamplePattern& pattern,
+                   const SanitizedSettings& sanitized, const RenderContext& context, const SamplePattern& pattern,
                    RenderReport* report) override;
     const std::string& backendName() const override;
 

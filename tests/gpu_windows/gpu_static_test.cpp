@@ -88,7 +88,7 @@ TEST_F(GpuUnderWine, AFrameRunsOnTheGpuWithTheDispatchesTheTilingPredicts) {
 class FailingAfterRendering final : public GpuBackend {
 public:
     bool renderGpu(const SourceBuffer& buffer, const RenderInputs& inputs, const PixelView& output,
-                   const RenderSettings& s, const RenderContext& context, const SamplePattern& pattern,
+                   const SanitizedSettings& s, const RenderContext& context, const SamplePattern& pattern,
                    RenderReport* report) override {
         real_.renderGpu(buffer, inputs, output, s, context, pattern, report);
         for (int32_t j = 0; j < output.height; ++j)
@@ -151,7 +151,7 @@ std::atomic<int> stopAtGpuPoll{0};
 class MarkingStart final : public GpuBackend {
 public:
     bool renderGpu(const SourceBuffer& buffer, const RenderInputs& inputs, const PixelView& output,
-                   const RenderSettings& s, const RenderContext& context, const SamplePattern& pattern,
+                   const SanitizedSettings& s, const RenderContext& context, const SamplePattern& pattern,
                    RenderReport* report) override {
         pollsSinceGpuStart = 0;
         return real_.renderGpu(buffer, inputs, output, s, context, pattern, report);

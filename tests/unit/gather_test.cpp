@@ -47,7 +47,7 @@ struct FloatImage {
     }
 };
 
-RenderSettings gatherSettings(float gain, float threshold, float softness, float mix, int32_t sampleCount,
+SanitizedSettings gatherSettings(float gain, float threshold, float softness, float mix, int32_t sampleCount,
                               bool repeatEdges) {
     RenderSettings s;
     s.gain = gain;
@@ -56,7 +56,7 @@ RenderSettings gatherSettings(float gain, float threshold, float softness, float
     s.mix = mix;
     s.sampleCount = sampleCount;
     s.repeatEdges = repeatEdges;
-    return s;
+    return sanitizeSettings(s);
 }
 
 void expectNear(const std::vector<double>& got, const std::vector<double>& expected, double tolerance) {
@@ -113,7 +113,7 @@ TEST(HighlightWeightTest, FollowsTheThresholdAndSoftnessCurve) {
         RenderSettings s;
         s.threshold = c.threshold;
         s.softness = c.softness;
-        EXPECT_NEAR(highlightWeight(c.luma, s), c.expected, 2e-5);
+        EXPECT_NEAR(highlightWeight(c.luma, sanitizeSettings(s)), c.expected, 2e-5);
     }
 }
 

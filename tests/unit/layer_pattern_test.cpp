@@ -58,14 +58,14 @@ RenderInputs inputsFor(const PixelView& view, int width, int height, double aspe
     return in;
 }
 
-RenderSettings layerSettings(int count, float jitter, int channel) {
+SanitizedSettings layerSettings(int count, float jitter, int channel) {
     RenderSettings s;
     s.shape = Shape::customLayer;
     s.sampleCount = count;
     s.jitter = jitter;
     s.shapeChannel = channel;
     s.rotation = 0.0f;
-    return s;
+    return sanitizeSettings(s);
 }
 
 bool bitwiseEqual(const SamplePattern& p, const SamplePattern& q) {
@@ -165,7 +165,7 @@ TEST(LayerPattern, OneWhitePixelGathersEverySampleInItsMirroredCell) {
 TEST(LayerPattern, LayersWithoutDensityFallBackToTheCircle) {
     RenderSettings circleSettings = layerSettings(96, 0.2f, 0);
     circleSettings.shape = Shape::circle;
-    const SamplePattern circle = builtInPattern(circleSettings);
+    const SamplePattern circle = builtInPattern(sanitizeSettings(circleSettings));
 
     Layer black(16, 16);
     black.fill(255, 0, 0, 0);
@@ -348,7 +348,7 @@ TEST(AccumulateShapeRow, CellsSumTheirBlocks) {
 }
 
 TEST(LayerPattern, AspectIsHeldBetweenOneHundredthAndOneHundred) {
-    const RenderSettings s = layerSettings(500, 0.3f, 0);
+    const SanitizedSettings s = layerSettings(500, 0.3f, 0);
 
     Layer tall(10, 100);
     tall.fill(255, 0, 0, 0);
@@ -382,7 +382,7 @@ TEST(LayerPattern, ZeroSizeTakesTheViewsSize) {
     Layer layer(8, 8);
     layer.fill(255, 0, 0, 0);
     layer.set(0, 0, 255, 255, 255, 255);
-    const RenderSettings s = layerSettings(50, 0.4f, 0);
+    const SanitizedSettings s = layerSettings(50, 0.4f, 0);
     EXPECT_TRUE(
         bitwiseEqual(layerPattern(inputsFor(layer.view(), 0, 0), s), layerPattern(inputsFor(layer.view(), 8, 8), s)));
 }
@@ -397,9 +397,9 @@ TEST(LayerPattern, RotationAndDeterminismThroughTheEntryPoint) {
     }
     const RenderInputs in = inputsFor(layer.view(), 50, 70);
     RenderSettings s = layerSettings(384, 0.8f, 0);
-    const SamplePattern flat = layerPattern(in, s);
+    const SamplePattern flat = layerPattern(in, sanitizeSettings(s));
     EXPECT_TRUE(bitwiseEqual(buildSamplePattern(in, s), flat));
-    EXPECT_TRUE(bitwiseEqual(layerPattern(in, s), flat));
+    EXPECT_TRUE(bitwiseEqual(layerPattern(in, sanitizeSettings(s)), flat));
     for (const SampleOffset& o : flat) {
         ASSERT_LE(std::fabs(o.x), 1.0f);
         ASSERT_LE(std::fabs(o.y), 1.0f);

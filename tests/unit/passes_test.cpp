@@ -70,13 +70,13 @@ struct HostRow {
     }
 };
 
-RenderSettings passSettings(float mix, float threshold, float softness) {
+SanitizedSettings passSettings(float mix, float threshold, float softness) {
     RenderSettings s;
     s.mix = mix;
     s.threshold = threshold;
     s.softness = softness;
     s.radius = 0.0f;
-    return s;
+    return sanitizeSettings(s);
 }
 
 // Mix 0: the source comes through the float conversion and back.

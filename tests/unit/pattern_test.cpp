@@ -42,13 +42,13 @@ const Row kReferenceRows[7] = {
     {0.0424, 0.0424, 8, 3, 0.17},
 };
 
-RenderSettings settingsFor(int shape, int count, float jitter, float rotation = 0.0f) {
+SanitizedSettings settingsFor(int shape, int count, float jitter, float rotation = 0.0f) {
     RenderSettings s;
     s.shape = Shape(shape);
     s.sampleCount = count;
     s.jitter = jitter;
     s.rotation = rotation;
-    return s;
+    return sanitizeSettings(s);
 }
 
 double lengthOf(const SampleOffset& o) { return std::hypot(static_cast<double>(o.x), static_cast<double>(o.y)); }

@@ -166,8 +166,8 @@ TEST(RenderFrame, MatchesADirectEvaluationOfTheFilter) {
         EXPECT_EQ(report.bufferBytes, 24u * 18u * 16u);  // the output's reach covers the whole source
 
         const SamplePattern pattern = buildSamplePattern(inputs, s);
-        const Reference ref{src, pattern, sanitizeSettings(s), double(gatherRadiusX(s, ctx)),
-                            double(gatherRadiusY(s, ctx))};
+        const Reference ref{src, pattern, sanitizeSettings(s), double(gatherRadiusX(sanitizeSettings(s), ctx)),
+                            double(gatherRadiusY(sanitizeSettings(s), ctx))};
         for (int32_t j = 0; j < 24; ++j)
             for (int32_t i = 0; i < 30; ++i) {
                 const auto expected = ref.pixel(i - 3, j - 3);

@@ -43,7 +43,7 @@ TEST(SanitizeTest, SettingsAreClampedFieldByField) {
     in.shapeChannel = 5;
     in.cpuOnly = 1;
     in.repeatEdges = false;
-    const RenderSettings out = sanitizeSettings(in);
+    const SanitizedSettings out = sanitizeSettings(in);
     EXPECT_EQ(out.radius, 0.0f);  // infinite means none, not the largest
     EXPECT_EQ(out.gain, 10000.0f);
     EXPECT_EQ(out.mix, 1.0f);
@@ -64,7 +64,7 @@ TEST(SanitizeTest, SettingsAreClampedFieldByField) {
     in.radius = 700.0f;
     in.gain = -1.0f;
     in.threshold = -0.1f;
-    const RenderSettings second = sanitizeSettings(in);
+    const SanitizedSettings second = sanitizeSettings(in);
     EXPECT_EQ(second.radius, 500.0f);
     EXPECT_EQ(second.gain, 0.0f);
     EXPECT_EQ(second.mix, 0.0f);
