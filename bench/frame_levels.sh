@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Whole-frame and per-sample speed of every gather kernel this processor runs,
+# Whole-frame and per-sample speed of every gather level this processor runs,
 # as ratios to the scalar reference measured in the same run.
 #
 #   bench/frame_levels.sh [BUILD_DIR]      (default: build; needs solvane,
 #                                           vesk_night_scene, vesk_gather_bench)
 #
 # Writes a 1920x1080 8-bit PNG night scene, renders it with solvane once per
-# kernel level in alternating order, RUNS times (default 5), and prints each
+# gather level in alternating order, RUNS times (default 5), and prints each
 # level's median wall time and the scalar reference's median divided by it;
 # the output of every level is checked to be the scalar reference's, byte for
 # byte. Then runs the gather benchmark (96 samples, no threshold) for every
@@ -48,7 +48,7 @@ for ((run = 0; run < runs; run++)); do
 done
 for level in "${levels[@]}"; do
   cmp -s "$work/scalar.png" "$work/$level.png" ||
-    { echo "frame_levels.sh: the $level kernel's output differs from the scalar reference's" >&2; exit 1; }
+    { echo "frame_levels.sh: the $level level's output differs from the scalar reference's" >&2; exit 1; }
 done
 median() { grep "^$1 " "$work/times" | cut -d' ' -f2 | sort -g | awk '{ v[NR] = $1 } END {
   print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

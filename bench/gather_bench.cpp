@@ -1,7 +1,7 @@
-// Throughput of the gather kernels on one thread, the scalar reference beside
-// the SIMD kernels: rows are handed to the row function directly, without the
+// Throughput of the gather levels on one thread, the scalar reference beside
+// the SIMD gathers: rows are handed to the row function directly, without the
 // worker pool, so the figure is the per-core cost of a sample. The SIMD
-// kernels' planes are built once, outside the timed loop, like the source
+// levels' planes are built once, outside the timed loop, like the source
 // buffer (a whole frame, planes included, is bench/frame_levels.sh's job).
 #include <benchmark/benchmark.h>
 
@@ -41,7 +41,7 @@ SamplePattern discPattern(int32_t count) {
 
 void gatherRows(benchmark::State& state, GatherLevel level) {
     if (supportedGatherLevel() < level) {
-        state.SkipWithError("this processor cannot run the kernel");
+        state.SkipWithError("this processor cannot run the level");
         return;
     }
     const auto samples = static_cast<int32_t>(state.range(0));
@@ -83,9 +83,9 @@ void gatherRows(benchmark::State& state, GatherLevel level) {
     for (int32_t r = 0; r < planes.height(); ++r) {
         planes.fillRow(r);
     }
-    void (*kernel)(const GatherFrame&, int32_t) = nullptr;
+    void (*simdRow)(const GatherFrame&, int32_t) = nullptr;
 #if defined(__x86_64__)
-    kernel = level == GatherLevel::Avx512 ? gatherRowAvx512 : gatherRowAvx2;
+    simdRow = level == GatherLevel::Avx512 ? gatherRowAvx512 : gatherRowAvx2;
 #endif
 
     for (auto _ : state) {
@@ -93,7 +93,7 @@ void gatherRows(benchmark::State& state, GatherLevel level) {
             if (level == GatherLevel::Scalar) {
                 gatherRow(ctx, j);
             } else {
-                kernel(planes.frame(), j);
+                simdRow(planes.frame(), j);
             }
         }
         benchmark::DoNotOptimize(out.data());
@@ -114,7 +114,7 @@ void gatherArgs(benchmark::internal::Benchmark* b) {
         ->Unit(benchmark::kMillisecond);
 }
 
-// One benchmark per kernel level, named after it; bench/frame_levels.sh
+// One benchmark per gather level, named after it; bench/frame_levels.sh
 // reads the figures of each as a multiple of the scalar reference's.
 void BM_Gather(benchmark::State& state, GatherLevel level) { gatherRows(state, level); }
 BENCHMARK_CAPTURE(BM_Gather, scalar, GatherLevel::Scalar)->Apply(gatherArgs);

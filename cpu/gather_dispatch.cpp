@@ -1,4 +1,4 @@
-// Picks the widest gather kernel the processor and system allow, and runs the frame's rows with it
+// Picks the widest gather level the processor and system allow, and runs the frame's rows with it
 #include "cpu/gather_dispatch.h"
 
 #include <cstdlib>
@@ -74,10 +74,10 @@ bool gatherFrame(const GatherContext& gather, const RenderContext& context, Gath
             return false;
         }
         const GatherFrame& frame = planes.frame();
-        void (*const kernel)(const GatherFrame&, int32_t) =
+        void (*const simdRow)(const GatherFrame&, int32_t) =
             level == GatherLevel::Avx512 ? gatherRowAvx512 : gatherRowAvx2;
         return pool.rows(
-            height, [&frame, kernel](int j) { kernel(frame, j); }, context);
+            height, [&frame, simdRow](int j) { simdRow(frame, j); }, context);
     }
 #else
     (void)level;

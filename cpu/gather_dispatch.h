@@ -8,7 +8,7 @@
 
 namespace vesk {
 
-// The gather kernels, narrowest first; each writes the same bytes as the
+// The gather levels, narrowest first; each writes the same bytes as the
 // scalar reference gatherRow.
 enum class GatherLevel : int32_t {
     Scalar = 0,  // gatherRow, the reference
@@ -19,12 +19,12 @@ enum class GatherLevel : int32_t {
 // "scalar", "avx2" or "avx512".
 const char* gatherLevelName(GatherLevel level);
 
-// The widest kernel this processor and operating system can run (the
+// The widest level this processor and operating system can run (the
 // registers' state must be saved by the system, not only the instructions
 // exist). Always Scalar on processors other than x86-64.
 GatherLevel supportedGatherLevel();
 
-// The kernel to use, from the widest supported one and two environment
+// The level to use, from the widest supported one and two environment
 // variables (null when unset): VESK_FORCE_SCALAR=1 selects the reference;
 // VESK_GATHER_LEVEL=scalar|avx2|avx512 asks for a level, granted only up to
 // `supported`, so that no instruction the processor lacks ever runs. Any
@@ -35,8 +35,8 @@ GatherLevel chooseGatherLevel(GatherLevel supported, const char* forceScalar, co
 // the environment and kept for the life of the process.
 GatherLevel selectedGatherLevel();
 
-// Gathers every row of the output with the given kernel on the shared
-// executor (one output row per call), after building the kernel's planes
+// Gathers every row of the output with the given level on the shared
+// executor (one output row per call), after building the level's planes
 // from the filled source buffer. The result is that of Executor::rows: false
 // when the host asked to stop. `level` must not exceed supportedGatherLevel().
 bool gatherFrame(const GatherContext& gather, const RenderContext& context, GatherLevel level);

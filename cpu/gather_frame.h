@@ -1,10 +1,10 @@
-// Plain data handed to the SIMD kernels, so code built for a wider instruction set calls no library code
+// Plain data handed to the SIMD gathers, so code built for a wider instruction set calls no library code
 #pragma once
 
 #include <cstdint>
 
-// What a SIMD gather kernel reads: plain data only, built by baseline code
-// (gather_planes.cpp), so that a kernel compiled for a wider instruction set
+// What a SIMD gather level reads: plain data only, built by baseline code
+// (gather_planes.cpp), so that a level compiled for a wider instruction set
 // calls no inline library code.
 
 namespace vesk {
@@ -20,7 +20,7 @@ struct GatherTap {
     float offsetX;          // pattern x times radiusX
 };
 
-// Everything a kernel reads, fixed for the frame.
+// Everything a level reads, fixed for the frame.
 struct GatherFrame {
     const GatherContext* context = nullptr;
     const float* offsetX = nullptr;  // pattern x times radiusX, per entry

@@ -1,4 +1,4 @@
-// Copies the source buffer into per-channel planes with padded edges, the layout the SIMD kernels load fastest
+// Copies the source buffer into per-channel planes with padded edges, the layout the SIMD gathers load fastest
 #include "cpu/gather_planes.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ namespace {
 // Rows of a channel start on a cache line.
 constexpr int64_t kFloatsPerLine = 16;
 
-// The planes are addressed with 32-bit column offsets by the kernels' gathers;
+// The planes are addressed with 32-bit column offsets by the levels' gathers;
 // far below that, and far beyond any frame, is this many floats per channel row.
 constexpr int64_t kMaxPlaneWidth = int64_t{1} << 28;
 

@@ -7,9 +7,9 @@
 #include "cpu/gather.h"
 #include "cpu/gather_frame.h"
 
-// The SIMD gather kernels' own copy of the source buffer. The source buffer
+// The SIMD gathers' own copy of the source buffer. The source buffer
 // keeps the four channels of a pixel together, which suits the GPU and the
-// reference, but a kernel that runs adjacent output pixels in its lanes wants
+// reference, but a level that runs adjacent output pixels in its lanes wants
 // each channel of adjacent buffer columns side by side, so that the taps of
 // all lanes are one plain vector load instead of a gather. The planes are
 // built from the filled source buffer once per frame, on the CPU path only.

@@ -1,4 +1,4 @@
-// Weighing and resolving a pixel written once, so the reference and every SIMD kernel agree to the bit
+// Weighing and resolving a pixel written once, so the reference and every SIMD gather agree to the bit
 #pragma once
 
 #include <cstdint>
@@ -6,10 +6,10 @@
 #include "cpu/gather.h"
 #include "core/render_settings.h"
 
-// The pieces of the gather that the scalar reference and the SIMD kernels
-// share, so that every kernel weighs, resolves and writes a pixel exactly as
+// The pieces of the gather that the scalar reference and the SIMD gathers
+// share, so that every level weighs, resolves and writes a pixel exactly as
 // the reference does. The functions are defined once, in the reference's file,
-// and compiled for the baseline instruction set: a kernel built for a wider
+// and compiled for the baseline instruction set: a level built for a wider
 // one calls them rather than compiling its own copy.
 
 namespace vesk {

@@ -1,4 +1,4 @@
-// The gather kernel for AVX2, eight pixels at a time; compiled with -mavx2
+// The gather level for AVX2, eight pixels at a time; compiled with -mavx2
 // (this file only). Besides intrinsics, the file defines nothing with external
 // linkage but gatherRowAvx2 and calls only functions compiled for the baseline:
 // an inline library function instantiated here would be compiled for AVX2 and
@@ -8,10 +8,10 @@
 
 #include "cpu/opts/lanes_avx2.h"
 //
-#include "cpu/opts/gather_kernel.h"
+#include "cpu/opts/gather_opts.h"
 
 namespace vesk {
 
-void gatherRowAvx2(const GatherFrame& frame, int32_t j) { kernel::gatherRow(frame, j); }
+void gatherRowAvx2(const GatherFrame& frame, int32_t j) { opts::gatherRow(frame, j); }
 
 }  // namespace vesk

@@ -1,4 +1,4 @@
-// The gather kernel for AVX-512, sixteen pixels at a time; compiled with
+// The gather level for AVX-512, sixteen pixels at a time; compiled with
 // -mavx512f (this file only). Besides intrinsics, the file defines nothing
 // with external linkage but gatherRowAvx512 and calls only functions compiled
 // for the baseline: an inline library function instantiated here would be
@@ -8,10 +8,10 @@
 
 #include "cpu/opts/lanes_avx512.h"
 //
-#include "cpu/opts/gather_kernel.h"
+#include "cpu/opts/gather_opts.h"
 
 namespace vesk {
 
-void gatherRowAvx512(const GatherFrame& frame, int32_t j) { kernel::gatherRow(frame, j); }
+void gatherRowAvx512(const GatherFrame& frame, int32_t j) { opts::gatherRow(frame, j); }
 
 }  // namespace vesk

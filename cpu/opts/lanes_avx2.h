@@ -1,4 +1,4 @@
-// The gather kernel's lane layer for AVX2: eight float lanes, a mask held as
+// The gather level's lane layer for AVX2: eight float lanes, a mask held as
 // all-ones or all-zero lanes. Included only by a file compiled with -mavx2;
 // everything here has internal linkage and is forced inline, so no copy of
 // it compiled for AVX2 can be picked up by code outside that file.

@@ -1,4 +1,4 @@
-// The gather kernel's lane layer for AVX-512 (foundation instructions only):
+// The gather level's lane layer for AVX-512 (foundation instructions only):
 // sixteen float lanes, masks in mask registers. Included only by a file
 // compiled with -mavx512f; everything here has internal linkage and is forced
 // inline, so no copy of it compiled for AVX-512 can be picked up by code

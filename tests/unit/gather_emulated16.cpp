@@ -1,12 +1,12 @@
-// The gather kernel text compiled over the scalar sixteen-lane layer.
+// The gather level text compiled over the scalar sixteen-lane layer.
 #include "tests/unit/gather_emulated16.h"
 
 #include "tests/unit/lanes_emulated16.h"
 //
-#include "cpu/opts/gather_kernel.h"
+#include "cpu/opts/gather_opts.h"
 
 namespace vesk {
 
-void gatherRowEmulated16(const GatherFrame& frame, int32_t j) { kernel::gatherRow(frame, j); }
+void gatherRowEmulated16(const GatherFrame& frame, int32_t j) { opts::gatherRow(frame, j); }
 
 }  // namespace vesk

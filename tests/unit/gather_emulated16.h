@@ -1,4 +1,4 @@
-// The SIMD gather built over plain scalar lanes, so the kernel's logic is tested on any processor
+// The SIMD gather built over plain scalar lanes, so the level's logic is tested on any processor
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 namespace vesk {
 
-// The SIMD gather kernel's text over sixteen emulated lanes (any processor).
+// The SIMD gather level's text over sixteen emulated lanes (any processor).
 void gatherRowEmulated16(const GatherFrame& frame, int32_t j);
 
 }  // namespace vesk

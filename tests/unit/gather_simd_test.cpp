@@ -1,4 +1,4 @@
-// The SIMD gather kernels must write exactly the bytes of the scalar reference
+// The SIMD gathers must write exactly the bytes of the scalar reference
 // gatherRow; these tests compare their raw output over seeded random frames
 // that reach every branch of the sample loop, and check the run-time choice.
 #include <gtest/gtest.h>
@@ -31,29 +31,29 @@ namespace {
 
 #if defined(__x86_64__)
 
-// The SIMD kernels, each with the level it needs and its name; the kernel
+// The SIMD gathers, each with the level it needs and its name; the gather
 // text over emulated lanes runs everywhere and stands in for the sixteen-lane
-// kernel where the processor has no AVX-512.
-struct Kernel {
+// gather where the processor has no AVX-512.
+struct SimdGather {
     GatherLevel level;
     void (*row)(const GatherFrame& frame, int32_t j);
     const char* name;
 };
-const Kernel kKernels[] = {{GatherLevel::Avx2, gatherRowAvx2, "avx2"},
-                           {GatherLevel::Avx512, gatherRowAvx512, "avx512"},
-                           {GatherLevel::Scalar, gatherRowEmulated16, "emulated 16 lanes"}};
+const SimdGather kSimdGathers[] = {{GatherLevel::Avx2, gatherRowAvx2, "avx2"},
+                                   {GatherLevel::Avx512, gatherRowAvx512, "avx512"},
+                                   {GatherLevel::Scalar, gatherRowEmulated16, "emulated 16 lanes"}};
 
 bool runs(GatherLevel level) { return supportedGatherLevel() >= level; }
 
-// Every output row through one kernel, with its planes built as gatherFrame
+// Every output row through one level, with its planes built as gatherFrame
 // builds them.
-void gatherWith(const Kernel& kernel, const GatherContext& context) {
+void gatherWith(const SimdGather& simd, const GatherContext& context) {
     const GatherPlanes planes(context);
     for (int32_t r = 0; r < planes.height(); ++r) {
         planes.fillRow(r);
     }
     for (int32_t j = 0; j < context.output.height; ++j) {
-        kernel.row(planes.frame(), j);
+        simd.row(planes.frame(), j);
     }
 }
 
@@ -209,9 +209,9 @@ Rect sampleReach(const PixelView& out, float radius) {
 // Depth, gain, (threshold, softness) and the kind of buffer values.
 using FrameKnobs = std::tuple<int32_t, float, std::pair<float, float>, Values>;
 
-class GatherKernelTest : public ::testing::TestWithParam<FrameKnobs> {};
+class GatherLevelTest : public ::testing::TestWithParam<FrameKnobs> {};
 
-TEST_P(GatherKernelTest, EveryKernelWritesTheSameBytesAsTheScalarReference) {
+TEST_P(GatherLevelTest, EveryLevelWritesTheSameBytesAsTheScalarReference) {
     const auto [depth, gain, thresholdSoftness, values] = GetParam();
     const int32_t samplesTable[] = {1, 7, 48, 96};
     const float radiusTable[] = {0.5f, 40.0f, 1.0f, 3.7f};
@@ -293,14 +293,14 @@ TEST_P(GatherKernelTest, EveryKernelWritesTheSameBytesAsTheScalarReference) {
         for (int32_t j = 0; j < kHeight; ++j) {
             gatherRow(context, j);
         }
-        for (const Kernel& kernel : kKernels) {
-            if (!runs(kernel.level)) {
+        for (const SimdGather& simd : kSimdGathers) {
+            if (!runs(simd.level)) {
                 continue;
             }
-            SCOPED_TRACE(kernel.name);
+            SCOPED_TRACE(simd.name);
             std::fill(simdBytes.begin(), simdBytes.end(), static_cast<unsigned char>(0xA5));
             context.output.pixels = simdBytes.data();
-            gatherWith(kernel, context);
+            gatherWith(simd, context);
             for (int32_t j = 0; j < kHeight; ++j) {
                 for (int32_t i = 0; i < setup.width; ++i) {
                     const std::size_t at = static_cast<std::size_t>(j * rowBytes + i * bytesPerPixel(depth));
@@ -315,7 +315,7 @@ TEST_P(GatherKernelTest, EveryKernelWritesTheSameBytesAsTheScalarReference) {
             ASSERT_EQ(scalarBytes, simdBytes);
         }
     }
-    // The frames are not all transparent black, which any two kernels agree on.
+    // The frames are not all transparent black, which any two levels agree on.
     EXPECT_GT(coloured, 0);
 }
 
@@ -328,7 +328,7 @@ std::string knobsName(const ::testing::TestParamInfo<FrameKnobs>& info) {
            (values == Values::Raw ? "_RawValues" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, GatherKernelTest,
+INSTANTIATE_TEST_SUITE_P(Frames, GatherLevelTest,
                          ::testing::Combine(::testing::Values(kDepth8, kDepth16, kDepthFloat),
                                             ::testing::Values(0.0f, 1.0f, 10000.0f),
                                             ::testing::Values(std::pair{0.0f, 0.2f}, std::pair{0.3f, 0.0f},
@@ -339,8 +339,8 @@ INSTANTIATE_TEST_SUITE_P(Frames, GatherKernelTest,
 
 // Columns where the float sum offset + X rounds up to a whole number for
 // some pixels and not for their neighbours, so that one lane's floor jumps by
-// two or stays put: the kernels must leave their plain-load path there.
-TEST(GatherKernelFallbackTest, LanesWhoseFloorsAreNotConsecutiveMatchTheReference) {
+// two or stays put: the levels must leave their plain-load path there.
+TEST(GatherLevelFallbackTest, LanesWhoseFloorsAreNotConsecutiveMatchTheReference) {
     // Below 1024 floats are 2^-14 apart, above 2^-13: 1023 + (1 - 2^-14) is
     // exact (floor 1023) while 1024 + (1 - 2^-14) is a tie rounded to 1025
     // (floor 1025). The same happens at every power of two, on both sides of 0.
@@ -386,20 +386,20 @@ TEST(GatherKernelFallbackTest, LanesWhoseFloorsAreNotConsecutiveMatchTheReferenc
         for (int32_t j = 0; j < kHeight; ++j) {
             gatherRow(context, j);
         }
-        for (const Kernel& kernel : kKernels) {
-            if (!runs(kernel.level)) {
+        for (const SimdGather& simd : kSimdGathers) {
+            if (!runs(simd.level)) {
                 continue;
             }
-            SCOPED_TRACE(kernel.name);
+            SCOPED_TRACE(simd.name);
             std::vector<unsigned char> simdBytes(scalarBytes.size(), 0xA5);
             context.output.pixels = simdBytes.data();
-            gatherWith(kernel, context);
+            gatherWith(simd, context);
             EXPECT_EQ(scalarBytes, simdBytes);
         }
     }
 }
 
-TEST(GatherDispatchTest, PicksTheKernelFromTheProcessorAndTheOverrides) {
+TEST(GatherDispatchTest, PicksTheLevelFromTheProcessorAndTheOverrides) {
     using L = GatherLevel;
     struct Case {
         L supported;

@@ -1,7 +1,7 @@
-// A lane layer for the gather kernel text made of plain scalar code: sixteen
+// A lane layer for the gather level text made of plain scalar code: sixteen
 // lanes, each operation done lane by lane with the semantics of the AVX-512
-// instruction it stands for. The kernel compiled over it runs on any
-// processor, so the sixteen-lane logic of the kernel text (runs of sixteen
+// instruction it stands for. The level compiled over it runs on any
+// processor, so the sixteen-lane logic of the gather text (runs of sixteen
 // consecutive columns, tails of 1 to 15 pixels, the exact path) is tested even
 // where no processor with AVX-512 is at hand.
 #pragma once

@@ -1,11 +1,11 @@
-# Checks the objects of the SIMD gather kernels: besides their entry points
+# Checks the objects of the SIMD gathers: besides their entry points
 # (vesk::gatherRowAvx2, vesk::gatherRowAvx512) they must define nothing that
 # other objects can link to. An inline function or template instantiated in a
-# kernel file is compiled there for the wider instruction set, and the linker
+# level file is compiled there for the wider instruction set, and the linker
 # may keep that copy for the whole module, which then faults on processors
-# without the set even when the run-time choice never picks the kernel.
+# without the set even when the run-time choice never picks the level.
 #
-#   cmake -DNM=<nm> -DOBJECTS=<objects joined by |> -P kernel_symbols.cmake
+#   cmake -DNM=<nm> -DOBJECTS=<objects joined by |> -P gather_level_symbols.cmake
 string(REPLACE "|" ";" objects "${OBJECTS}")
 set(checked 0)
 foreach(object IN LISTS objects)
@@ -31,10 +31,10 @@ foreach(object IN LISTS objects)
     endif()
   endforeach()
   if(NOT entries EQUAL 1)
-    message(SEND_ERROR "${object} does not define exactly one kernel entry point:\n${listing}")
+    message(SEND_ERROR "${object} does not define exactly one level entry point:\n${listing}")
   endif()
 endforeach()
 if(checked LESS 2)
-  message(FATAL_ERROR "expected the AVX2 and AVX-512 kernel objects among: ${OBJECTS}")
+  message(FATAL_ERROR "expected the AVX2 and AVX-512 level objects among: ${OBJECTS}")
 endif()
-message(STATUS "${checked} kernel objects define only their entry points")
+message(STATUS "${checked} level objects define only their entry points")

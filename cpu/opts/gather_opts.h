@@ -1,5 +1,5 @@
 // The SIMD gather, written once over the lane layer in lanes:: (lanes_avx2.h,
-// lanes_avx512.h); each kernel file includes one lane layer and then this text.
+// lanes_avx512.h); each level file includes one lane layer and then this text.
 //
 // Each lane runs the sample loop of gatherPixel for one of kLanes adjacent
 // output pixels, with the same float operations in the same order: separate
@@ -22,7 +22,7 @@
 
 namespace vesk {
 namespace {
-namespace kernel {
+namespace opts {
 
 using namespace lanes;
 
@@ -263,6 +263,6 @@ void gatherRow(const GatherFrame& frame, int32_t j) {
     }
 }
 
-}  // namespace kernel
+}  // namespace opts
 }  // namespace
 }  // namespace vesk
