@@ -35,7 +35,7 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/vesk_Solvane.rc.in ${VESK_RC} @ON
 # windres does not track the files the script pulls in.
 set_source_files_properties(${VESK_RC} PROPERTIES OBJECT_DEPENDS "${VESK_PIPL_BIN};${VESK_BANNER_PNG}")
 
-add_library(vesk_Solvane MODULE $<TARGET_OBJECTS:vesk_module> ${VESK_RC}
+add_library(vesk_Solvane MODULE ${VESK_MODULE_OBJECTS} ${VESK_RC}
             ${PROJECT_SOURCE_DIR}/resources/vesk_Solvane.def)
 set_target_properties(vesk_Solvane PROPERTIES
   PREFIX ""

@@ -5,7 +5,7 @@
 #include <bit>
 
 #include "gpu/shader_bytecode.h"
-#include "tests/unit/dxbc_test_data.h"
+#include "tests/dxbc/dxbc_test_data.h"
 #include "tools/dxbc/assembler.h"
 #include "tools/dxbc/checksum.h"
 #include "tools/dxbc/container.h"

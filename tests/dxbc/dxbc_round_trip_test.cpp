@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "tests/unit/dxbc_test_data.h"
+#include "tests/dxbc/dxbc_test_data.h"
 #include "tools/dxbc/assembler.h"
 #include "tools/dxbc/container.h"
 #include "tools/dxbc/disassembler.h"

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "tests/unit/dxbc_test_data.h"
+#include "tests/dxbc/dxbc_test_data.h"
 #include "tools/dxbc/container.h"
 
 namespace vesk::dxbc {

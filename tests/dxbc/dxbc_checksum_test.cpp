@@ -1,7 +1,7 @@
 // The container checksum, checked against the one stored in every reference container
 #include <gtest/gtest.h>
 
-#include "tests/unit/dxbc_test_data.h"
+#include "tests/dxbc/dxbc_test_data.h"
 #include "tools/dxbc/checksum.h"
 #include "tools/dxbc/container.h"
 
