@@ -2,6 +2,7 @@
 #include "params/param_setup.h"
 
 #include "AE_EffectSuites.h"
+#include "core/host_error.h"
 #include "core/suite_guard.h"
 #include "core/param_index.h"
 #include "params/param_table.h"
@@ -11,20 +12,20 @@ namespace vesk {
 PF_Err setupOptionsButton(PF_InData* in_data) {
     SuiteGuard<PF_EffectUISuite1> ui(in_data->pica_basicP, kPFEffectUISuite, kPFEffectUISuiteVersion1);
     if (ui->PF_SetOptionsButtonName == nullptr) throwHostError(PF_Err_INVALID_CALLBACK);
-    PF_Err err = ui->PF_SetOptionsButtonName(in_data->effect_ref, "About...");
-    if (err != PF_Err_NONE) return err;
-    if (in_data->inter.register_ui == nullptr) return PF_Err_INVALID_CALLBACK;
+    checkHost(ui->PF_SetOptionsButtonName(in_data->effect_ref, "About..."));
+    if (in_data->inter.register_ui == nullptr) throwHostError(PF_Err_INVALID_CALLBACK);
     PF_CustomUIInfo info{};
     info.events = PF_CustomEFlag_EFFECT;
-    return in_data->inter.register_ui(in_data->effect_ref, &info);
+    checkHost(in_data->inter.register_ui(in_data->effect_ref, &info));
+    return PF_Err_NONE;
 }
 
 PF_Err paramsSetup(PF_InData* in_data, PF_OutData* out_data) {
     if (in_data == nullptr || out_data == nullptr || in_data->inter.add_param == nullptr)
-        return PF_Err_INVALID_CALLBACK;
+        throwHostError(PF_Err_INVALID_CALLBACK);
     for (const ParamSpec& entry : paramTable()) {
         PF_ParamDef def = makeParamDef(entry);
-        if (PF_Err err = in_data->inter.add_param(in_data->effect_ref, -1, &def); err != PF_Err_NONE) return err;
+        checkHost(in_data->inter.add_param(in_data->effect_ref, -1, &def));
     }
     out_data->num_params = hostIndex(ParamIndex::Count);
     return setupOptionsButton(in_data);

@@ -78,7 +78,8 @@ PF_Err checkoutLayer(const PF_InData* in_data, const PF_PreRenderExtra* extra, P
 void deletePreRenderData(void* data) { delete static_cast<PreRenderData*>(data); }
 
 PF_Err frameSetup(const PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* const* params) {
-    if (in_data == nullptr || out_data == nullptr || params == nullptr || params[hostIndex(ParamIndex::Input)] == nullptr)
+    if (in_data == nullptr || out_data == nullptr || params == nullptr ||
+        params[hostIndex(ParamIndex::Input)] == nullptr)
         throwHostError(PF_Err_BAD_CALLBACK_PARAM);
     const RenderContext context = makeRenderContext(in_data);
     const RenderSettings settings = readSettings(in_data, params);
@@ -108,7 +109,7 @@ PF_Err preRender(const PF_InData* in_data, PF_PreRenderExtra* extra) {
     request.preserve_rgb_of_zero_alpha = false;
     request.rect = PF_LRect{};
     PF_CheckoutResult probe;
-    if (PF_Err err = checkoutLayer(in_data, extra, hostIndex(ParamIndex::Input), kInputProbeId, request, probe)) return err;
+    checkHost(checkoutLayer(in_data, extra, hostIndex(ParamIndex::Input), kInputProbeId, request, probe));
     if (probe.ref_width > 0 && probe.ref_height > 0) {
         data->inputWidth = probe.ref_width;
         data->inputHeight = probe.ref_height;
@@ -129,13 +130,14 @@ PF_Err preRender(const PF_InData* in_data, PF_PreRenderExtra* extra) {
     const bool nothingToProduce = result.right <= result.left || result.bottom <= result.top;
     request.rect = nothingToProduce ? PF_LRect{} : toHost(inputRequest(result, bounds, data->settings, context));
     PF_CheckoutResult inputResult;
-    if (PF_Err err = checkoutLayer(in_data, extra, hostIndex(ParamIndex::Input), data->inputCheckoutId, request, inputResult)) return err;
+    checkHost(checkoutLayer(in_data, extra, hostIndex(ParamIndex::Input), data->inputCheckoutId, request, inputResult));
 
     if (data->shapeCheckedOut) {
         PF_RenderRequest shapeRequest = request;
         shapeRequest.rect = PF_LRect{};
         PF_CheckoutResult shapeProbe;
-        if (PF_Err err = checkoutLayer(in_data, extra, hostIndex(ParamIndex::ShapeLayer), kShapeProbeId, shapeRequest, shapeProbe)) return err;
+        checkHost(
+            checkoutLayer(in_data, extra, hostIndex(ParamIndex::ShapeLayer), kShapeProbeId, shapeRequest, shapeProbe));
         data->shapeWidth = scaledSize(shapeProbe.ref_width, context.downsampleX);
         data->shapeHeight = scaledSize(shapeProbe.ref_height, context.downsampleY);
         data->shapeAspect = hostRatio(shapeProbe.par) * context.downsampleY / context.downsampleX;
@@ -144,9 +146,8 @@ PF_Err preRender(const PF_InData* in_data, PF_PreRenderExtra* extra) {
         } else {
             shapeRequest.rect = PF_LRect{0, 0, data->shapeWidth, data->shapeHeight};
             PF_CheckoutResult shapeResult;
-            if (PF_Err err =
-                    checkoutLayer(in_data, extra, hostIndex(ParamIndex::ShapeLayer), data->shapeCheckoutId, shapeRequest, shapeResult))
-                return err;
+            checkHost(checkoutLayer(in_data, extra, hostIndex(ParamIndex::ShapeLayer), data->shapeCheckoutId,
+                                    shapeRequest, shapeResult));
         }
     }
 
@@ -189,19 +190,19 @@ PF_Err smartRender(const PF_InData* in_data, PF_SmartRenderExtra* extra) {
         extra->cb->checkout_output == nullptr)
         throwHostError(PF_Err_BAD_CALLBACK_PARAM);
     const auto* data = static_cast<const PreRenderData*>(extra->input->pre_render_data);
-    if (data == nullptr) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    if (data == nullptr) throwHostError(PF_Err_INTERNAL_STRUCT_DAMAGED);
 
     LayerPixels layers(in_data, extra->cb);
     PF_EffectWorld* input = nullptr;
     PF_EffectWorld* shape = nullptr;
     if (data->inputCheckedOut) {
-        if (PF_Err err = layers.checkout(data->inputCheckoutId, &input)) return err;
+        checkHost(layers.checkout(data->inputCheckoutId, &input));
     }
     if (data->shapeCheckedOut) {
-        if (PF_Err err = layers.checkout(data->shapeCheckoutId, &shape)) return err;
+        checkHost(layers.checkout(data->shapeCheckoutId, &shape));
     }
     PF_EffectWorld* output = nullptr;
-    if (PF_Err err = extra->cb->checkout_output(in_data->effect_ref, &output)) return err;
+    checkHost(extra->cb->checkout_output(in_data->effect_ref, &output));
 
     const int32_t depth = extra->input->bitdepth == 32   ? kDepthFloat
                           : extra->input->bitdepth == 16 ? kDepth16
