@@ -43,8 +43,8 @@ const std::vector<ControlOption>& controlOptions() {
         {"samples", ParamIndex::CustomSamples, Kind::WholeSlider, "samples", nullptr, true},
         {"processing", ParamIndex::Processing, Kind::Popup, "", &kProcessing, false},
         {"shape", ParamIndex::Shape, Kind::Popup, "", &kShapes, true},
-        {"shape-layer", ParamIndex::ShapeLayer, Kind::Path, "PNG or EXR picture of the aperture (with --shape layer)", nullptr,
-         true},
+        {"shape-layer", ParamIndex::ShapeLayer, Kind::Path, "PNG or EXR picture of the aperture (with --shape layer)",
+         nullptr, true},
         {"shape-channel", ParamIndex::ShapeChannel, Kind::Popup, "", &kChannels, true},
         {"jitter", ParamIndex::SamplingJitter, Kind::Slider, "percent", nullptr, true},
         {"rotation", ParamIndex::SamplingRotation, Kind::Angle, "degrees, clockwise", nullptr, true},
@@ -345,7 +345,8 @@ std::vector<ControlDescription> controlDescriptions(ControlSet set) {
         }
     }
     if (set == ControlSet::All)
-        out.push_back({"repeat-edges", ControlKind::Switch, specOf(ParamIndex::RepeatEdges).intDefault != 0 ? "true" : "false"});
+        out.push_back(
+            {"repeat-edges", ControlKind::Switch, specOf(ParamIndex::RepeatEdges).intDefault != 0 ? "true" : "false"});
     return out;
 }
 

@@ -21,7 +21,9 @@ float gatherRadiusX(const SanitizedSettings& s, const RenderContext& c) {
     return float(double(s.radius) * c.downsampleX / std::max(c.pixelAspect, 0.01));
 }
 
-float gatherRadiusY(const SanitizedSettings& s, const RenderContext& c) { return float(double(s.radius) * c.downsampleY); }
+float gatherRadiusY(const SanitizedSettings& s, const RenderContext& c) {
+    return float(double(s.radius) * c.downsampleY);
+}
 
 GatherContext makeGatherContext(const PixelView& destination, const SamplePattern& pattern, const SourceBuffer& buffer,
                                 const SanitizedSettings& sanitized, const RenderContext& context,

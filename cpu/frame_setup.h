@@ -22,6 +22,7 @@ float gatherRadiusY(const SanitizedSettings& sanitized, const RenderContext& con
 
 // Everything the CPU gather reads for one frame.
 GatherContext makeGatherContext(const PixelView& destination, const SamplePattern& pattern, const SourceBuffer& buffer,
-                                const SanitizedSettings& sanitized, const RenderContext& context, const PixelView& source);
+                                const SanitizedSettings& sanitized, const RenderContext& context,
+                                const PixelView& source);
 
 }  // namespace vesk

@@ -25,8 +25,8 @@ public:
     // source). True when every output pixel was written, false when the host
     // asked to stop. Failures of the GPU are raised as GPUError.
     virtual bool renderGpu(const SourceBuffer& buffer, const RenderInputs& inputs, const PixelView& output,
-                           const SanitizedSettings& sanitized, const RenderContext& context, const SamplePattern& pattern,
-                           RenderReport* report) = 0;
+                           const SanitizedSettings& sanitized, const RenderContext& context,
+                           const SamplePattern& pattern, RenderReport* report) = 0;
 
     // What a report names as the frame's backend.
     virtual const std::string& backendName() const = 0;

@@ -145,8 +145,8 @@ bool GpuRenderer::waitForGpu(const RenderContext& renderContext) {
 }
 
 bool GpuRenderer::renderGpu(const SourceBuffer& buffer, const RenderInputs& inputs, const PixelView& output,
-                            const SanitizedSettings& s, const RenderContext& renderContext, const SamplePattern& pattern,
-                            RenderReport* report) {
+                            const SanitizedSettings& s, const RenderContext& renderContext,
+                            const SamplePattern& pattern, RenderReport* report) {
     const auto t0 = std::chrono::steady_clock::now();
     const int32_t iw = buffer.width();
     const int32_t ih = buffer.height();

@@ -49,8 +49,8 @@ constexpr std::size_t kShaderPatternBytes = kShaderPatternEntries * 4 * sizeof(f
 // Settings of one frame, with the tile fields still zero: the buffer's and
 // the output's sizes and origins, the sanitized settings and the same radii
 // as the CPU gather.
-ShaderSettings frameShaderSettings(const SourceBuffer& buffer, const PixelView& output, const SanitizedSettings& sanitized,
-                                   const RenderContext& context);
+ShaderSettings frameShaderSettings(const SourceBuffer& buffer, const PixelView& output,
+                                   const SanitizedSettings& sanitized, const RenderContext& context);
 
 // Points the settings at one dispatch's tile.
 void placeTile(ShaderSettings& settings, const TileDispatch& tile);

@@ -110,7 +110,8 @@ PF_Err draw(const PF_InData* in_data, PF_EventExtra& event) {
 }  // namespace
 
 PF_Err handleControlEvent(const PF_InData* in_data, PF_EventExtra* event) {
-    if (event == nullptr || event->effect_win.index != hostIndex(ParamIndex::About) || event->effect_win.area != PF_EA_CONTROL)
+    if (event == nullptr || event->effect_win.index != hostIndex(ParamIndex::About) ||
+        event->effect_win.area != PF_EA_CONTROL)
         return PF_Err_NONE;
     switch (event->e_type) {
         case PF_Event_DO_CLICK:

@@ -66,8 +66,9 @@ RenderSettings readSettings(const PF_InData* in_data, PF_ParamDef* const* params
     s.shape = shapeFromPopup(read.integer(ParamIndex::Shape));
     s.repeatEdges = read.integer(ParamIndex::RepeatEdges) != 0;
     const int32_t quality = read.integer(ParamIndex::Quality);
-    s.sampleCount = (quality >= 1 && quality <= 4) ? sampleCountForQuality(quality, 0.0)
-                                                   : sampleCountForQuality(quality, read.slider(ParamIndex::CustomSamples));
+    s.sampleCount = (quality >= 1 && quality <= 4)
+                        ? sampleCountForQuality(quality, 0.0)
+                        : sampleCountForQuality(quality, read.slider(ParamIndex::CustomSamples));
     s.cpuOnly = read.integer(ParamIndex::Processing) == kProcessingCpu ? 1 : 0;
     s.mix = float(read.slider(ParamIndex::EffectMix) * 0.01);
     s.threshold = float(read.slider(ParamIndex::LumaThreshold) * 0.01);

@@ -323,11 +323,13 @@ TEST_F(D3d12AgainstCpu, SamplesOnTexelCentresGiveTheCpuGathersFloatsExactly) {
 
         Output gpu(-9, 1, 45, 23);  // beyond the buffer on every side
         RenderReport report;
-        ASSERT_TRUE(testing::sharedD3d12Gather().renderGpu(buffer, inputs, gpu.view, sanitizeSettings(s), context, pattern, &report));
+        ASSERT_TRUE(testing::sharedD3d12Gather().renderGpu(buffer, inputs, gpu.view, sanitizeSettings(s), context,
+                                                           pattern, &report));
         EXPECT_EQ(report.dispatchCount, 1);
 
         Output cpu(-9, 1, 45, 23);
-        const GatherContext gather = makeGatherContext(cpu.view, pattern, buffer, sanitizeSettings(s), context, inputs.source);
+        const GatherContext gather =
+            makeGatherContext(cpu.view, pattern, buffer, sanitizeSettings(s), context, inputs.source);
         for (int32_t j = 0; j < cpu.view.height; ++j) gatherRow(gather, j);
 
         const Comparison cmp = testing::compareFloatFrames(gpu.rgba(), cpu.rgba(), cpu.view.width, 0.0);

@@ -48,7 +48,7 @@ struct FloatImage {
 };
 
 SanitizedSettings gatherSettings(float gain, float threshold, float softness, float mix, int32_t sampleCount,
-                              bool repeatEdges) {
+                                 bool repeatEdges) {
     RenderSettings s;
     s.gain = gain;
     s.threshold = threshold;

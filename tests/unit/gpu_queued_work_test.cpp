@@ -51,7 +51,9 @@ TEST(QueuedWork, TheLimitRunsFromTheLastPieceThatFinished) {
     };
     const Case cases[] = {
         {"four pieces of 3 s: 12 s in all, but never 5 s without progress",
-         {seconds(3), seconds(3), seconds(3), seconds(3)}, QueuedWorkWait::finished, 0},
+         {seconds(3), seconds(3), seconds(3), seconds(3)},
+         QueuedWorkWait::finished,
+         0},
         {"one piece just within the limit", {seconds(5)}, QueuedWorkWait::finished, 0},
         {"the second piece never finishes", {seconds(1), seconds(6)}, QueuedWorkWait::stalled, 1},
         {"nothing queued", {}, QueuedWorkWait::finished, 0},

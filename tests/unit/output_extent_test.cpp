@@ -49,8 +49,8 @@ TEST(KernelExtent, MarginFollowsRadiusResolutionAspectAndShape) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const KernelExtent e =
-            kernelExtent(sanitizeSettings(settingsWith(c.radius, c.mix, c.shape, false)), contextWith(c.dsX, c.dsY, c.par));
+        const KernelExtent e = kernelExtent(sanitizeSettings(settingsWith(c.radius, c.mix, c.shape, false)),
+                                            contextWith(c.dsX, c.dsY, c.par));
         EXPECT_EQ(e.ex, c.ex);
         EXPECT_EQ(e.ey, c.ey);
     }
