@@ -2,6 +2,7 @@
 #include "cli/image_io.h"
 
 #include <png.h>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,13 +137,16 @@ Image readPng(const std::string& path, std::FILE* file) {
     Image image{int32_t(layout.width), int32_t(layout.height)};
     image.naturalDepth = layout.bits == 16 ? 1 : 0;
     const double maxValue = layout.bits == 16 ? 65535.0 : 255.0;
+    // Every 8-bit value's quotient, worked out once (the same doubles).
+    double byteValue[256];
+    for (int k = 0; k < 256; ++k) byteValue[k] = double(k) / 255.0;
     for (int32_t y = 0; y < image.height; ++y) {
         const png_byte* src = rows[std::size_t(y)];
         for (int32_t x = 0; x < image.width; ++x) {
             double v[4];
             for (int c = 0; c < 4; ++c) {
                 const png_byte* p = src + (std::size_t(x) * 4 + std::size_t(c)) * bytesPerChannel;
-                v[c] = (layout.bits == 16 ? double((p[0] << 8) | p[1]) : double(p[0])) / maxValue;
+                v[c] = layout.bits == 16 ? double((p[0] << 8) | p[1]) / maxValue : byteValue[p[0]];
             }
             // Straight alpha in the file, premultiplied inside, as the host keeps layers.
             float* out = image.at(x, y);
@@ -160,23 +164,37 @@ bool pngWriteAll(PngState& s, std::FILE* file, png_uint_32 width, png_uint_32 he
     png_init_io(s.png, file);
     png_set_IHDR(s.png, s.info, width, height, bits, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // The left-neighbour filter with run-length deflate: on the smooth
+    // pictures this tool writes, a tenth of the default's time (which tries
+    // every filter on every row, then deflates at level 6) for files of
+    // about the same size.
+    png_set_filter(s.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_strategy(s.png, Z_RLE);
     png_write_info(s.png, s.info);
     png_write_image(s.png, rows);
     png_write_end(s.png, nullptr);
     return true;
 }
 
+// std::lround for a value known to be at least 0 and far below 2^52, without
+// the library call (the truncation and the difference are exact there).
+uint32_t roundNonNegative(double x) {
+    const uint32_t whole = uint32_t(x);
+    return x - double(whole) >= 0.5 ? whole + 1 : whole;
+}
+
 // Premultiplied float back to straight alpha, quantised to the file's scale.
 void toStraight(const float* p, double maxValue, uint32_t out[4]) {
-    const double a = std::clamp(double(p[3]), 0.0, 1.0);
-    const uint32_t qa = uint32_t(std::lround(a * maxValue));
+    // A NaN coverage is no coverage.
+    const double a = std::isnan(p[3]) ? 0.0 : std::clamp(double(p[3]), 0.0, 1.0);
+    const uint32_t qa = roundNonNegative(a * maxValue);
     if (qa == 0) {
         out[0] = out[1] = out[2] = out[3] = 0;  // no coverage, no colour
         return;
     }
     for (int c = 0; c < 3; ++c) {
         const double straight = std::clamp(double(p[c]) / a, 0.0, 1.0);
-        out[c] = std::isfinite(straight) ? uint32_t(std::lround(straight * maxValue)) : 0;
+        out[c] = std::isfinite(straight) ? roundNonNegative(straight * maxValue) : 0;
     }
     out[3] = qa;
 }

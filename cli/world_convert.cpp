@@ -7,11 +7,7 @@ namespace vesk::cli {
 
 std::unique_ptr<hostsim::World> makeWorld(const Image& image, int32_t depth) {
     auto world = std::make_unique<hostsim::World>(image.width, image.height, depth);
-    for (int32_t y = 0; y < image.height; ++y)
-        for (int32_t x = 0; x < image.width; ++x) {
-            const float* p = image.at(x, y);
-            world->set(x, y, hostsim::Color{p[0], p[1], p[2], p[3]});
-        }
+    for (int32_t y = 0; y < image.height; ++y) world->setRow(y, 0, image.width, image.at(0, y));
     return world;
 }
 
@@ -35,15 +31,9 @@ void copyWorld(const hostsim::World& world, const PF_LRect& worldRect, Image& in
     const int32_t top = std::max(worldRect.top, intoTop);
     const int32_t right = std::min({worldRect.right, worldRect.left + world.width(), intoLeft + into.width});
     const int32_t bottom = std::min({worldRect.bottom, worldRect.top + world.height(), intoTop + into.height});
+    if (right <= left) return;
     for (int32_t y = top; y < bottom; ++y)
-        for (int32_t x = left; x < right; ++x) {
-            const hostsim::Color c = world.get(x - worldRect.left, y - worldRect.top);
-            float* p = into.at(x - intoLeft, y - intoTop);
-            p[0] = c.r;
-            p[1] = c.g;
-            p[2] = c.b;
-            p[3] = c.a;
-        }
+        world.getRow(y - worldRect.top, left - worldRect.left, right - left, into.at(left - intoLeft, y - intoTop));
 }
 
 }  // namespace vesk::cli

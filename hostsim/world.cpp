@@ -46,15 +46,77 @@ void World::setRaw(int32_t x, int32_t y, double a, double r, double g, double b)
     }
 }
 
+namespace {
+
+// One channel quantised as the host stores it, for an integer depth.
+template <int Depth>
+double quantise(float v) {
+    constexpr double scale = Depth == 0 ? 255.0 : 32768.0;
+    constexpr double top = Depth == 0 ? 1.0 : 65535.0 / 32768.0;
+    // A NaN (a float picture can hold one) has no integer value; it stores as 0.
+    if (std::isnan(v)) return 0.0;
+    // std::round for a value known to be at least 0, without the library call:
+    // the truncation and the difference are exact below 2^52.
+    const double x = std::clamp(double(v), 0.0, top) * scale;
+    const double whole = double(int64_t(x));
+    return x - whole >= 0.5 ? whole + 1.0 : whole;
+}
+
+}  // namespace
+
 void World::set(int32_t x, int32_t y, Color c) {
-    const double scale = depth_ == 0 ? 255.0 : depth_ == 1 ? 32768.0 : 1.0;
-    auto q = [&](float v) {
-        if (depth_ == 2) return double(v);
-        // A NaN (a float picture can hold one) has no integer value; it stores as 0.
-        if (std::isnan(v)) return 0.0;
-        return std::round(std::clamp(double(v), 0.0, depth_ == 0 ? 1.0 : 65535.0 / 32768.0) * scale);
-    };
-    setRaw(x, y, q(c.a), q(c.r), q(c.g), q(c.b));
+    const float rgba[4] = {c.r, c.g, c.b, c.a};
+    setRow(y, x, 1, rgba);
+}
+
+void World::setRow(int32_t y, int32_t x0, int32_t count, const float* rgba) {
+    uint8_t* p = row(y) + int64_t(x0) * bytesPerPixel();
+    for (int32_t i = 0; i < count; ++i, rgba += 4) {
+        // Memory order A, R, G, B.
+        const float v[4] = {rgba[3], rgba[0], rgba[1], rgba[2]};
+        if (depth_ == 0) {
+            for (int c = 0; c < 4; ++c) p[c] = uint8_t(quantise<0>(v[c]));
+            p += 4;
+        } else if (depth_ == 1) {
+            for (int c = 0; c < 4; ++c) {
+                const uint16_t s = uint16_t(quantise<1>(v[c]));
+                std::memcpy(p + 2 * c, &s, 2);
+            }
+            p += 8;
+        } else {
+            std::memcpy(p, v, 16);
+            p += 16;
+        }
+    }
+}
+
+void World::getRow(int32_t y, int32_t x0, int32_t count, float* rgba) const {
+    const uint8_t* p = row(y) + int64_t(x0) * bytesPerPixel();
+    for (int32_t i = 0; i < count; ++i, rgba += 4) {
+        double v[4];  // A, R, G, B
+        if (depth_ == 0) {
+            for (int c = 0; c < 4; ++c) v[c] = p[c] * (1.0 / 255.0);
+            p += 4;
+        } else if (depth_ == 1) {
+            for (int c = 0; c < 4; ++c) {
+                uint16_t s;
+                std::memcpy(&s, p + 2 * c, 2);
+                v[c] = s * (1.0 / 32768.0);
+            }
+            p += 8;
+        } else {
+            for (int c = 0; c < 4; ++c) {
+                float f;
+                std::memcpy(&f, p + 4 * c, 4);
+                v[c] = f;
+            }
+            p += 16;
+        }
+        rgba[0] = float(v[1]);
+        rgba[1] = float(v[2]);
+        rgba[2] = float(v[3]);
+        rgba[3] = float(v[0]);
+    }
 }
 
 void World::fill(Color c) {
@@ -76,9 +138,9 @@ double World::raw(int32_t x, int32_t y, int channel) const {
 }
 
 Color World::get(int32_t x, int32_t y) const {
-    const double scale = depth_ == 0 ? 1.0 / 255.0 : depth_ == 1 ? 1.0 / 32768.0 : 1.0;
-    return Color{float(raw(x, y, 1) * scale), float(raw(x, y, 2) * scale), float(raw(x, y, 3) * scale),
-                 float(raw(x, y, 0) * scale)};
+    float rgba[4];
+    getRow(y, x, 1, rgba);
+    return Color{rgba[0], rgba[1], rgba[2], rgba[3]};
 }
 
 bool World::paddingIntact() const {

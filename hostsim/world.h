@@ -36,6 +36,10 @@ public:
     void set(int32_t x, int32_t y, Color c);
     void fill(Color c);
     Color get(int32_t x, int32_t y) const;
+    // A run of pixels at once, exactly as set() and get() would do them one by
+    // one; `rgba` holds premultiplied floats in R, G, B, A order.
+    void setRow(int32_t y, int32_t x0, int32_t count, const float* rgba);
+    void getRow(int32_t y, int32_t x0, int32_t count, float* rgba) const;
     // Channel value as stored (A, R, G, B order), for exact comparisons.
     double raw(int32_t x, int32_t y, int channel) const;
     uint8_t* row(int32_t y) { return memory_.data() + guard_ + int64_t(y) * world_.rowbytes; }
