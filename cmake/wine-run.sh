@@ -35,4 +35,13 @@ fi
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" wine "$@"
 fi
-exec wine "$@"
+# Not exec'd: a program that fails before it writes anything (seen once in
+# thousands of runs, ending in 20 ms with no output) then still leaves its
+# status and time in the log.
+start=$(date +%s%N)
+status=0
+wine "$@" || status=$?
+if [ "$status" != 0 ]; then
+  echo "wine-run.sh: $* exited with status $status after $((($(date +%s%N) - start) / 1000000)) ms" >&2
+fi
+exit "$status"
