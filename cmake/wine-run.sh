@@ -9,6 +9,11 @@ shift
 
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
+# Direct3D runs on wined3d here, whose command-stream thread Wine 8.0 was
+# seen to leave a Map waiting forever (the caller spinning in
+# wined3d_cs_mt_finish on the map queue while the command thread sat idle).
+# Have wined3d run its commands on the calling thread instead.
+export WINE_D3D_CONFIG=${WINE_D3D_CONFIG:-csmt=0x0}
 # No Mono or Gecko installer prompts in a test prefix.
 export WINEDLLOVERRIDES="mscoree=;mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 
@@ -19,11 +24,6 @@ if [ ! -e "$prefix/.vesk-ready" ]; then
     if [ ! -e "$prefix/.vesk-ready" ]; then
       rm -rf "$prefix"
       wineboot --init >/dev/null 2>&1
-      # Direct3D runs on wined3d here, whose command-stream thread Wine 8.0
-      # was seen to leave a Map waiting forever (the caller spinning in
-      # wined3d_cs_mt_finish on the map queue while the command thread sat
-      # idle). Run wined3d's commands on the calling thread instead.
-      wine reg add 'HKCU\Software\Wine\Direct3D' /v csmt /t REG_DWORD /d 0 /f >/dev/null 2>&1
       wineserver --wait
       touch "$prefix/.vesk-ready"
     fi
