@@ -31,8 +31,8 @@ std::string number(float v) {
     return buf;
 }
 
-std::string asJson(const SamplePattern& pattern, const RenderSettings& s) {
-    const std::string shape(shapeNames().at(std::size_t(std::clamp(int32_t(s.shape), 0, int32_t(Shape::customLayer)))));
+std::string asJson(const SamplePattern& pattern, const SanitizedSettings& s) {
+    const std::string shape(shapeNames().at(std::size_t(s.shape)));
     std::string out = "{\n";
     out += "  \"shape\": \"" + shape + "\",\n";
     out += "  \"label\": \"" + shapeLabel(popupFromShape(s.shape)) + "\",\n";
@@ -58,7 +58,7 @@ std::string asCsv(const SamplePattern& pattern) {
 // The aperture as the kernel sees it: the unit circle (the radius), and one
 // dot per sample, coloured from the first (blue) to the last (orange) so
 // the order of the pattern shows.
-Image asPicture(const SamplePattern& pattern, const RenderSettings& s) {
+Image asPicture(const SamplePattern& pattern, const SanitizedSettings& s) {
     constexpr int32_t kSize = 512;
     Canvas canvas(kSize, kSize, Rgb{0.04f, 0.045f, 0.06f});
     float reach = 1.0f;

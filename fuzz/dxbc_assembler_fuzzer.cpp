@@ -1,23 +1,19 @@
 // The shader assembler on any text: an AssemblyError or a program that encodes and decodes back to itself
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "tools/dxbc/assembler.h"
 #include "tools/dxbc/shader_container.h"
 #include "tools/dxbc/token_codec.h"
+#include "fuzz/fuzz_failure.h"
 
 namespace {
 
 using namespace vesk::dxbc;
 
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "dxbc assembler fuzzer: %s\n", what.c_str());
-    std::abort();
-}
+[[noreturn]] void fail(const std::string& what) { vesk::fuzzing::failTarget("dxbc assembler fuzzer", what); }
 
 }  // namespace
 

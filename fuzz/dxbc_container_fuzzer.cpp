@@ -1,8 +1,6 @@
 // The shader tool's container reader and token decoder on any bytes: only their own errors may come out
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,15 +8,13 @@
 #include "tools/dxbc/container.h"
 #include "tools/dxbc/disassembler.h"
 #include "tools/dxbc/token_codec.h"
+#include "fuzz/fuzz_failure.h"
 
 namespace {
 
 using namespace vesk::dxbc;
 
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "dxbc container fuzzer: %s\n", what.c_str());
-    std::abort();
-}
+[[noreturn]] void fail(const std::string& what) { vesk::fuzzing::failTarget("dxbc container fuzzer", what); }
 
 }  // namespace
 

@@ -29,6 +29,7 @@
 #include "host/exports.h"
 #include "hostsim/host.h"
 #include "tests/module/param_positions.h"
+#include "fuzz/fuzz_failure.h"
 
 namespace {
 
@@ -37,10 +38,7 @@ using vesk::hostsim::FrameRun;
 using vesk::hostsim::Host;
 using vesk::hostsim::World;
 
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "effect fuzzer: %s\n", what.c_str());
-    std::abort();
-}
+[[noreturn]] void fail(const std::string& what) { vesk::fuzzing::failTarget("effect fuzzer", what); }
 
 // Parameter positions as stored projects have them, as the scenarios state them.
 using namespace vesk::testing;

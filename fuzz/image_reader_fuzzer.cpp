@@ -9,19 +9,15 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "cli/image_io.h"
 #include "cli/world_convert.h"
+#include "fuzz/fuzz_failure.h"
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "image reader fuzzer: %s\n", what.c_str());
-    std::abort();
-}
+[[noreturn]] void fail(const std::string& what) { vesk::fuzzing::failTarget("image reader fuzzer", what); }
 
 // The bytes as a file with a path, in memory.
 class MemoryFile {

@@ -5,20 +5,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
+#include "fuzz/fuzz_failure.h"
 
 namespace {
 
 using namespace vesk::cli;
 
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "options fuzzer: %s\n", what.c_str());
-    std::abort();
-}
+[[noreturn]] void fail(const std::string& what) { vesk::fuzzing::failTarget("options fuzzer", what); }
 
 void checkValues(const EffectValues& v) {
     for (const std::optional<double>* d :

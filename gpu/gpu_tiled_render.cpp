@@ -132,8 +132,7 @@ bool GpuRenderer::waitForGpu(const RenderContext& renderContext) {
             Sleep(1);
     };
     probe.now = [] { return std::chrono::steady_clock::now(); };
-    std::size_t pieces = queuedPieces.size();
-    switch (waitForQueuedWork(pieces, probe)) {
+    switch (waitForQueuedWork(queuedPieces.size(), probe)) {
         case QueuedWorkWait::stalled:
             throw GPUError(kGpuErrorDeviceHung, "GPU work exceeded the bounded wait");
         case QueuedWorkWait::aborted:

@@ -3,7 +3,7 @@
 
 namespace vesk {
 
-QueuedWorkWait waitForQueuedWork(std::size_t& pieces, const QueuedWorkProbe& probe) {
+QueuedWorkWait waitForQueuedWork(std::size_t pieces, const QueuedWorkProbe& probe) {
     auto lastProgress = probe.now();
     int attempt = 0;
     while (pieces > 0) {

@@ -25,10 +25,10 @@ struct QueuedWorkProbe {
     std::function<std::chrono::steady_clock::time_point()> now;
 };
 
-// Waits until all `pieces` have finished, counting them down. The limit runs
+// Waits until the `pieces` queued have finished, oldest first. The limit runs
 // from the last piece that finished, not from the start: a queue that keeps
 // draining is never given up on, however long it is (a GPU slowed by a busy
 // machine, or the work an aborted frame left queued ahead of the next frame's).
-QueuedWorkWait waitForQueuedWork(std::size_t& pieces, const QueuedWorkProbe& probe);
+QueuedWorkWait waitForQueuedWork(std::size_t pieces, const QueuedWorkProbe& probe);
 
 }  // namespace vesk

@@ -25,6 +25,8 @@ struct ScriptedGpu {
     int polls = 0;
     bool failOnPoll = false;
 
+    std::size_t left() const { return pieceTimes.size() - next; }
+
     QueuedWorkProbe probe() {
         QueuedWorkProbe p;
         p.retireOldestIfFinished = [this] {
@@ -61,9 +63,8 @@ TEST(QueuedWork, TheLimitRunsFromTheLastPieceThatFinished) {
     for (const Case& c : cases) {
         ScriptedGpu gpu;
         gpu.pieceTimes = c.pieces;
-        std::size_t pieces = c.pieces.size();
-        EXPECT_EQ(waitForQueuedWork(pieces, gpu.probe()), c.expected) << c.what;
-        EXPECT_EQ(pieces, c.left) << c.what;
+        EXPECT_EQ(waitForQueuedWork(c.pieces.size(), gpu.probe()), c.expected) << c.what;
+        EXPECT_EQ(gpu.left(), c.left) << c.what;
     }
 }
 
@@ -71,16 +72,14 @@ TEST(QueuedWork, AnAbortLeavesTheRestForTheNextWait) {
     ScriptedGpu gpu;
     gpu.pieceTimes = {milliseconds(2), seconds(4), seconds(4)};
     gpu.abortAfterPolls = 10;
-    std::size_t pieces = 3;
-    EXPECT_EQ(waitForQueuedWork(pieces, gpu.probe()), QueuedWorkWait::aborted);
-    EXPECT_EQ(pieces, 2u);
+    EXPECT_EQ(waitForQueuedWork(3, gpu.probe()), QueuedWorkWait::aborted);
+    EXPECT_EQ(gpu.left(), 2u);
 
     // The next frame's wait drains what was left, then its own piece.
     gpu.abortAfterPolls = -1;
     gpu.pieceTimes.push_back(seconds(4));
-    pieces += 1;
-    EXPECT_EQ(waitForQueuedWork(pieces, gpu.probe()), QueuedWorkWait::finished);
-    EXPECT_EQ(pieces, 0u);
+    EXPECT_EQ(waitForQueuedWork(gpu.left(), gpu.probe()), QueuedWorkWait::finished);
+    EXPECT_EQ(gpu.left(), 0u);
     EXPECT_EQ(gpu.next, 4u);
 }
 
@@ -88,9 +87,8 @@ TEST(QueuedWork, ADeviceFailureWhilePollingReachesTheCaller) {
     ScriptedGpu gpu;
     gpu.pieceTimes = {seconds(1)};
     gpu.failOnPoll = true;
-    std::size_t pieces = 1;
-    EXPECT_THROW(waitForQueuedWork(pieces, gpu.probe()), std::runtime_error);
-    EXPECT_EQ(pieces, 1u);
+    EXPECT_THROW(waitForQueuedWork(1, gpu.probe()), std::runtime_error);
+    EXPECT_EQ(gpu.left(), 1u);
 }
 
 }  // namespace
