@@ -1,6 +1,8 @@
 // PNG and OpenEXR reading and writing, with size limits checked before any allocation
 #include "cli/image_io.h"
 
+#include "cli/straight_alpha.h"
+
 #include <png.h>
 #include <zlib.h>
 #include <sys/stat.h>
@@ -140,20 +142,27 @@ Image readPng(const std::string& path, std::FILE* file) {
     // Every 8-bit value's quotient, worked out once (the same doubles).
     double byteValue[256];
     for (int k = 0; k < 256; ++k) byteValue[k] = double(k) / 255.0;
+    // Straight alpha in the file, premultiplied inside, as the host keeps layers.
+    auto premultiply = [](const double v[4], float* out) {
+        out[0] = float(v[0] * v[3]);
+        out[1] = float(v[1] * v[3]);
+        out[2] = float(v[2] * v[3]);
+        out[3] = float(v[3]);
+    };
     for (int32_t y = 0; y < image.height; ++y) {
-        const png_byte* src = rows[std::size_t(y)];
-        for (int32_t x = 0; x < image.width; ++x) {
-            double v[4];
-            for (int c = 0; c < 4; ++c) {
-                const png_byte* p = src + (std::size_t(x) * 4 + std::size_t(c)) * bytesPerChannel;
-                v[c] = layout.bits == 16 ? double((p[0] << 8) | p[1]) / maxValue : byteValue[p[0]];
+        const png_byte* p = rows[std::size_t(y)];
+        float* out = image.at(0, y);
+        if (layout.bits == 16) {
+            for (int32_t x = 0; x < image.width; ++x, p += 8, out += 4) {
+                double v[4];
+                for (int c = 0; c < 4; ++c) v[c] = double((p[2 * c] << 8) | p[2 * c + 1]) / maxValue;
+                premultiply(v, out);
             }
-            // Straight alpha in the file, premultiplied inside, as the host keeps layers.
-            float* out = image.at(x, y);
-            out[0] = float(v[0] * v[3]);
-            out[1] = float(v[1] * v[3]);
-            out[2] = float(v[2] * v[3]);
-            out[3] = float(v[3]);
+        } else {
+            for (int32_t x = 0; x < image.width; ++x, p += 4, out += 4) {
+                const double v[4] = {byteValue[p[0]], byteValue[p[1]], byteValue[p[2]], byteValue[p[3]]};
+                premultiply(v, out);
+            }
         }
     }
     return image;
@@ -176,39 +185,18 @@ bool pngWriteAll(PngState& s, std::FILE* file, png_uint_32 width, png_uint_32 he
     return true;
 }
 
-// std::lround for a value known to be at least 0 and far below 2^52, without
-// the library call (the truncation and the difference are exact there).
-uint32_t roundNonNegative(double x) {
-    const uint32_t whole = uint32_t(x);
-    return x - double(whole) >= 0.5 ? whole + 1 : whole;
-}
-
-// Premultiplied float back to straight alpha, quantised to the file's scale.
-void toStraight(const float* p, double maxValue, uint32_t out[4]) {
-    // A NaN coverage is no coverage.
-    const double a = std::isnan(p[3]) ? 0.0 : std::clamp(double(p[3]), 0.0, 1.0);
-    const uint32_t qa = roundNonNegative(a * maxValue);
-    if (qa == 0) {
-        out[0] = out[1] = out[2] = out[3] = 0;  // no coverage, no colour
-        return;
-    }
-    for (int c = 0; c < 3; ++c) {
-        const double straight = std::clamp(double(p[c]) / a, 0.0, 1.0);
-        out[c] = std::isfinite(straight) ? roundNonNegative(straight * maxValue) : 0;
-    }
-    out[3] = qa;
-}
-
 void writePng(const std::string& path, std::FILE* file, const Image& image, int bits) {
     const std::size_t bytesPerChannel = std::size_t(bits / 8);
     const std::size_t rowBytes = std::size_t(image.width) * 4 * bytesPerChannel;
     std::vector<png_byte> pixels(rowBytes * std::size_t(image.height));
     std::vector<png_bytep> rows(std::size_t(image.height));
     const double maxValue = bits == 16 ? 65535.0 : 255.0;
+    const ByteGridStraight& byteGrid = ByteGridStraight::instance();
     for (int32_t y = 0; y < image.height; ++y) {
         png_byte* row = pixels.data() + rowBytes * std::size_t(y);
         rows[std::size_t(y)] = row;
         for (int32_t x = 0; x < image.width; ++x) {
+            if (bits == 8 && byteGrid.lookUp(image.at(x, y), row + std::size_t(x) * 4)) continue;
             uint32_t v[4];
             toStraight(image.at(x, y), maxValue, v);
             for (int c = 0; c < 4; ++c) {

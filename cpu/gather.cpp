@@ -14,7 +14,7 @@ namespace {
 constexpr float kAlphaFloor = kGatherAlphaFloor;
 constexpr float kStraightCap = kGatherStraightCap;
 constexpr float kWeightOffset = kGatherWeightOffset;
-constexpr float kDenominatorFloor = 1e-12f;  // keeps an all-transparent pixel at 0
+constexpr float kDenominatorFloor = kGatherDenominatorFloor;
 constexpr float kLumaR = kGatherLumaR;
 constexpr float kLumaG = kGatherLumaG;
 constexpr float kLumaB = kGatherLumaB;

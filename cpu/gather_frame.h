@@ -43,6 +43,13 @@ struct GatherFrame {
     int32_t width = 0;  // output columns
     int32_t originX = 0;
     int32_t originY = 0;
+    // The output buffer, written by the level itself unless the source is
+    // mixed back in (then each pixel goes through resolveGatherPixel).
+    unsigned char* outPixels = nullptr;
+    int64_t outRowBytes = 0;
+    int32_t outDepth = 0;  // PixelDepth
+    bool mixesSource = false;
+    float sampleCount = 0.0f;  // the divisor of the plain alpha sum
     bool repeatEdges = false;
     bool useThreshold = false;
     bool hardStep = false;  // the highlight curve is a step at the threshold

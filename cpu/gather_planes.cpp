@@ -59,6 +59,11 @@ GatherPlanes::GatherPlanes(const GatherContext& gather) {
     frame_.width = gather.output.width;
     frame_.originX = gather.output.originX;
     frame_.originY = gather.output.originY;
+    frame_.outPixels = static_cast<unsigned char*>(gather.output.pixels);
+    frame_.outRowBytes = gather.output.rowBytes;
+    frame_.outDepth = gather.output.depth;
+    frame_.mixesSource = settings.mix < 1.0f;
+    frame_.sampleCount = static_cast<float>(settings.sampleCount);
     frame_.repeatEdges = settings.repeatEdges;
     frame_.useThreshold = settings.threshold > 0.0f;
     frame_.gain = settings.gain;

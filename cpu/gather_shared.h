@@ -14,9 +14,10 @@
 
 namespace vesk {
 
-inline constexpr float kGatherAlphaFloor = 0.000001f;  // at or below: the sample counts as transparent
-inline constexpr float kGatherStraightCap = 16.0f;     // brightest straight colour that still gains weight
-inline constexpr float kGatherWeightOffset = 5.0f;     // every sample weighs at least this
+inline constexpr float kGatherAlphaFloor = 0.000001f;     // at or below: the sample counts as transparent
+inline constexpr float kGatherStraightCap = 16.0f;        // brightest straight colour that still gains weight
+inline constexpr float kGatherWeightOffset = 5.0f;        // every sample weighs at least this
+inline constexpr float kGatherDenominatorFloor = 1e-12f;  // keeps an all-transparent pixel at 0
 inline constexpr float kGatherLumaR = 0.2126f;
 inline constexpr float kGatherLumaG = 0.7152f;
 inline constexpr float kGatherLumaB = 0.0722f;

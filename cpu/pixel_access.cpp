@@ -1,4 +1,6 @@
 // Reading and writing host pixels at 8, 16 and float depth through one float RGBA form, with the host's scales
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -47,6 +49,15 @@ T quantize(float v, float scale) {
     return static_cast<T>(std::trunc(clamp01(v) * scale + 0.5f));
 }
 
+// byte / 255 for every byte: the same quotients as the division, without it.
+constexpr std::array<float, 256> kByteValues = [] {
+    std::array<float, 256> values{};
+    for (int b = 0; b < 256; ++b) {
+        values[b] = static_cast<float>(b) / kScale8;
+    }
+    return values;
+}();
+
 }  // namespace
 
 Rgba readPixel(const PixelView& view, int32_t x, int32_t y) {
@@ -61,10 +72,10 @@ Rgba readPixel(const PixelView& view, int32_t x, int32_t y) {
     Rgba v;
     switch (view.depth) {
         case kDepth8:
-            v.a = static_cast<float>(p[0]) / kScale8;
-            v.r = static_cast<float>(p[1]) / kScale8;
-            v.g = static_cast<float>(p[2]) / kScale8;
-            v.b = static_cast<float>(p[3]) / kScale8;
+            v.a = kByteValues[p[0]];
+            v.r = kByteValues[p[1]];
+            v.g = kByteValues[p[2]];
+            v.b = kByteValues[p[3]];
             break;
         case kDepth16:
             // Colour may exceed 1 (up to 65535 * 2^-15); only coverage is held to 0..1.
@@ -86,6 +97,41 @@ Rgba readPixel(const PixelView& view, int32_t x, int32_t y) {
         return {};
     }
     return v;
+}
+
+void readPixels(const PixelView& view, int32_t x, int32_t y, int32_t count, Rgba* out) {
+    const int64_t stride = bytesPerPixel(view.depth);
+    const int64_t py = int64_t{y} - view.originY;
+    // The columns of the run that lie inside the view: [begin, end).
+    int64_t begin = 0;
+    int64_t end = 0;
+    if (view.pixels != nullptr && stride != 0 && py >= 0 && py < view.height && count > 0) {
+        const int64_t px = int64_t{x} - view.originX;
+        begin = std::clamp<int64_t>(-px, 0, count);
+        end = std::clamp<int64_t>(int64_t{view.width} - px, begin, count);
+    }
+    std::fill(out, out + begin, Rgba{});
+    std::fill(out + end, out + std::max<int64_t>(count, 0), Rgba{});
+    if (begin == end) {
+        return;
+    }
+    const unsigned char* p = static_cast<const unsigned char*>(view.pixels) + py * view.rowBytes +
+                             (int64_t{x} + begin - view.originX) * stride;
+    // The depth is tested once per run rather than once per pixel; each case
+    // converts exactly as readPixel does.
+    switch (view.depth) {
+        case kDepth8:
+            for (int64_t i = begin; i < end; ++i, p += 4) {
+                out[i] = p[0] == 0 ? Rgba{}
+                                   : Rgba{kByteValues[p[1]], kByteValues[p[2]], kByteValues[p[3]], kByteValues[p[0]]};
+            }
+            break;
+        default:
+            for (int64_t i = begin; i < end; ++i) {
+                out[i] = readPixel(view, static_cast<int32_t>(int64_t{x} + i), y);
+            }
+            break;
+    }
 }
 
 void writePixel(const PixelView& view, int32_t i, int32_t j, Rgba value) {

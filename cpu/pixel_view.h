@@ -37,6 +37,8 @@ struct Rgba {
 };
 
 Rgba readPixel(const PixelView& view, int32_t x, int32_t y);
+// readPixel of the `count` pixels (x, y), (x + 1, y), ...
+void readPixels(const PixelView& view, int32_t x, int32_t y, int32_t count, Rgba* out);
 void writePixel(const PixelView& view, int32_t i, int32_t j, Rgba value);
 
 }  // namespace vesk

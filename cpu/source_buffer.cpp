@@ -66,9 +66,7 @@ void fillSourceBuffer(const SourceBuffer& buffer, const PixelView& source, int32
     const int32_t width = buffer.width();
     Rgba* row = buffer.pixels + static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
     const int32_t y = buffer.y0 + r;
-    for (int32_t i = 0; i < width; ++i) {
-        row[i] = readPixel(source, buffer.x0 + i, y);
-    }
+    readPixels(source, buffer.x0, y, width, row);
 }
 
 }  // namespace vesk

@@ -2,6 +2,7 @@
 #include "hostsim/world.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -71,51 +72,62 @@ void World::set(int32_t x, int32_t y, Color c) {
 
 void World::setRow(int32_t y, int32_t x0, int32_t count, const float* rgba) {
     uint8_t* p = row(y) + int64_t(x0) * bytesPerPixel();
-    for (int32_t i = 0; i < count; ++i, rgba += 4) {
-        // Memory order A, R, G, B.
-        const float v[4] = {rgba[3], rgba[0], rgba[1], rgba[2]};
-        if (depth_ == 0) {
-            for (int c = 0; c < 4; ++c) p[c] = uint8_t(quantise<0>(v[c]));
-            p += 4;
-        } else if (depth_ == 1) {
-            for (int c = 0; c < 4; ++c) {
-                const uint16_t s = uint16_t(quantise<1>(v[c]));
-                std::memcpy(p + 2 * c, &s, 2);
-            }
-            p += 8;
-        } else {
+    // One loop per depth: the depth is the same for every pixel of the run.
+    // Memory order A, R, G, B.
+    if (depth_ == 0) {
+        for (int32_t i = 0; i < count; ++i, rgba += 4, p += 4) {
+            p[0] = uint8_t(quantise<0>(rgba[3]));
+            p[1] = uint8_t(quantise<0>(rgba[0]));
+            p[2] = uint8_t(quantise<0>(rgba[1]));
+            p[3] = uint8_t(quantise<0>(rgba[2]));
+        }
+    } else if (depth_ == 1) {
+        for (int32_t i = 0; i < count; ++i, rgba += 4, p += 8) {
+            const uint16_t s[4] = {uint16_t(quantise<1>(rgba[3])), uint16_t(quantise<1>(rgba[0])),
+                                   uint16_t(quantise<1>(rgba[1])), uint16_t(quantise<1>(rgba[2]))};
+            std::memcpy(p, s, 8);
+        }
+    } else {
+        for (int32_t i = 0; i < count; ++i, rgba += 4, p += 16) {
+            const float v[4] = {rgba[3], rgba[0], rgba[1], rgba[2]};
             std::memcpy(p, v, 16);
-            p += 16;
         }
     }
 }
 
 void World::getRow(int32_t y, int32_t x0, int32_t count, float* rgba) const {
     const uint8_t* p = row(y) + int64_t(x0) * bytesPerPixel();
-    for (int32_t i = 0; i < count; ++i, rgba += 4) {
-        double v[4];  // A, R, G, B
-        if (depth_ == 0) {
-            for (int c = 0; c < 4; ++c) v[c] = p[c] * (1.0 / 255.0);
-            p += 4;
-        } else if (depth_ == 1) {
-            for (int c = 0; c < 4; ++c) {
-                uint16_t s;
-                std::memcpy(&s, p + 2 * c, 2);
-                v[c] = s * (1.0 / 32768.0);
-            }
-            p += 8;
-        } else {
-            for (int c = 0; c < 4; ++c) {
-                float f;
-                std::memcpy(&f, p + 4 * c, 4);
-                v[c] = f;
-            }
-            p += 16;
+    if (depth_ == 0) {
+        // Every byte's value, worked out once the way a single pixel is.
+        static const auto byteValues = [] {
+            std::array<float, 256> values{};
+            for (int b = 0; b < 256; ++b) values[std::size_t(b)] = float(b * (1.0 / 255.0));
+            return values;
+        }();
+        for (int32_t i = 0; i < count; ++i, rgba += 4, p += 4) {
+            rgba[0] = byteValues[p[1]];
+            rgba[1] = byteValues[p[2]];
+            rgba[2] = byteValues[p[3]];
+            rgba[3] = byteValues[p[0]];
         }
-        rgba[0] = float(v[1]);
-        rgba[1] = float(v[2]);
-        rgba[2] = float(v[3]);
-        rgba[3] = float(v[0]);
+    } else if (depth_ == 1) {
+        for (int32_t i = 0; i < count; ++i, rgba += 4, p += 8) {
+            uint16_t s[4];  // A, R, G, B
+            std::memcpy(s, p, 8);
+            rgba[0] = float(s[1] * (1.0 / 32768.0));
+            rgba[1] = float(s[2] * (1.0 / 32768.0));
+            rgba[2] = float(s[3] * (1.0 / 32768.0));
+            rgba[3] = float(s[0] * (1.0 / 32768.0));
+        }
+    } else {
+        for (int32_t i = 0; i < count; ++i, rgba += 4, p += 16) {
+            float v[4];  // A, R, G, B
+            std::memcpy(v, p, 16);
+            rgba[0] = v[1];
+            rgba[1] = v[2];
+            rgba[2] = v[3];
+            rgba[3] = v[0];
+        }
     }
 }
 

@@ -36,13 +36,15 @@ VESK_LANE F minAsStd(F v, F hi) { return minps(hi, v); }
 // std::clamp(v, lo, hi) as libstdc++ and the reference evaluate it.
 VESK_LANE F clampAsStd(F v, F lo, F hi) { return minAsStd(maxAsStd(v, lo), hi); }
 
-// clamp01 of the settings sanitiser: non-finite gives 0, then the float
-// limit, then 0..1.
-VESK_LANE F clamp01(F v) {
+// sanitize of the settings sanitiser: non-finite gives 0, then the float
+// limit.
+VESK_LANE F sanitize(F v) {
     const M finite = less(abs(v), splat(__builtin_inff()));
-    const F sane = keep(finite, clampAsStd(v, splat(-1000000.0f), splat(1000000.0f)));
-    return clampAsStd(sane, zero(), splat(1.0f));
+    return keep(finite, clampAsStd(v, splat(-1000000.0f), splat(1000000.0f)));
 }
+
+// clamp01 of the settings sanitiser: sanitize, then 0..1.
+VESK_LANE F clamp01(F v) { return clampAsStd(sanitize(v), zero(), splat(1.0f)); }
 
 // lower + (upper - lower) * fy of the reference's bilinear blend.
 VESK_LANE F bilinear(F v00, F v10, F v01, F v11, F fx, F fy) {
@@ -137,12 +139,95 @@ VESK_LANE void blendSample(const GatherFrame& frame, const GatherTap& tap, F X, 
         G = blendAny(at + channelStride, below + channelStride, left, right, fx, fy);
         B = blendAny(at + 2 * channelStride, below + 2 * channelStride, left, right, fx, fy);
     }
-    const F inv = keep(greater(A, splat(kGatherAlphaFloor)), div(splat(1.0f), A));
+    // Where every lane is opaque, 1 / A is 1 without the division, the
+    // slowest instruction of the sample; most layers are opaque nearly
+    // everywhere.
+    const F one = splat(1.0f);
+    const F inv = allSet(equal(A, one)) ? one : keep(greater(A, splat(kGatherAlphaFloor)), div(one, A));
     store(out, R);
     store(out + kLanes, G);
     store(out + 2 * kLanes, B);
     store(out + 3 * kLanes, A);
     store(out + 4 * kLanes, inv);
+}
+
+// The ten running sums of kLanes adjacent output pixels.
+struct GroupSums {
+    F colourR, colourG, colourB;
+    F weightR, weightG, weightB;
+    F alpha;
+    F highlightR, highlightG, highlightB;
+};
+
+// trunc(clamp01(v) * scale + 0.5), as writePixel quantises.
+VESK_LANE I quantize(F v, F scale) { return truncate(add(mul(clamp01(v), scale), splat(0.5f))); }
+
+// resolveGatherPixel and writePixel for the first `lanesUsed` pixels of a
+// group whose source is not mixed back in: the same operations, in lanes.
+template <bool kThreshold>
+VESK_LANE void resolveGroup(const GatherFrame& frame, int32_t i, int32_t j, int32_t lanesUsed, const GroupSums& sums) {
+    // std::max(floor, w) keeps the floor when w is not above it, NaN included.
+    const F floorValue = splat(kGatherDenominatorFloor);
+    const F dR = maxps(sums.weightR, floorValue);
+    const F dG = maxps(sums.weightG, floorValue);
+    const F dB = maxps(sums.weightB, floorValue);
+    const F meanA = div(sums.alpha, splat(frame.sampleCount));
+    F r = mul(div(sums.colourR, dR), meanA);
+    F g = mul(div(sums.colourG, dG), meanA);
+    F b = mul(div(sums.colourB, dB), meanA);
+    F a = meanA;
+    if constexpr (kThreshold) {
+        // std::max({R, G, B}) takes a later value only when it is larger.
+        F k = div(sums.highlightR, dR);
+        k = maxps(div(sums.highlightG, dG), k);
+        k = maxps(div(sums.highlightB, dB), k);
+        k = clamp01(k);
+        r = mul(r, k);
+        g = mul(g, k);
+        b = mul(b, k);
+        a = mul(k, meanA);
+    }
+    if (frame.outPixels == nullptr) {
+        return;
+    }
+    unsigned char* const row = frame.outPixels + j * frame.outRowBytes;
+    // Unaligned stores: mingw-w64 cannot promise an aligned stack for wide vectors.
+    if (frame.outDepth == kDepth8 || frame.outDepth == kDepth16) {
+        const F scale = splat(frame.outDepth == kDepth8 ? 255.0f : 32768.0f);
+        int32_t q[4][kLanes];
+        storeInt(q[0], quantize(clamp01(a), scale));
+        storeInt(q[1], quantize(r, scale));
+        storeInt(q[2], quantize(g, scale));
+        storeInt(q[3], quantize(b, scale));
+        if (frame.outDepth == kDepth8) {
+            unsigned char* p = row + std::ptrdiff_t{i} * 4;
+            for (int32_t lane = 0; lane < lanesUsed; ++lane, p += 4) {
+                p[0] = static_cast<unsigned char>(q[0][lane]);
+                p[1] = static_cast<unsigned char>(q[1][lane]);
+                p[2] = static_cast<unsigned char>(q[2][lane]);
+                p[3] = static_cast<unsigned char>(q[3][lane]);
+            }
+        } else {
+            unsigned char* p = row + std::ptrdiff_t{i} * 8;
+            for (int32_t lane = 0; lane < lanesUsed; ++lane, p += 8) {
+                const uint16_t pixel[4] = {static_cast<uint16_t>(q[0][lane]), static_cast<uint16_t>(q[1][lane]),
+                                           static_cast<uint16_t>(q[2][lane]), static_cast<uint16_t>(q[3][lane])};
+                __builtin_memcpy(p, pixel, sizeof(pixel));
+            }
+        }
+    } else if (frame.outDepth == kDepthFloat) {
+        // Float output keeps colour above 1 (over-bright highlights).
+        float v[4][kLanes];
+        store(v[0], clamp01(a));
+        store(v[1], sanitize(r));
+        store(v[2], sanitize(g));
+        store(v[3], sanitize(b));
+        unsigned char* p = row + std::ptrdiff_t{i} * 16;
+        for (int32_t lane = 0; lane < lanesUsed; ++lane, p += 16) {
+            const float pixel[4] = {v[0][lane], v[1][lane], v[2][lane], v[3][lane]};
+            __builtin_memcpy(p, pixel, sizeof(pixel));
+        }
+    }
 }
 
 // Runs the sample loop for pixels i .. i+kLanes-1 of row j and resolves the
@@ -202,6 +287,11 @@ void gatherGroup(const GatherFrame& frame, const GatherTap* taps, int32_t i, int
         }
     }
 
+    const int32_t lanesUsed = columnsLeft < kLanes ? columnsLeft : kLanes;
+    if (!frame.mixesSource) {
+        resolveGroup<kThreshold>(frame, i, j, lanesUsed, GroupSums{SR, SG, SB, WR, WG, WB, SA, TR, TG, TB});
+        return;
+    }
     // Unaligned stores: mingw-w64 cannot promise an aligned stack for wide vectors.
     float sums[10][kLanes];
     store(sums[0], SR);
@@ -214,7 +304,6 @@ void gatherGroup(const GatherFrame& frame, const GatherTap* taps, int32_t i, int
     store(sums[7], TR);
     store(sums[8], TG);
     store(sums[9], TB);
-    const int32_t lanesUsed = columnsLeft < kLanes ? columnsLeft : kLanes;
     for (int32_t lane = 0; lane < lanesUsed; ++lane) {
         const GatherSums pixel{sums[0][lane], sums[1][lane], sums[2][lane], sums[3][lane], sums[4][lane],
                                sums[5][lane], sums[6][lane], sums[7][lane], sums[8][lane], sums[9][lane]};

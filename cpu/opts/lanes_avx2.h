@@ -37,6 +37,8 @@ VESK_LANE void store(float* p, F v) { _mm256_storeu_ps(p, v); }
 VESK_LANE M greater(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
 VESK_LANE M less(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
 VESK_LANE M greaterEqual(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
+VESK_LANE M equal(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+VESK_LANE bool allSet(M m) { return _mm256_movemask_ps(m) == 0xff; }
 VESK_LANE M andNot(M a, M b) { return _mm256_andnot_ps(a, b); }  // !a && b
 VESK_LANE F keep(M m, F v) { return _mm256_and_ps(m, v); }       // m ? v : 0
 
@@ -53,6 +55,7 @@ VESK_LANE bool allEqual(I a, I b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi
 VESK_LANE M greaterInt(I a, I b) { return _mm256_castsi256_ps(_mm256_cmpgt_epi32(a, b)); }
 VESK_LANE I selectInt(M m, I a, I b) { return _mm256_blendv_epi8(a, b, _mm256_castps_si256(m)); }  // m ? b : a
 VESK_LANE I keepInt(M m, I v) { return _mm256_and_si256(_mm256_castps_si256(m), v); }
+VESK_LANE void storeInt(int32_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
 // Lanes of m read row[offset] (offsets counted in floats), the others give 0
 // and touch no memory.

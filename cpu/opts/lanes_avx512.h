@@ -45,6 +45,8 @@ VESK_LANE void store(float* p, F v) { _mm512_storeu_ps(p, v); }
 VESK_LANE M greater(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_GT_OQ); }
 VESK_LANE M less(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_LT_OQ); }
 VESK_LANE M greaterEqual(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_GE_OQ); }
+VESK_LANE M equal(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_EQ_OQ); }
+VESK_LANE bool allSet(M m) { return m == kAll; }
 VESK_LANE M andNot(M a, M b) { return static_cast<M>(~a & b); }   // !a && b
 VESK_LANE F keep(M m, F v) { return _mm512_maskz_mov_ps(m, v); }  // m ? v : 0
 
@@ -61,6 +63,7 @@ VESK_LANE bool allEqual(I a, I b) { return _mm512_cmpeq_epi32_mask(a, b) == 0xff
 VESK_LANE M greaterInt(I a, I b) { return _mm512_cmpgt_epi32_mask(a, b); }
 VESK_LANE I selectInt(M m, I a, I b) { return _mm512_mask_blend_epi32(m, a, b); }  // m ? b : a
 VESK_LANE I keepInt(M m, I v) { return _mm512_maskz_mov_epi32(m, v); }
+VESK_LANE void storeInt(int32_t* p, I v) { _mm512_storeu_si512(p, v); }
 
 // Lanes of m read row[offset] (offsets counted in floats), the others give 0
 // and touch no memory.

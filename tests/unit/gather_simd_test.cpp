@@ -63,6 +63,7 @@ int64_t bytesPerPixel(int32_t depth) { return depth == kDepth8 ? 4 : depth == kD
 enum class Values {
     Sanitised,  // what fillSourceBuffer can produce, including overbright and near-transparent pixels
     Raw,        // anything a float can hold: NaN, infinities, negatives, the float maximum
+    Opaque,     // alpha 1 everywhere, as most layers are: the samples skip the division by alpha
 };
 
 // How far the source buffer reaches compared with what the samples reach.
@@ -82,6 +83,18 @@ public:
 
     // A premultiplied pixel of one of the kinds that steer the sample loop.
     Rgba pixel(Values values) {
+        if (values == Values::Opaque) {
+            switch (between(0, 3)) {
+                case 0:
+                    return {0.0f, 0.0f, 0.0f, 1.0f};
+                case 1:
+                    return {uniform(0.0f, 1.0f), uniform(0.0f, 1.0f), uniform(0.0f, 1.0f), 1.0f};
+                case 2:
+                    return {uniform(0.0f, 24.0f), uniform(0.0f, 3.0f), uniform(0.0f, 17.0f), 1.0f};
+                default:
+                    return greyAtLuma(threshold_);
+            }
+        }
         const int32_t kinds = values == Values::Raw ? 10 : 7;
         switch (between(0, kinds - 1)) {
             case 0:
@@ -325,7 +338,9 @@ std::string knobsName(const ::testing::TestParamInfo<FrameKnobs>& info) {
     auto tenths = [](float v) { return std::to_string(static_cast<int>(std::lround(v * 10.0f))); };
     return std::string(depths[depth]) + "_Gain" + std::to_string(static_cast<int>(gain)) + "_Threshold" +
            tenths(thresholdSoftness.first) + "_Softness" + tenths(thresholdSoftness.second) +
-           (values == Values::Raw ? "_RawValues" : "");
+           (values == Values::Raw      ? "_RawValues"
+            : values == Values::Opaque ? "_Opaque"
+                                       : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, GatherLevelTest,
@@ -334,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, GatherLevelTest,
                                             ::testing::Values(std::pair{0.0f, 0.2f}, std::pair{0.3f, 0.0f},
                                                               std::pair{0.3f, 0.2f}, std::pair{1.5f, 0.0f},
                                                               std::pair{1.5f, 0.2f}),
-                                            ::testing::Values(Values::Sanitised, Values::Raw)),
+                                            ::testing::Values(Values::Sanitised, Values::Raw, Values::Opaque)),
                          knobsName);
 
 // Columns where the float sum offset + X rounds up to a whole number for

@@ -89,6 +89,16 @@ VESK_LANE M greaterEqual(F a, F b) {
     VESK_EACH m.v[l] = a.v[l] >= b.v[l];
     return m;
 }
+VESK_LANE M equal(F a, F b) {
+    M m;
+    VESK_EACH m.v[l] = a.v[l] == b.v[l];
+    return m;
+}
+VESK_LANE bool allSet(M m) {
+    bool all = true;
+    VESK_EACH all = all && m.v[l];
+    return all;
+}
 VESK_LANE M andNot(M a, M b) {
     VESK_EACH a.v[l] = !a.v[l] && b.v[l];
     return a;
@@ -147,6 +157,7 @@ VESK_LANE I keepInt(M m, I a) {
     VESK_EACH a.v[l] = m.v[l] ? a.v[l] : 0;
     return a;
 }
+VESK_LANE void storeInt(int32_t* p, I a) { std::memcpy(p, a.v, sizeof a.v); }
 VESK_LANE F gather(const float* row, I offset, M m) {
     F r;
     VESK_EACH r.v[l] = m.v[l] ? row[offset.v[l]] : 0.0f;
