@@ -171,8 +171,8 @@ int demoCommand(const std::vector<std::string>& words) {
         request.bandRows = kPanelHeight;
         const RenderedFrame frame = renderLayer(effect, host.frameState(), request);
         const bool layer = shapeFromPopup(popup) == Shape::customLayer;
-        panels.push_back(
-            {shapeLabel(popup), layer ? "HEART" : "--SHAPE " + std::string(shapeNames()[s]), forDisplay(frame.image)});
+        panels.push_back({shapeLabel(popup), layer ? "HEART" : "--SHAPE " + std::string(shapeNames()[s]),
+                          forDisplay(renderedPicture(frame))});
         if (progress) std::fprintf(stderr, "\rsolvane: rendered %zu of %zu shapes", s + 1, shapes);
     }
     if (progress) std::fputc('\n', stderr);

@@ -2,6 +2,8 @@
 #include "cli/frame_render.h"
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 
 #include "cli/world_convert.h"
 
@@ -17,12 +19,30 @@ PF_LRect intersect(const PF_LRect& a, const PF_LRect& b) {
 
 bool empty(const PF_LRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-RenderedFrame blank(const PF_LRect& area) {
+// A transparent frame covering `area` at host depth `depth`.
+RenderedFrame blank(const PF_LRect& area, int32_t depth) {
     RenderedFrame out;
-    out.image = Image(area.right - area.left, area.bottom - area.top);
+    out.pixels = std::make_unique<hostsim::World>(area.right - area.left, area.bottom - area.top, depth);
     out.left = area.left;
     out.top = area.top;
     return out;
+}
+
+// Copies the part of `from` (placed at `fromRect` in layer coordinates) that
+// overlaps the frame; both hold the same depth.
+void copyInto(RenderedFrame& frame, const hostsim::World& from, const PF_LRect& fromRect) {
+    hostsim::World& into = *frame.pixels;
+    if (from.depth() != into.depth()) throw std::logic_error("the host rendered at another depth than it was asked");
+    const int32_t left = std::max(fromRect.left, frame.left);
+    const int32_t top = std::max(fromRect.top, frame.top);
+    const int32_t right = std::min({fromRect.right, fromRect.left + from.width(), frame.left + into.width()});
+    const int32_t bottom = std::min({fromRect.bottom, fromRect.top + from.height(), frame.top + into.height()});
+    if (right <= left) return;
+    const int32_t bytes = into.bytesPerPixel();
+    for (int32_t y = top; y < bottom; ++y)
+        std::memcpy(into.row(y - frame.top) + int64_t(left - frame.left) * bytes,
+                    from.row(y - fromRect.top) + int64_t(left - fromRect.left) * bytes,
+                    std::size_t(right - left) * std::size_t(bytes));
 }
 
 RenderedFrame renderClassicPath(EffectHost& effect, const hostsim::FrameState& frame, const PF_LRect& layer,
@@ -31,8 +51,8 @@ RenderedFrame renderClassicPath(EffectHost& effect, const hostsim::FrameState& f
     EffectHost::check(run.setupErr, "frame set-up", run.message);
     EffectHost::check(run.err, "render", run.message);
     const PF_LRect area = request.crop ? intersect(run.resultRect, layer) : run.resultRect;
-    RenderedFrame out = blank(area);
-    copyWorld(*run.output, run.resultRect, out.image, area.left, area.top);
+    RenderedFrame out = blank(area, request.depth);
+    copyInto(out, *run.output, run.resultRect);
     if (request.progress) request.progress(1, 1);
     return out;
 }
@@ -45,7 +65,7 @@ RenderedFrame renderSmartPath(EffectHost& effect, const hostsim::FrameState& fra
     EffectHost::check(probe.setupErr, "pre-render", probe.message);
     EffectHost::check(probe.err, "smart render", probe.message);
     const PF_LRect area = request.crop ? intersect(probe.maxResultRect, layer) : probe.maxResultRect;
-    RenderedFrame out = blank(area);
+    RenderedFrame out = blank(area, request.depth);
     if (empty(area)) return out;
 
     const int32_t height = area.bottom - area.top;
@@ -57,7 +77,7 @@ RenderedFrame renderSmartPath(EffectHost& effect, const hostsim::FrameState& fra
         hostsim::FrameRun run = effect.host().renderSmart(bitdepth, band, &frame);
         EffectHost::check(run.setupErr, "pre-render", run.message);
         EffectHost::check(run.err, "smart render", run.message);
-        if (run.output) copyWorld(*run.output, run.resultRect, out.image, area.left, area.top);
+        if (run.output) copyInto(out, *run.output, run.resultRect);
         if (request.progress) request.progress(b + 1, bands);
     }
     return out;
@@ -71,15 +91,27 @@ RenderedFrame renderLayer(EffectHost& effect, const hostsim::FrameState& frame, 
                            : renderSmartPath(effect, frame, layer, request);
 }
 
-Image& placedLikeSource(RenderedFrame& rendered, const Image& source) {
-    Image& out = rendered.image;
+Image renderedPicture(const RenderedFrame& rendered) {
+    const hostsim::World& pixels = *rendered.pixels;
+    Image out(pixels.width(), pixels.height());
+    for (int32_t y = 0; y < out.height; ++y) pixels.getRow(y, 0, out.width, out.at(0, y));
     out.left = rendered.left;
     out.top = rendered.top;
+    return out;
+}
+
+void writeRendered(const std::string& path, const RenderedFrame& rendered, const PicturePlace& source) {
+    const hostsim::World& pixels = *rendered.pixels;
+    if (pixels.depth() == 0 && formatForName(path) == ImageFormat::Png) {
+        writeHostPng8(path, pixels.width(), pixels.height(), [&pixels](int32_t y) { return pixels.row(y); });
+        return;
+    }
+    Image out = renderedPicture(rendered);
     out.layerWidth = source.layerWidth;
     out.layerHeight = source.layerHeight;
     out.fileX = source.fileX;
     out.fileY = source.fileY;
-    return out;
+    writeImage(path, out, pixels.depth() == 0 ? 8 : 16);
 }
 
 }  // namespace vesk::cli

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "cli/effect_host.h"
 #include "cli/image_io.h"
@@ -19,9 +21,10 @@ struct FrameRequest {
     std::function<void(int32_t done, int32_t total)> progress;
 };
 
-// A rendered picture and where its pixel (0, 0) lies in layer coordinates.
+// A rendered frame as the host's pixels at the render depth, and where its
+// pixel (0, 0) lies in layer coordinates.
 struct RenderedFrame {
-    Image image;
+    std::unique_ptr<hostsim::World> pixels;
     int32_t left = 0;
     int32_t top = 0;
 };
@@ -33,8 +36,13 @@ struct RenderedFrame {
 // may render at once on different threads.
 RenderedFrame renderLayer(EffectHost& effect, const hostsim::FrameState& frame, const FrameRequest& request);
 
-// The rendered picture, placed in the source's layer coordinates and file
-// windows, as it is written out.
-Image& placedLikeSource(RenderedFrame& rendered, const Image& source);
+// The rendered frame as a picture, at its place in layer coordinates.
+Image renderedPicture(const RenderedFrame& rendered);
+
+// Writes the rendered frame to `path` as writeImage writes its picture placed
+// in the source's layer and file windows: 8-bit PNG at depth 8, else 16-bit
+// PNG, or OpenEXR by the name. An 8-bit render to PNG goes straight from the
+// host's pixels.
+void writeRendered(const std::string& path, const RenderedFrame& rendered, const PicturePlace& source);
 
 }  // namespace vesk::cli

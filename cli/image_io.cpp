@@ -14,12 +14,14 @@
 #include <OpenEXR/ImfInputFile.h>
 #include <OpenEXR/ImfOutputFile.h>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace vesk::cli {
@@ -70,6 +72,7 @@ struct PngLayout {
     png_uint_32 width = 0, height = 0;
     int bits = 8;
     bool hadAlpha = false;
+    int passes = 1;  // interlaced files take 7
     // The image data's size before compression, as the file stores it: a
     // filter byte and the packed samples per row.
     uint64_t storedBytes = 0;
@@ -95,7 +98,7 @@ bool pngReadHeader(PngState& s, std::FILE* file, PngLayout& layout) {
     png_set_expand(s.png);
     png_set_gray_to_rgb(s.png);
     if (!layout.hadAlpha) png_set_add_alpha(s.png, 0xFFFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(s.png);
+    layout.passes = png_set_interlace_handling(s.png);
     png_read_update_info(s.png, s.info);
     layout.width = png_get_image_width(s.png, s.info);
     layout.height = png_get_image_height(s.png, s.info);
@@ -103,14 +106,34 @@ bool pngReadHeader(PngState& s, std::FILE* file, PngLayout& layout) {
     return true;
 }
 
-bool pngReadRows(PngState& s, png_bytep* rows) {
+bool pngReadAll(PngState& s, png_bytep* rows) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_read_image(s.png, rows);
     png_read_end(s.png, nullptr);
     return true;
 }
 
-Image readPng(const std::string& path, std::FILE* file) {
+bool pngReadRow(PngState& s, png_bytep row) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_read_row(s.png, row, nullptr);
+    return true;
+}
+
+bool pngReadEnd(PngState& s) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_read_end(s.png, nullptr);
+    return true;
+}
+
+// Takes one decoded row: R, G, B, A samples, 16-bit ones big-endian.
+using PngRowTake = std::function<void(int32_t y, const png_byte* row)>;
+
+// Decodes a PNG to RGBA rows at its own bit depth (8 or 16), checked against
+// the limits first. `start(layout)` sees the header before any pixel is read
+// and returns false to read none; then `take` gets every row, top to bottom.
+// Returns whether the pixels were read.
+bool readPngRows(const std::string& path, std::FILE* file, const std::function<bool(const PngLayout&)>& start,
+                 const PngRowTake& take) {
     PngReadGuard guard;
     PngState& s = guard.state;
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, pngError, pngWarning);
@@ -129,46 +152,69 @@ Image readPng(const std::string& path, std::FILE* file) {
                          " x " + std::to_string(layout.height) + " pixels its header claims");
     if (layout.bits != 8 && layout.bits != 16)
         throw ImageError("cannot read " + quoted(path) + ": unsupported bit depth " + std::to_string(layout.bits));
-    const std::size_t bytesPerChannel = std::size_t(layout.bits / 8);
-    const std::size_t rowBytes = std::size_t(layout.width) * 4 * bytesPerChannel;
+    if (!start(layout)) return false;
+    const std::size_t rowBytes = std::size_t(layout.width) * 4 * std::size_t(layout.bits / 8);
+    if (layout.passes == 1) {
+        // Rows arrive in order: one row's buffer is enough.
+        std::vector<png_byte> row(rowBytes);
+        for (png_uint_32 y = 0; y < layout.height; ++y) {
+            if (!pngReadRow(s, row.data())) throw ImageError("cannot read " + quoted(path) + ": " + s.message);
+            take(int32_t(y), row.data());
+        }
+        if (!pngReadEnd(s)) throw ImageError("cannot read " + quoted(path) + ": " + s.message);
+        return true;
+    }
     std::vector<png_byte> pixels(rowBytes * layout.height);
     std::vector<png_bytep> rows(layout.height);
     for (png_uint_32 y = 0; y < layout.height; ++y) rows[y] = pixels.data() + rowBytes * y;
-    if (!pngReadRows(s, rows.data())) throw ImageError("cannot read " + quoted(path) + ": " + s.message);
+    if (!pngReadAll(s, rows.data())) throw ImageError("cannot read " + quoted(path) + ": " + s.message);
+    for (png_uint_32 y = 0; y < layout.height; ++y) take(int32_t(y), rows[y]);
+    return true;
+}
 
-    Image image{int32_t(layout.width), int32_t(layout.height)};
-    image.naturalDepth = layout.bits == 16 ? 1 : 0;
-    const double maxValue = layout.bits == 16 ? 65535.0 : 255.0;
-    // Every 8-bit value's quotient, worked out once (the same doubles).
-    double byteValue[256];
-    for (int k = 0; k < 256; ++k) byteValue[k] = double(k) / 255.0;
-    // Straight alpha in the file, premultiplied inside, as the host keeps layers.
-    auto premultiply = [](const double v[4], float* out) {
-        out[0] = float(v[0] * v[3]);
-        out[1] = float(v[1] * v[3]);
-        out[2] = float(v[2] * v[3]);
-        out[3] = float(v[3]);
-    };
-    for (int32_t y = 0; y < image.height; ++y) {
-        const png_byte* p = rows[std::size_t(y)];
-        float* out = image.at(0, y);
-        if (layout.bits == 16) {
-            for (int32_t x = 0; x < image.width; ++x, p += 8, out += 4) {
-                double v[4];
-                for (int c = 0; c < 4; ++c) v[c] = double((p[2 * c] << 8) | p[2 * c + 1]) / maxValue;
-                premultiply(v, out);
+// Every 8-bit value's quotient, worked out once (the same doubles).
+const std::array<double, 256> kByteValues = [] {
+    std::array<double, 256> values{};
+    for (int k = 0; k < 256; ++k) values[std::size_t(k)] = double(k) / 255.0;
+    return values;
+}();
+
+// Straight alpha in the file, premultiplied inside, as the host keeps layers.
+void premultiply(const double v[4], float* out) {
+    out[0] = float(v[0] * v[3]);
+    out[1] = float(v[1] * v[3]);
+    out[2] = float(v[2] * v[3]);
+    out[3] = float(v[3]);
+}
+
+Image readPng(const std::string& path, std::FILE* file) {
+    Image image;
+    readPngRows(
+        path, file,
+        [&image](const PngLayout& layout) {
+            image = Image(int32_t(layout.width), int32_t(layout.height));
+            image.naturalDepth = layout.bits == 16 ? 1 : 0;
+            return true;
+        },
+        [&image](int32_t y, const png_byte* p) {
+            float* out = image.at(0, y);
+            if (image.naturalDepth == 1) {
+                for (int32_t x = 0; x < image.width; ++x, p += 8, out += 4) {
+                    double v[4];
+                    for (int c = 0; c < 4; ++c) v[c] = double((p[2 * c] << 8) | p[2 * c + 1]) / 65535.0;
+                    premultiply(v, out);
+                }
+            } else {
+                for (int32_t x = 0; x < image.width; ++x, p += 4, out += 4) {
+                    const double v[4] = {kByteValues[p[0]], kByteValues[p[1]], kByteValues[p[2]], kByteValues[p[3]]};
+                    premultiply(v, out);
+                }
             }
-        } else {
-            for (int32_t x = 0; x < image.width; ++x, p += 4, out += 4) {
-                const double v[4] = {byteValue[p[0]], byteValue[p[1]], byteValue[p[2]], byteValue[p[3]]};
-                premultiply(v, out);
-            }
-        }
-    }
+        });
     return image;
 }
 
-bool pngWriteAll(PngState& s, std::FILE* file, png_uint_32 width, png_uint_32 height, int bits, png_bytep* rows) {
+bool pngWriteStart(PngState& s, std::FILE* file, png_uint_32 width, png_uint_32 height, int bits) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_init_io(s.png, file);
     png_set_IHDR(s.png, s.info, width, height, bits, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
@@ -180,44 +226,58 @@ bool pngWriteAll(PngState& s, std::FILE* file, png_uint_32 width, png_uint_32 he
     png_set_filter(s.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_compression_strategy(s.png, Z_RLE);
     png_write_info(s.png, s.info);
-    png_write_image(s.png, rows);
+    return true;
+}
+
+bool pngWriteRow(PngState& s, png_bytep row) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_write_row(s.png, row);
+    return true;
+}
+
+bool pngWriteEnd(PngState& s) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
     png_write_end(s.png, nullptr);
     return true;
 }
 
-void writePng(const std::string& path, std::FILE* file, const Image& image, int bits) {
-    const std::size_t bytesPerChannel = std::size_t(bits / 8);
-    const std::size_t rowBytes = std::size_t(image.width) * 4 * bytesPerChannel;
-    std::vector<png_byte> pixels(rowBytes * std::size_t(image.height));
-    std::vector<png_bytep> rows(std::size_t(image.height));
-    const double maxValue = bits == 16 ? 65535.0 : 255.0;
-    const ByteGridStraight& byteGrid = ByteGridStraight::instance();
-    for (int32_t y = 0; y < image.height; ++y) {
-        png_byte* row = pixels.data() + rowBytes * std::size_t(y);
-        rows[std::size_t(y)] = row;
-        for (int32_t x = 0; x < image.width; ++x) {
-            if (bits == 8 && byteGrid.lookUp(image.at(x, y), row + std::size_t(x) * 4)) continue;
-            uint32_t v[4];
-            toStraight(image.at(x, y), maxValue, v);
-            for (int c = 0; c < 4; ++c) {
-                png_byte* p = row + (std::size_t(x) * 4 + std::size_t(c)) * bytesPerChannel;
-                if (bits == 16) {
-                    p[0] = png_byte(v[c] >> 8);
-                    p[1] = png_byte(v[c] & 0xFF);
-                } else {
-                    p[0] = png_byte(v[c]);
-                }
-            }
-        }
-    }
+// Fills one row of the file's samples (R, G, B, A; 16-bit big-endian).
+using PngRowFill = std::function<void(int32_t y, png_byte* row)>;
+
+// A PNG of straight RGBA, a row at a time: no buffer for the whole picture.
+void writePngRows(const std::string& path, std::FILE* file, int32_t width, int32_t height, int bits,
+                  const PngRowFill& fill) {
+    std::vector<png_byte> row(std::size_t(width) * 4 * std::size_t(bits / 8));
     PngWriteGuard guard;
     PngState& s = guard.state;
     s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, pngError, pngWarning);
     if (s.png == nullptr) throw std::bad_alloc();
     s.info = png_create_info_struct(s.png);
     if (s.info == nullptr) throw std::bad_alloc();
-    if (!pngWriteAll(s, file, png_uint_32(image.width), png_uint_32(image.height), bits, rows.data()))
-        throw ImageError("cannot write " + quoted(path) + ": " + s.message);
+    bool ok = pngWriteStart(s, file, png_uint_32(width), png_uint_32(height), bits);
+    for (int32_t y = 0; ok && y < height; ++y) {
+        fill(y, row.data());
+        ok = pngWriteRow(s, row.data());
+    }
+    if (!ok || !pngWriteEnd(s)) throw ImageError("cannot write " + quoted(path) + ": " + s.message);
+}
+
+void writePng(const std::string& path, std::FILE* file, const Image& image, int bits) {
+    const double maxValue = bits == 16 ? 65535.0 : 255.0;
+    writePngRows(path, file, image.width, image.height, bits, [&](int32_t y, png_byte* row) {
+        for (int32_t x = 0; x < image.width; ++x) {
+            uint32_t v[4];
+            toStraight(image.at(x, y), maxValue, v);
+            if (bits == 16) {
+                for (int c = 0; c < 4; ++c, row += 2) {
+                    row[0] = png_byte(v[c] >> 8);
+                    row[1] = png_byte(v[c] & 0xFF);
+                }
+            } else {
+                for (int c = 0; c < 4; ++c) *row++ = png_byte(v[c]);
+            }
+        }
+    });
 }
 
 // ---- OpenEXR: colour is premultiplied by the format's convention.
@@ -398,6 +458,31 @@ std::optional<ImageFormat> formatForName(const std::string& path) {
     return std::nullopt;
 }
 
+float premultipliedByte(uint8_t colour, uint8_t alpha) {
+    const double v[4] = {kByteValues[colour], 0.0, 0.0, kByteValues[alpha]};
+    float out[4];
+    premultiply(v, out);
+    return out[0];
+}
+
+bool readPng8(const std::string& path, const std::function<void(int32_t width, int32_t height)>& size,
+              const std::function<void(int32_t y, const uint8_t* rgba)>& row) {
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) throw ImageError("cannot read " + quoted(path) + ": " + std::strerror(errno));
+    unsigned char magic[8] = {};
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (std::fread(magic, 1, sizeof magic, file.get()) != 8 || std::memcmp(magic, kPng, 8) != 0) return false;
+    std::rewind(file.get());
+    return readPngRows(
+        path, file.get(),
+        [&size](const PngLayout& layout) {
+            if (layout.bits != 8) return false;
+            size(int32_t(layout.width), int32_t(layout.height));
+            return true;
+        },
+        row);
+}
+
 Image readImage(const std::string& path) {
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) throw ImageError("cannot read " + quoted(path) + ": " + std::strerror(errno));
@@ -416,25 +501,54 @@ Image readImage(const std::string& path) {
     throw ImageError("cannot read " + quoted(path) + ": not a PNG or OpenEXR file");
 }
 
+namespace {
+
+// Writes through `write` into a temporary file beside `path`, renamed into
+// place only when everything was written.
+void writeAtomically(const std::string& path, const std::function<void(std::FILE*)>& write) {
+    TempFile temp(path);
+    FilePtr file(fdopen(temp.release(), "wb"));
+    if (!file) throw ImageError("cannot write " + quoted(path) + ": " + std::strerror(errno));
+    write(file.get());
+    if (std::fflush(file.get()) != 0 || std::ferror(file.get()) != 0)
+        throw ImageError("cannot write " + quoted(path) + ": " + std::strerror(errno));
+    std::FILE* raw = file.release();
+    if (std::fclose(raw) != 0) throw ImageError("cannot write " + quoted(path) + ": " + std::strerror(errno));
+    temp.commit(path);
+}
+
+void checkWritable(const std::string& path, std::optional<ImageFormat> format, int32_t width, int32_t height) {
+    if (!format) throw ImageError("cannot write " + quoted(path) + ": the name must end in .png or .exr");
+    if (width <= 0 || height <= 0) throw ImageError("cannot write " + quoted(path) + ": the picture is empty");
+}
+
+}  // namespace
+
 void writeImage(const std::string& path, const Image& image, int pngBits) {
     const std::optional<ImageFormat> format = formatForName(path);
-    if (!format) throw ImageError("cannot write " + quoted(path) + ": the name must end in .png or .exr");
-    if (image.width <= 0 || image.height <= 0)
-        throw ImageError("cannot write " + quoted(path) + ": the picture is empty");
-    TempFile temp(path);
+    checkWritable(path, format, image.width, image.height);
     if (*format == ImageFormat::Png) {
-        FilePtr file(fdopen(temp.release(), "wb"));
-        if (!file) throw ImageError("cannot write " + quoted(path) + ": " + std::strerror(errno));
-        writePng(path, file.get(), image, pngBits == 16 ? 16 : 8);
-        if (std::fflush(file.get()) != 0 || std::ferror(file.get()) != 0)
-            throw ImageError("cannot write " + quoted(path) + ": " + std::strerror(errno));
-        std::FILE* raw = file.release();
-        if (std::fclose(raw) != 0) throw ImageError("cannot write " + quoted(path) + ": " + std::strerror(errno));
+        writeAtomically(path, [&](std::FILE* file) { writePng(path, file, image, pngBits == 16 ? 16 : 8); });
     } else {
+        TempFile temp(path);
         close(temp.release());
         writeExr(temp.path(), path, image);
+        temp.commit(path);
     }
-    temp.commit(path);
+}
+
+void writeHostPng8(const std::string& path, int32_t width, int32_t height,
+                   const std::function<const uint8_t*(int32_t y)>& hostRow) {
+    checkWritable(path, formatForName(path), width, height);
+    if (formatForName(path) != ImageFormat::Png)
+        throw ImageError("cannot write " + quoted(path) + ": only a PNG is written from 8-bit pixels");
+    const ByteGridStraight& straight = ByteGridStraight::instance();
+    writeAtomically(path, [&](std::FILE* file) {
+        writePngRows(path, file, width, height, 8, [&](int32_t y, png_byte* row) {
+            const uint8_t* argb = hostRow(y);
+            for (int32_t x = 0; x < width; ++x, argb += 4, row += 4) straight.fromHostBytes(argb, row);
+        });
+    });
 }
 
 }  // namespace vesk::cli

@@ -95,25 +95,22 @@ int renderStill(const ParsedArgs& args, const std::string& inPath, const std::st
         std::fprintf(stderr, "solvane render: '%s' exists; skipped\n", outPath.c_str());
         return 0;
     }
-    const Image input = readImage(inPath);
+    // The classic protocol knows no overscan: it gets the layer's own area.
+    const InputLayer input = readInputLayer(inPath, setup.depth, setup.request.classic);
     if (setup.controls.fixed.shapeLayerPath) setup.shape = readImage(*setup.controls.fixed.shapeLayerPath);
     FrameRequest request = setup.request;
-    request.depth = setup.depth.value_or(input.naturalDepth);
+    request.depth = input.world->depth();
     if (request.classic && request.depth == 2)
         throw UsageError("--path classic renders at --depth 8 or 16 only (a float input needs --depth 8 or 16)");
 
     useThreads(threadsFromArguments(args));
     EffectHost effect;
     hostsim::Host& host = effect.host();
-    // The classic protocol knows no overscan: it gets the layer's own area.
-    std::optional<Image> cropped;
-    if (request.classic) cropped = layerArea(input);
-    const Image& source = cropped ? *cropped : input;
-    const std::unique_ptr<hostsim::World> inputWorld = makeWorld(source, request.depth);
+    const PicturePlace& source = input.place;
     std::unique_ptr<hostsim::World> shapeWorld;
     if (setup.shape) shapeWorld = makeWorld(*setup.shape, request.depth);
     hostsim::FrameState frame = host.frameState();
-    frame.input = inputWorld.get();
+    frame.input = input.world.get();
     frame.inputOriginX = source.left;
     frame.inputOriginY = source.top;
     frame.layerWidth = source.layerWidth;
@@ -140,11 +137,11 @@ int renderStill(const ParsedArgs& args, const std::string& inPath, const std::st
         }
     }
     if (showProgress) std::fputc('\n', stderr);
-    const Image& out = placedLikeSource(rendered, source);
-    writeImage(outPath, out, request.depth == 0 ? 8 : 16);
+    writeRendered(outPath, rendered, source);
     if (showProgress)
         std::fprintf(stderr, "solvane: wrote %s (%d x %d, layer at %d, %d, rendered at %s)\n", outPath.c_str(),
-                     out.width, out.height, -rendered.left, -rendered.top, depthName(request.depth));
+                     rendered.pixels->width(), rendered.pixels->height(), -rendered.left, -rendered.top,
+                     depthName(request.depth));
     return 0;
 }
 

@@ -158,20 +158,17 @@ void renderOne(EffectHost& effect, const SequenceJob& job, const hostsim::FrameS
         return;
     }
     try {
-        const Image input = readImage(inName);
+        // The classic protocol knows no overscan: it gets the layer's own area.
+        const InputLayer input = readInputLayer(inName, job.depth, job.request.classic);
         FrameRequest request = job.request;
-        request.depth = job.depth.value_or(input.naturalDepth);
+        request.depth = input.world->depth();
         if (request.classic && request.depth == 2)
             throw ImageError("--path classic renders at --depth 8 or 16 only, and '" + inName +
                              "' is a float picture (give --depth 8 or 16)");
         request.progress = [&](int32_t done, int32_t total) { batch.partial(slot, double(done) / double(total)); };
-        // The classic protocol knows no overscan: it gets the layer's own area.
-        std::optional<Image> cropped;
-        if (request.classic) cropped = layerArea(input);
-        const Image& source = cropped ? *cropped : input;
-        const std::unique_ptr<hostsim::World> world = makeWorld(source, request.depth);
+        const PicturePlace& source = input.place;
         hostsim::FrameState state = base;
-        state.input = world.get();
+        state.input = input.world.get();
         state.inputOriginX = source.left;
         state.inputOriginY = source.top;
         state.layerWidth = source.layerWidth;
@@ -180,7 +177,7 @@ void renderOne(EffectHost& effect, const SequenceJob& job, const hostsim::FrameS
         state.time = A_long(frame);
         EffectHost::apply(job.controls.at(job.rampSpan.position(frame)), state);
         RenderedFrame rendered = renderLayer(effect, state, request);
-        writeImage(outName, placedLikeSource(rendered, source), request.depth == 0 ? 8 : 16);
+        writeRendered(outName, rendered, source);
         batch.written(slot);
     } catch (const EffectError& e) {
         if (e.code() == PF_Interrupt_CANCEL)

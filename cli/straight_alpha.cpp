@@ -1,8 +1,7 @@
-// Unpremultiplies and quantises pixels for PNG output, with a table for pixels that came from an 8-bit world
+// Unpremultiplies and quantises pixels for PNG output, with a table for the host's 8-bit pixels
 #include "cli/straight_alpha.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace vesk::cli {
@@ -38,7 +37,7 @@ const ByteGridStraight& ByteGridStraight::instance() {
 }
 
 ByteGridStraight::ByteGridStraight() {
-    // The same float a byte becomes when read back from an 8-bit world.
+    // The float a byte becomes when read back from an 8-bit world.
     for (int k = 0; k < 256; ++k) value_[std::size_t(k)] = float(k * (1.0 / 255.0));
     for (std::size_t a = 0; a < 256; ++a)
         for (std::size_t c = 0; c < 256; ++c) {
@@ -48,23 +47,6 @@ ByteGridStraight::ByteGridStraight() {
             colour_[a][c] = uint8_t(v[0]);
             alpha_[a] = uint8_t(v[3]);
         }
-}
-
-bool ByteGridStraight::lookUp(const float* p, uint8_t out[4]) const {
-    uint32_t k[4];
-    for (int c = 0; c < 4; ++c) {
-        // Outside 0..1, NaN included, is never a byte value.
-        if (!(p[c] >= 0.0f && p[c] <= 1.0f)) return false;
-        k[c] = uint32_t(p[c] * 255.0f + 0.5f);
-        // Bit for bit, so that -0 and the floats next to a byte value miss.
-        if (std::bit_cast<uint32_t>(value_[k[c]]) != std::bit_cast<uint32_t>(p[c])) return false;
-    }
-    const auto& colour = colour_[k[3]];
-    out[0] = colour[k[0]];
-    out[1] = colour[k[1]];
-    out[2] = colour[k[2]];
-    out[3] = alpha_[k[3]];
-    return true;
 }
 
 }  // namespace vesk::cli

@@ -11,17 +11,21 @@ namespace vesk::cli {
 // gives all zeros; colour beyond the coverage is held to full.
 void toStraight(const float* rgba, double maxValue, uint32_t out[4]);
 
-// toStraight at 8 bits for every pixel whose four channels are byte values
-// (b / 255 in float, as an 8-bit world gives them back), from a table worked
-// out once with toStraight itself: a lookup instead of three divisions per
-// pixel of an 8-bit render, with the same result.
+// toStraight at 8 bits of the host's 8-bit pixels, from a table worked out
+// once with toStraight itself on the floats those bytes are read as (b / 255):
+// a lookup instead of three divisions per pixel, with the same result.
 class ByteGridStraight {
 public:
     static const ByteGridStraight& instance();
 
-    // Writes the pixel's straight bytes R, G, B, A and returns true when all
-    // four channels are byte values; otherwise writes nothing.
-    bool lookUp(const float* rgba, uint8_t out[4]) const;
+    // One premultiplied host pixel, A, R, G, B, as straight R, G, B, A bytes.
+    void fromHostBytes(const uint8_t argb[4], uint8_t rgba[4]) const {
+        const auto& colour = colour_[argb[0]];
+        rgba[0] = colour[argb[1]];
+        rgba[1] = colour[argb[2]];
+        rgba[2] = colour[argb[3]];
+        rgba[3] = alpha_[argb[0]];
+    }
 
 private:
     ByteGridStraight();

@@ -2,8 +2,75 @@
 #include "cli/world_convert.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace vesk::cli {
+namespace {
+
+// The host's 8-bit premultiplied bytes of every straight 8-bit colour and
+// alpha, made once by quantising readImage's floats in a world: what
+// readImage and makeWorld give, without the picture between them.
+class PremultipliedBytes {
+public:
+    PremultipliedBytes() {
+        hostsim::World table(256, 256, 0);
+        std::vector<float> row(256 * 4);
+        for (int a = 0; a < 256; ++a) {
+            const float alpha = premultipliedByte(uint8_t(a), 255);
+            for (int c = 0; c < 256; ++c) {
+                const float colour = premultipliedByte(uint8_t(c), uint8_t(a));
+                row[std::size_t(c) * 4 + 0] = row[std::size_t(c) * 4 + 1] = row[std::size_t(c) * 4 + 2] = colour;
+                row[std::size_t(c) * 4 + 3] = alpha;
+            }
+            table.setRow(a, 0, 256, row.data());
+            for (int c = 0; c < 256; ++c) colour_[std::size_t(a)][std::size_t(c)] = table.row(a)[c * 4 + 1];
+            alpha_[std::size_t(a)] = table.row(a)[0];
+        }
+    }
+
+    // A row of straight R, G, B, A bytes as premultiplied host A, R, G, B.
+    void convert(const uint8_t* rgba, int32_t count, uint8_t* argb) const {
+        for (int32_t i = 0; i < count; ++i, rgba += 4, argb += 4) {
+            const auto& colour = colour_[rgba[3]];
+            argb[0] = alpha_[rgba[3]];
+            argb[1] = colour[rgba[0]];
+            argb[2] = colour[rgba[1]];
+            argb[3] = colour[rgba[2]];
+        }
+    }
+
+private:
+    std::array<std::array<uint8_t, 256>, 256> colour_{};  // [alpha][colour]
+    std::array<uint8_t, 256> alpha_{};
+};
+
+}  // namespace
+
+InputLayer readInputLayer(const std::string& path, std::optional<int32_t> depth, bool layerOnly) {
+    InputLayer layer;
+    if (!depth || *depth == 0) {
+        static const PremultipliedBytes premultiplied;
+        const bool read = readPng8(
+            path,
+            [&layer](int32_t width, int32_t height) {
+                layer.world = std::make_unique<hostsim::World>(width, height, 0);
+                // A PNG is its layer, whole.
+                layer.place = PicturePlace{0, 0, width, height, 0, 0};
+            },
+            [&layer](int32_t y, const uint8_t* rgba) {
+                premultiplied.convert(rgba, layer.world->width(), layer.world->row(y));
+            });
+        if (read) return layer;
+    }
+    const Image picture = readImage(path);
+    std::optional<Image> cropped;
+    if (layerOnly) cropped = layerArea(picture);
+    const Image& source = cropped ? *cropped : picture;
+    layer.world = makeWorld(source, depth.value_or(picture.naturalDepth));
+    layer.place = source;
+    return layer;
+}
 
 std::unique_ptr<hostsim::World> makeWorld(const Image& image, int32_t depth) {
     auto world = std::make_unique<hostsim::World>(image.width, image.height, depth);
@@ -24,16 +91,6 @@ Image layerArea(const Image& image) {
             std::copy(p, p + 4, out.at(x, y));
         }
     return out;
-}
-
-void copyWorld(const hostsim::World& world, const PF_LRect& worldRect, Image& into, int32_t intoLeft, int32_t intoTop) {
-    const int32_t left = std::max(worldRect.left, intoLeft);
-    const int32_t top = std::max(worldRect.top, intoTop);
-    const int32_t right = std::min({worldRect.right, worldRect.left + world.width(), intoLeft + into.width});
-    const int32_t bottom = std::min({worldRect.bottom, worldRect.top + world.height(), intoTop + into.height});
-    if (right <= left) return;
-    for (int32_t y = top; y < bottom; ++y)
-        world.getRow(y - worldRect.top, left - worldRect.left, right - left, into.at(left - intoLeft, y - intoTop));
 }
 
 }  // namespace vesk::cli

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
-#include "AE_Effect.h"
 #include "cli/image_io.h"
 #include "hostsim/world.h"
 
@@ -14,12 +15,21 @@ namespace vesk::cli {
 // quantised the way the host stores premultiplied colour.
 std::unique_ptr<hostsim::World> makeWorld(const Image& image, int32_t depth);
 
+// A render's input layer: the host's world at the render depth and where
+// the picture lies.
+struct InputLayer {
+    std::unique_ptr<hostsim::World> world;
+    PicturePlace place;
+};
+
+// Reads the picture at `path` as the input layer at `depth` (0: 8 bits, 1: 16
+// bits, 2: float; unset: the file's natural depth), only the layer's own area
+// when `layerOnly`. The world is the one makeWorld makes of readImage's
+// picture; an 8-bit PNG read at 8 bits goes into it without the picture.
+InputLayer readInputLayer(const std::string& path, std::optional<int32_t> depth, bool layerOnly);
+
 // The part of `image` inside its layer, as a picture of the layer's size
 // (transparent where the image has no pixels).
 Image layerArea(const Image& image);
-
-// Copies the part of `world` that overlaps `into`; `worldRect` and
-// (`intoLeft`, `intoTop`) place both in layer coordinates.
-void copyWorld(const hostsim::World& world, const PF_LRect& worldRect, Image& into, int32_t intoLeft, int32_t intoTop);
 
 }  // namespace vesk::cli

@@ -127,8 +127,9 @@ bool pngWrite(std::FILE* f, const Png& png, png_bytep* rows) {
                      : png.channels == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA
                      : png.channels == 3 ? PNG_COLOR_TYPE_RGB
                                          : PNG_COLOR_TYPE_RGB_ALPHA;
-    png_set_IHDR(p, info, png_uint_32(png.width), png_uint_32(png.height), png.bits, type, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(p, info, png_uint_32(png.width), png_uint_32(png.height), png.bits, type,
+                 png.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(p, info);
     png_write_image(p, rows);
     png_write_end(p, nullptr);

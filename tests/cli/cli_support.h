@@ -42,6 +42,7 @@ void writeText(const std::string& path, const std::string& text);
 // alpha, 3 RGB, 4 RGBA), 8 or 16 bits, written and read with libpng.
 struct Png {
     int32_t width = 0, height = 0, bits = 8, channels = 4;
+    bool interlaced = false;  // Adam7 when written
     std::vector<uint16_t> samples;
     uint16_t& at(int32_t x, int32_t y, int32_t c) {
         return samples[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * std::size_t(channels) + std::size_t(c)];
