@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # wine-run.sh PREFIX PROGRAM [ARGS...]
 # Runs a Windows program of the cross build under Wine, with a throw-away
-# WINEPREFIX and quiet logging. The prefix is created once; concurrent first
+# WINEPREFIX, logging only Wine's errors. The prefix is created once; concurrent first
 # runs (ctest -j) wait on a lock instead of initialising it twice.
 set -euo pipefail
 prefix=$1
 shift
 
 export WINEPREFIX=$prefix
-export WINEDEBUG=-all
+# Wine's own errors stay on (a line or so per test), its notes on unfinished
+# parts off: a program that Wine fails to start then says why in the log.
+export WINEDEBUG=fixme-all
 # Direct3D runs on wined3d here, whose command-stream thread Wine 8.0 was
 # seen to leave a Map waiting forever (the caller spinning in
 # wined3d_cs_mt_finish on the map queue while the command thread sat idle).
