@@ -10,6 +10,7 @@
 #include "cli/effect_host.h"
 #include "cli/image_io.h"
 #include "cli/info_command.h"
+#include "cli/memory_reuse.h"
 #include "cli/options.h"
 #include "cli/pattern_command.h"
 #include "cli/preset_command.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     }
     const std::string command = args[0];
     args.erase(args.begin());
+    keepFreedMemoryForReuse();
     try {
         if (command == "render") return renderCommand(args);
         if (command == "demo") return demoCommand(args);
