@@ -4,11 +4,16 @@
 // OpenEXR parse; what is searched here is our handling of what they return
 // (sizes, channel layouts, bit depths, alpha, values). A refusal must be an
 // ImageError that names the file; an accepted picture must be consistent.
+// The render's own reading of its input layer at 8 bits (straight into a
+// world for an 8-bit PNG) must accept and refuse the same files and give
+// the world the picture gives.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "cli/image_io.h"
@@ -64,15 +69,39 @@ void check(const vesk::cli::Image& image) {
         }
 }
 
+void expectNamed(const vesk::cli::ImageError& e, const std::string& path) {
+    if (std::string(e.what()).find(path) == std::string::npos)
+        fail(std::string("message without the file name: ") + e.what());
+}
+
+void checkSameWorld(const vesk::hostsim::World& got, const vesk::hostsim::World& expected) {
+    if (got.depth() != expected.depth() || got.width() != expected.width() || got.height() != expected.height())
+        fail("the input layer's world differs in size or depth from the picture's");
+    const auto bytes = std::size_t(got.width()) * std::size_t(got.bytesPerPixel());
+    for (int32_t y = 0; y < got.height(); ++y)
+        if (std::memcmp(got.row(y), expected.row(y), bytes) != 0)
+            fail("the input layer's pixels differ from the picture's");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     MemoryFile file(data, size);
+    std::optional<vesk::cli::Image> image;
     try {
-        check(vesk::cli::readImage(file.path()));
+        image = vesk::cli::readImage(file.path());
+        check(*image);
     } catch (const vesk::cli::ImageError& e) {
-        if (std::string(e.what()).find(file.path()) == std::string::npos)
-            fail(std::string("message without the file name: ") + e.what());
+        expectNamed(e, file.path());
+    }
+    try {
+        const vesk::cli::InputLayer layer = vesk::cli::readInputLayer(file.path(), 0, false);
+        if (!image) fail("the input layer read a file the picture reader refused");
+        if (int64_t(image->width) * image->height <= 65536)
+            checkSameWorld(*layer.world, *vesk::cli::makeWorld(*image, 0));
+    } catch (const vesk::cli::ImageError& e) {
+        if (image) fail(std::string("the input layer refused a file the picture reader read: ") + e.what());
+        expectNamed(e, file.path());
     }
     return 0;
 }
