@@ -19,13 +19,21 @@ export WINE_D3D_CONFIG=${WINE_D3D_CONFIG:-csmt=0x0}
 # No Mono or Gecko installer prompts in a test prefix.
 export WINEDLLOVERRIDES="mscoree=;mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 
+# Wine maps the shared user data page at the fixed address Windows gives it,
+# before anything else, and gives up with status 1 when that address is
+# already taken; with the address space randomised it now and then is (once
+# in about 1,500 starts here: "failed to map the shared user data: c0000018",
+# in 10 ms, before the program runs). Without randomisation every start lays
+# the process out the same way, the way that works.
+fixed_layout=(setarch "$(uname -m)" -R)
+
 if [ ! -e "$prefix/.vesk-ready" ]; then
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
     if [ ! -e "$prefix/.vesk-ready" ]; then
       rm -rf "$prefix"
-      wineboot --init >/dev/null 2>&1
+      "${fixed_layout[@]}" wineboot --init >/dev/null 2>&1
       wineserver --wait
       touch "$prefix/.vesk-ready"
     fi
@@ -35,14 +43,14 @@ fi
 # Programs that open windows or use Direct3D need an X display; without one,
 # give this run a private virtual display.
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" wine "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "${fixed_layout[@]}" wine "$@"
 fi
 # Not exec'd: a program that fails before it writes anything (seen once in
 # thousands of runs, ending in 20 ms with no output) then still leaves its
 # status and time in the log.
 start=$(date +%s%N)
 status=0
-wine "$@" || status=$?
+"${fixed_layout[@]}" wine "$@" || status=$?
 if [ "$status" != 0 ]; then
   echo "wine-run.sh: $* exited with status $status after $((($(date +%s%N) - start) / 1000000)) ms" >&2
 fi

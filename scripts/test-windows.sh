@@ -27,7 +27,8 @@ cmake/wine-run.sh "$prefix" --version >/dev/null
 # One Wine server for the whole run, started here and stopped when the script
 # ends, and Wine's own background processes (services.exe and the services it
 # starts, the desktop's explorer.exe) started once before the tests, with
-# their output going nowhere. Wine starts these on demand from whichever
+# their output going nowhere. (Wine starts here with the fixed address
+# layout that cmake/wine-run.sh explains.) Wine starts these on demand from whichever
 # program needs them first, and they inherit that program's standard error:
 # from a test that is CTest's output pipe, which then stays open after the
 # test has ended, so CTest waits for the "end" of a test that passed until
@@ -48,5 +49,5 @@ wineserver -p
 # limit (its CTest TIMEOUT), and the test program's watchdog ends a hung test
 # before that, printing where it was.
 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
-  wine cmd /c exit </dev/null >/dev/null 2>&1 &&
+  setarch "$(uname -m)" -R wine cmd /c exit </dev/null >/dev/null 2>&1 &&
   exec ctest --test-dir "$1" --output-on-failure -V -j "$2"' sh "$build" "$jobs"
