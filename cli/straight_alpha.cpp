@@ -38,10 +38,11 @@ const ByteGridStraight& ByteGridStraight::instance() {
 
 ByteGridStraight::ByteGridStraight() {
     // The float a byte becomes when read back from an 8-bit world.
-    for (int k = 0; k < 256; ++k) value_[std::size_t(k)] = float(k * (1.0 / 255.0));
+    std::array<float, 256> value{};
+    for (int k = 0; k < 256; ++k) value[std::size_t(k)] = float(k * (1.0 / 255.0));
     for (std::size_t a = 0; a < 256; ++a)
         for (std::size_t c = 0; c < 256; ++c) {
-            const float p[4] = {value_[c], 0.0f, 0.0f, value_[a]};
+            const float p[4] = {value[c], 0.0f, 0.0f, value[a]};
             uint32_t v[4];
             toStraight(p, 255.0, v);
             colour_[a][c] = uint8_t(v[0]);

@@ -30,7 +30,6 @@ public:
 private:
     ByteGridStraight();
 
-    std::array<float, 256> value_{};
     std::array<std::array<uint8_t, 256>, 256> colour_{};  // [alpha byte][colour byte]
     std::array<uint8_t, 256> alpha_{};
 };
