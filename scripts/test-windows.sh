@@ -48,6 +48,23 @@ wineserver -p
 # the start); every test's output goes to the log. Each test has its own time
 # limit (its CTest TIMEOUT), and the test program's watchdog ends a hung test
 # before that, printing where it was.
-xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
-  setarch "$(uname -m)" -R wine cmd /c exit </dev/null >/dev/null 2>&1 &&
-  exec ctest --test-dir "$1" --output-on-failure -V -j "$2"' sh "$build" "$jobs"
+#
+# The desktop holder (tests/windows/desktop_holder.cpp) then keeps Wine's
+# desktop, and its explorer.exe, up until the server stops. Without it Wine
+# closes the desktop a second after each last program has gone, and a test
+# starting in that gap starts a new explorer.exe and waits for it: for ten
+# seconds or more, once for over a minute, on a busy machine. The tests start
+# only once it says it is attached.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  set -e
+  fixed_layout=(setarch "$(uname -m)" -R)
+  "${fixed_layout[@]}" wine cmd /c exit </dev/null >/dev/null 2>&1
+  exec 3< <("${fixed_layout[@]}" wine "$1/vesk_desktop_holder.exe" </dev/null 2>/dev/null)
+  ready=
+  read -r -t 120 ready <&3 || true
+  case $ready in
+    ready*) ;;
+    *) echo "test-windows.sh: the desktop holder did not start" >&2; exit 1 ;;
+  esac
+  exec 3<&-
+  exec ctest --test-dir "$1" --output-on-failure -V -j "$2"' bash "$build" "$jobs"
