@@ -22,6 +22,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <tlhelp32.h>
+#include <psapi.h>
+#include <winternl.h>
 
 #include <map>
 #include <vector>
@@ -69,6 +71,93 @@ int walkStack(HANDLE thread, uintptr_t* pcs, int capacity) {
     }
     return n;
 }
+
+// The module an address lies in, from the memory map alone: the usual
+// lookups (GetModuleHandleExW, GetModuleFileNameW) take the loader lock,
+// which a test hung inside LoadLibrary or a DllMain holds for good.
+HMODULE moduleAt(uintptr_t address) {
+    MEMORY_BASIC_INFORMATION info{};
+    if (VirtualQuery(reinterpret_cast<const void*>(address), &info, sizeof info) == 0 || info.Type != MEM_IMAGE)
+        return nullptr;
+    return static_cast<HMODULE>(info.AllocationBase);
+}
+
+// The name of the file a module was mapped from, also without the loader lock.
+std::wstring mappedPath(HMODULE module) {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD n = GetMappedFileNameW(GetCurrentProcess(), module, path, MAX_PATH);
+    return std::wstring(path, n);
+}
+
+// The loader lock's entry points, found when the watchdog starts:
+// GetProcAddress itself takes the lock.
+struct LoaderLockApi {
+    using Lock = LONG(NTAPI*)(ULONG flags, ULONG* disposition, ULONG_PTR* cookie);
+    using Unlock = LONG(NTAPI*)(ULONG flags, ULONG_PTR cookie);
+    Lock lock = nullptr;
+    Unlock unlock = nullptr;
+    const RTL_CRITICAL_SECTION* section = nullptr;
+
+    void resolve() {
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        if (ntdll == nullptr) return;
+        lock = reinterpret_cast<Lock>(reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrLockLoaderLock")));
+        unlock = reinterpret_cast<Unlock>(reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrUnlockLoaderLock")));
+        // The lock's address sits at 0x110 in the 64-bit process environment block.
+        using QueryProcess = LONG(NTAPI*)(HANDLE, PROCESSINFOCLASS, void*, ULONG, ULONG*);
+        const auto query =
+            reinterpret_cast<QueryProcess>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationProcess")));
+        PROCESS_BASIC_INFORMATION basic{};
+        if (query != nullptr &&
+            query(GetCurrentProcess(), ProcessBasicInformation, &basic, sizeof basic, nullptr) == 0 &&
+            basic.PebBaseAddress != nullptr) {
+            section = *reinterpret_cast<const RTL_CRITICAL_SECTION* const*>(
+                reinterpret_cast<const uint8_t*>(basic.PebBaseAddress) + 0x110);
+        }
+    }
+
+    // The thread holding the lock; 0 when free or unknown.
+    DWORD owner() const {
+        return section != nullptr ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(section->OwningThread)) : 0;
+    }
+};
+
+LoaderLockApi& loaderLockApi() {
+    static LoaderLockApi* const shared = new LoaderLockApi;
+    return *shared;
+}
+
+// The loader lock, taken if it comes free within the patience given, and
+// handed back at the end of the scope.
+class LoaderLockGuard {
+public:
+    explicit LoaderLockGuard(std::chrono::milliseconds patience) {
+        const LoaderLockApi& api = loaderLockApi();
+        if (api.lock == nullptr || api.unlock == nullptr) return;
+        constexpr ULONG kTryOnly = 2, kAcquired = 1;
+        const auto giveUp = Clock::now() + patience;
+        for (;;) {
+            ULONG disposition = 0;
+            if (api.lock(kTryOnly, &disposition, &cookie_) == 0 && disposition == kAcquired) {
+                held_ = true;
+                return;
+            }
+            if (Clock::now() >= giveUp) return;
+            Sleep(20);
+        }
+    }
+    ~LoaderLockGuard() {
+        if (held_) loaderLockApi().unlock(0, cookie_);
+    }
+    LoaderLockGuard(const LoaderLockGuard&) = delete;
+    LoaderLockGuard& operator=(const LoaderLockGuard&) = delete;
+
+    bool held() const { return held_; }
+
+private:
+    ULONG_PTR cookie_ = 0;
+    bool held_ = false;
+};
 
 std::wstring modulePath(HMODULE module) {
     wchar_t path[MAX_PATH] = {};
@@ -162,6 +251,16 @@ std::map<uintptr_t, std::string> symbolise(const std::vector<Frame>& frames) {
 }
 
 void printThreads() {
+    // While the watchdog holds the loader lock, no thread it stops can be
+    // holding it; naming modules by their files and symbolising need it too.
+    const LoaderLockGuard loader(std::chrono::seconds(2));
+    const bool locked = loader.held();
+    if (!locked) {
+        std::fprintf(stderr,
+                     "watchdog: thread %lu holds the loader lock; modules are named by their mappings and frames "
+                     "are not symbolised\n",
+                     static_cast<unsigned long>(loaderLockApi().owner()));
+    }
     const DWORD self = GetCurrentThreadId();
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return;
@@ -184,10 +283,7 @@ void printThreads() {
         for (int i = 0; i < n; ++i) {
             // A return address points after its call: look up the call itself.
             const uintptr_t address = i == 0 ? pcs[i] : pcs[i] - 1;
-            HMODULE module = nullptr;
-            GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                               reinterpret_cast<LPCWSTR>(address), &module);
-            frames.push_back({module, address});
+            frames.push_back({moduleAt(address), address});
         }
         threads.emplace_back(entry.th32ThreadID, std::move(frames));
     }
@@ -195,12 +291,13 @@ void printThreads() {
 
     std::vector<Frame> all;
     for (const auto& [id, frames] : threads) all.insert(all.end(), frames.begin(), frames.end());
-    const std::map<uintptr_t, std::string> names = symbolise(all);
+    const std::map<uintptr_t, std::string> names = locked ? symbolise(all) : std::map<uintptr_t, std::string>{};
     for (const auto& [id, frames] : threads) {
         std::fprintf(stderr, "watchdog: thread %lu\n", static_cast<unsigned long>(id));
         for (std::size_t i = 0; i < frames.size(); ++i) {
             const Frame& f = frames[i];
-            const std::string module = f.module != nullptr ? baseName(modulePath(f.module)) : "?";
+            const std::string module =
+                f.module == nullptr ? "?" : baseName(locked ? modulePath(f.module) : mappedPath(f.module));
             const auto offset = f.address - reinterpret_cast<uintptr_t>(f.module);
             const auto name = names.find(f.address);
             std::fprintf(stderr, "  #%zu %s+0x%llx %s\n", i, module.c_str(), static_cast<unsigned long long>(offset),
@@ -258,6 +355,7 @@ struct Watch {
     std::optional<Clock::time_point> deadline;
     std::chrono::seconds limit{60};
     bool started = false;
+    bool running = false;  // its thread has started, and so needs the loader lock no more
 
     void arm(std::string what) {
         {
@@ -278,6 +376,8 @@ struct Watch {
 
     [[noreturn]] void run() {
         std::unique_lock<std::mutex> guard(lock);
+        running = true;
+        changed.notify_all();
         for (;;) {
             if (!deadline) {
                 changed.wait(guard);
@@ -308,7 +408,15 @@ class WatchdogListener : public ::testing::EmptyTestEventListener {
         if (setting != nullptr && *setting != 0) w.limit = std::chrono::seconds(std::atoll(setting));
         if (w.limit.count() <= 0 || w.started) return;
         w.started = true;
+#ifdef _WIN32
+        loaderLockApi().resolve();
+#endif
         std::thread([&w] { w.run(); }).detach();
+        // A new thread attaches to every loaded DLL before it runs, under the
+        // loader lock: a first test that hangs while loading a DLL would
+        // otherwise keep the watchdog from ever starting.
+        std::unique_lock<std::mutex> guard(w.lock);
+        w.changed.wait(guard, [&w] { return w.running; });
     }
     void OnTestStart(const ::testing::TestInfo& test) override {
         watch().arm(std::string("test ") + test.test_suite_name() + "." + test.name());
