@@ -27,8 +27,7 @@ cmake/wine-run.sh "$prefix" --version >/dev/null
 # One Wine server for the whole run, started here and stopped when the script
 # ends, and Wine's own background processes (services.exe and the services it
 # starts, the desktop's explorer.exe) started once before the tests, with
-# their output going nowhere. (Wine starts here with the fixed address
-# layout that cmake/wine-run.sh explains.) Wine starts these on demand from whichever
+# their output going nowhere. Wine starts these on demand from whichever
 # program needs them first, and they inherit that program's standard error:
 # from a test that is CTest's output pipe, which then stays open after the
 # test has ended, so CTest waits for the "end" of a test that passed until
@@ -57,9 +56,8 @@ wineserver -p
 # only once it says it is attached.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -e
-  fixed_layout=(setarch "$(uname -m)" -R)
-  "${fixed_layout[@]}" wine cmd /c exit </dev/null >/dev/null 2>&1
-  exec 3< <("${fixed_layout[@]}" wine "$1/vesk_desktop_holder.exe" </dev/null 2>/dev/null)
+  cmake/wine-run.sh "$WINEPREFIX" cmd /c exit </dev/null >/dev/null 2>&1
+  exec 3< <(cmake/wine-run.sh "$WINEPREFIX" "$1/vesk_desktop_holder.exe" </dev/null 2>/dev/null)
   ready=
   read -r -t 120 ready <&3 || true
   case $ready in
