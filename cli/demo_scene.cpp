@@ -53,6 +53,36 @@ void addLight(Image& image, double cx, double cy, double radius, Colour c, float
         }
 }
 
+// (x^2 + y^2 - 1)^3 - x^2 y^3 <= 0 with y up, over the square -1.3..1.3 on
+// each side at scale 1.
+bool insideHeart(double u, double v, double scale) {
+    u /= scale;
+    v = v / scale + 0.1;
+    const double q = u * u + v * v - 1.0;
+    return q * q * q - u * u * v * v * v <= 0.0;
+}
+
+// A square reaching 1.1 from the centre on each side.
+bool insideSquare(double u, double v) {
+    constexpr double kHalfSide = 1.1;
+    return std::abs(u) <= kHalfSide && std::abs(v) <= kHalfSide;
+}
+
+// The share of pixel (x, y) of a size x size picture inside a region given
+// over -1.3..1.3 with y up, from 4 x 4 samples.
+template <typename Inside>
+float coverage(int32_t x, int32_t y, int32_t size, Inside inside) {
+    constexpr int kSub = 4;
+    int count = 0;
+    for (int j = 0; j < kSub; ++j)
+        for (int i = 0; i < kSub; ++i) {
+            const double u = ((x + (i + 0.5) / kSub) / size - 0.5) * 2.6;
+            const double v = -((y + (j + 0.5) / kSub) / size - 0.5) * 2.6;
+            if (inside(u, v)) ++count;
+        }
+    return float(count) / float(kSub * kSub);
+}
+
 }  // namespace
 
 Image makeNightScene(int32_t width, int32_t height) {
@@ -95,21 +125,26 @@ Image makeNightScene(int32_t width, int32_t height) {
 Image makeHeartShape(int32_t size) {
     Image image(size, size);
     image.naturalDepth = 2;
-    constexpr int kSub = 4;
     for (int32_t y = 0; y < size; ++y)
         for (int32_t x = 0; x < size; ++x) {
-            int inside = 0;
-            for (int j = 0; j < kSub; ++j)
-                for (int i = 0; i < kSub; ++i) {
-                    // (x^2 + y^2 - 1)^3 - x^2 y^3 <= 0 with y up, filling about -1.2..1.2.
-                    const double u = ((x + (i + 0.5) / kSub) / size - 0.5) * 2.6;
-                    const double v = -((y + (j + 0.5) / kSub) / size - 0.5) * 2.6 + 0.1;
-                    const double q = u * u + v * v - 1.0;
-                    if (q * q * q - u * u * v * v * v <= 0.0) ++inside;
-                }
-            const float a = float(inside) / float(kSub * kSub);
+            const float a = coverage(x, y, size, [](double u, double v) { return insideHeart(u, v, 1.0); });
             float* p = image.at(x, y);
             p[0] = p[1] = p[2] = p[3] = a;
+        }
+    return image;
+}
+
+Image makeHeartInSquare(int32_t size) {
+    Image image(size, size);
+    image.naturalDepth = 2;
+    for (int32_t y = 0; y < size; ++y)
+        for (int32_t x = 0; x < size; ++x) {
+            const float a = coverage(x, y, size, insideSquare);
+            // The heart at 0.6 of its size keeps clear of the square's edge.
+            const float white = coverage(x, y, size, [](double u, double v) { return insideHeart(u, v, 0.6); });
+            float* p = image.at(x, y);
+            p[0] = p[1] = p[2] = std::min(white, a);
+            p[3] = a;
         }
     return image;
 }

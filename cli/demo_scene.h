@@ -15,4 +15,9 @@ Image makeNightScene(int32_t width, int32_t height);
 // A white heart on transparent black, upright, for the Custom Layer shape.
 Image makeHeartShape(int32_t size);
 
+// A shape layer whose two channels draw different apertures: an opaque
+// square, black but for a white heart inside it, on transparent black. Its
+// luminance is the heart, its alpha the square.
+Image makeHeartInSquare(int32_t size);
+
 }  // namespace vesk::cli

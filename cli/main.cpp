@@ -8,6 +8,7 @@
 
 #include "cli/demo_command.h"
 #include "cli/effect_host.h"
+#include "cli/guide_command.h"
 #include "cli/image_io.h"
 #include "cli/info_command.h"
 #include "cli/memory_reuse.h"
@@ -30,6 +31,7 @@ const char* kUsage =
     "                            them, through the effect\n"
     "  preset [OUT.json]         write the effect's controls as a preset for render --preset\n"
     "  demo [OUT.png]            contact sheet of a synthetic scene in every aperture shape\n"
+    "  guide OUTDIR              the user guide's pictures: one strip of renders per control\n"
     "  pattern [options]         the sample pattern the effect builds (json, csv or png)\n"
     "  info                      what the host learns from the effect at load time\n"
     "\n"
@@ -50,10 +52,11 @@ int main(int argc, char** argv) {
     try {
         if (command == "render") return renderCommand(args);
         if (command == "demo") return demoCommand(args);
+        if (command == "guide") return guideCommand(args);
         if (command == "pattern") return patternCommand(args);
         if (command == "info") return infoCommand(args);
         if (command == "preset") return presetCommand(args);
-        std::fprintf(stderr, "solvane: unknown command '%s' (render, preset, demo, pattern or info)\n",
+        std::fprintf(stderr, "solvane: unknown command '%s' (render, preset, demo, guide, pattern or info)\n",
                      command.c_str());
         return kExitUsage;
     } catch (const UsageError& e) {

@@ -173,7 +173,7 @@ TEST(Commands, UnknownCommandAndHelp) {
     r = runSolvane({});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("usage"), std::string::npos);
-    for (const char* command : {"render", "demo", "pattern", "info"}) {
+    for (const char* command : {"render", "demo", "guide", "pattern", "info"}) {
         SCOPED_TRACE(command);
         r = runSolvane({command, "--help"});
         EXPECT_EQ(r.status, 0);

@@ -1,0 +1,352 @@
+// The guide command: the demo scene across every control's range, one labelled strip per control, for docs/guide
+#include "cli/guide_command.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <variant>
+
+#include "cli/contact_sheet.h"
+#include "cli/demo_scene.h"
+#include "cli/display_tone.h"
+#include "cli/image_io.h"
+#include "cli/options.h"
+#include "cli/scene_renderer.h"
+#include "cli/threads_option.h"
+#include "core/param_index.h"
+#include "core/render_settings.h"
+
+namespace vesk::cli {
+namespace {
+
+// Small panels keep the pictures light enough for a repository and quick
+// enough to remake in a test.
+constexpr int32_t kPanelWidth = 256;
+constexpr int32_t kPanelHeight = 160;
+constexpr int32_t kShapeSize = kPanelHeight;
+constexpr int32_t kColumns = 5;
+constexpr int32_t kCheckerSquare = 8;
+
+// What every strip starts from: a radius that shows the aperture, highlights
+// that dominate, the default quality. Each strip moves one control from here.
+constexpr double kRadius = 10.0;
+constexpr double kGain = 20.0;
+constexpr int32_t kBalanced = 2;
+constexpr int32_t kDraft = 1;
+constexpr int32_t kCustomQuality = 5;
+
+// One panel: the scene through the effect with some values, or a picture
+// shown as it is.
+struct GuidePanel {
+    std::string label;
+    std::string note;
+    std::variant<EffectValues, Image> content;
+    bool sizeInLabel = false;  // the picture's size follows the label
+};
+
+struct GuideStrip {
+    std::string file;
+    std::string title;
+    std::string note;
+    int32_t columns = kColumns;
+    std::vector<GuidePanel> panels;
+};
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+std::string qualityLabel(int32_t popup) { return choiceLabel(ParamIndex::Quality, popup); }
+
+EffectValues baseValues() {
+    EffectValues v;
+    v.radius = kRadius;
+    v.gain = kGain;
+    v.quality = kBalanced;
+    return v;
+}
+
+// The fixed values a strip's title line names.
+std::string baseNote(bool radius, bool gain, bool quality) {
+    std::string note;
+    auto add = [&](const std::string& part) { note += (note.empty() ? "" : "  ") + part; };
+    if (radius) add("RADIUS " + number(kRadius));
+    if (gain) add("GAIN " + number(kGain));
+    if (quality) add(qualityLabel(kBalanced));
+    return note;
+}
+
+// A low gain, so that the dim lights show at threshold 0 and the threshold
+// is what takes them away; one row per softness.
+GuideStrip lumaStrip(const EffectValues& base) {
+    constexpr double kGainShown = 2.0;
+    GuideStrip strip{"luma-threshold.png",
+                     "LUMA THRESHOLD (LEFT), LUMA SOFTNESS (RIGHT)",
+                     "RADIUS " + number(kRadius) + "  GAIN " + number(kGainShown) + "  " + qualityLabel(kBalanced),
+                     kColumns,
+                     {}};
+    for (double softness : {0.0, 50.0}) {
+        EffectValues soft = base;
+        soft.gain = kGainShown;
+        soft.softness = softness;
+        for (double threshold : {0, 25, 50, 100, 200}) {
+            EffectValues v = soft;
+            v.threshold = threshold;
+            strip.panels.push_back({number(threshold) + "%", "SOFTNESS " + number(softness) + "%", v});
+        }
+    }
+    return strip;
+}
+
+GuideStrip qualityStrip(const EffectValues& base) {
+    constexpr double kRadiusShown = 20.0;
+    constexpr double kCustomSamples = 24.0;
+    GuideStrip strip{
+        "quality.png", "QUALITY", "RADIUS " + number(kRadiusShown) + "  GAIN " + number(kGain), kColumns, {}};
+    for (int32_t popup = kDraft; popup <= kCustomQuality; ++popup) {
+        EffectValues v = base;
+        v.radius = kRadiusShown;
+        v.quality = popup;
+        std::string note;
+        if (popup == kCustomQuality) {
+            v.samples = kCustomSamples;
+            note = number(kCustomSamples) + " SAMPLES";
+        }
+        strip.panels.push_back({qualityLabel(popup), note, v});
+    }
+    return strip;
+}
+
+GuideStrip shapeStrip(const EffectValues& base, const Image& scene) {
+    GuideStrip strip{"shape.png", "SHAPE", baseNote(true, true, true), 4, {}};
+    strip.panels.push_back({"SOURCE", "NO EFFECT", forDisplay(scene)});
+    for (int32_t popup = 1; shapeFromPopup(popup) != Shape::customLayer; ++popup) {
+        EffectValues v = base;
+        v.shape = popup;
+        strip.panels.push_back({shapeLabel(popup), "", v});
+    }
+    return strip;
+}
+
+// The shape layer over a checkerboard, so that its transparent parts show,
+// centred in a panel.
+Image shapePanel(const Image& shape) {
+    Image panel(kPanelWidth, kPanelHeight);
+    const int32_t left = (kPanelWidth - shape.width) / 2;
+    const int32_t top = (kPanelHeight - shape.height) / 2;
+    for (int32_t y = 0; y < kPanelHeight; ++y)
+        for (int32_t x = 0; x < kPanelWidth; ++x) {
+            const bool light = ((x / kCheckerSquare) + (y / kCheckerSquare)) % 2 == 0;
+            const float checker = light ? 0.24f : 0.16f;
+            const bool inside = x >= left && y >= top && x < left + shape.width && y < top + shape.height;
+            const float* s = inside ? shape.at(x - left, y - top) : nullptr;
+            float* p = panel.at(x, y);
+            for (int c = 0; c < 3; ++c) p[c] = s ? s[c] + (1.0f - s[3]) * checker : checker;
+            p[3] = 1.0f;
+        }
+    return panel;
+}
+
+// High quality: the square's straight edges need more samples than a disc
+// to read as edges.
+GuideStrip customLayerStrip(const EffectValues& base, const Image& shape) {
+    constexpr double kRadiusShown = 14.0;
+    constexpr int32_t kHigh = 3;
+    GuideStrip strip{"custom-layer.png",
+                     "CUSTOM LAYER",
+                     "RADIUS " + number(kRadiusShown) + "  GAIN " + number(kGain) + "  " + qualityLabel(kHigh),
+                     kColumns,
+                     {}};
+    strip.panels.push_back({"SHAPE LAYER", "", shapePanel(shape)});
+    for (int32_t channel : {1, 2}) {
+        EffectValues v = base;
+        v.radius = kRadiusShown;
+        v.quality = kHigh;
+        v.shape = popupFromShape(Shape::customLayer);
+        v.shapeChannel = channel;
+        strip.panels.push_back({choiceLabel(ParamIndex::ShapeChannel, channel) + " CHANNEL", "", v});
+    }
+    return strip;
+}
+
+GuideStrip repeatEdgesStrip(const EffectValues& base) {
+    constexpr double kRadiusShown = 20.0;
+    GuideStrip strip{"repeat-edge-pixels.png",
+                     "REPEAT EDGE PIXELS",
+                     "RADIUS " + number(kRadiusShown) + "  GAIN " + number(kGain),
+                     kColumns,
+                     {}};
+    for (bool on : {true, false}) {
+        EffectValues v = base;
+        v.radius = kRadiusShown;
+        v.repeatEdges = on;
+        strip.panels.push_back({on ? "ON" : "OFF", "", v, true});
+    }
+    return strip;
+}
+
+// A strip that moves one control over a few values from a starting point,
+// each panel labelled PREFIX value SUFFIX.
+struct Sweep {
+    std::string file, title, note;
+    EffectValues from;
+    std::vector<double> steps;
+    void (*set)(EffectValues&, double);
+    std::string prefix, suffix;
+};
+
+std::vector<Sweep> sweeps(const EffectValues& base) {
+    // Few samples over a wide ring, so that each sample's dot shows and the
+    // even spacing at 0 breaks up as the jitter grows.
+    EffectValues sparse = base;
+    sparse.shape = popupFromShape(Shape::ring);
+    sparse.quality = kCustomQuality;
+    sparse.samples = 32.0;
+    sparse.radius = 20.0;
+    // Rotation shows on a shape with corners; the 5 Star repeats every 72 degrees.
+    EffectValues star = base;
+    star.shape = popupFromShape(Shape::star5);
+    star.radius = 14.0;
+    const std::string gain = "GAIN " + number(kGain);
+    return {
+        {"radius.png",
+         "RADIUS",
+         baseNote(false, true, true),
+         base,
+         {0, 4, 10, 20, 40},
+         [](EffectValues& v, double r) { v.radius = r; },
+         "RADIUS ",
+         ""},
+        {"highlight-gain.png",
+         "HIGHLIGHT GAIN",
+         baseNote(true, false, true),
+         base,
+         {0, 2, 10, 50, 250},
+         [](EffectValues& v, double g) { v.gain = g; },
+         "GAIN ",
+         ""},
+        {"sampling-jitter.png",
+         "SAMPLING JITTER",
+         "RING  RADIUS 20  " + gain + "  CUSTOM, 32 SAMPLES",
+         sparse,
+         {0, 10, 30, 60, 100},
+         [](EffectValues& v, double j) { v.jitter = j; },
+         "JITTER ",
+         "%"},
+        {"sampling-rotation.png",
+         "SAMPLING ROTATION",
+         "5 STAR  RADIUS 14  " + gain,
+         star,
+         {0, 18, 36, 54, 72},
+         [](EffectValues& v, double a) { v.rotation = a; },
+         "",
+         " DEGREES"},
+        {"effect-mix.png",
+         "EFFECT MIX",
+         baseNote(true, true, true),
+         base,
+         {0, 25, 50, 75, 100},
+         [](EffectValues& v, double m) { v.mix = m; },
+         "MIX ",
+         "%"},
+    };
+}
+
+GuideStrip sweepStrip(const Sweep& sweep) {
+    GuideStrip strip{sweep.file, sweep.title, sweep.note, kColumns, {}};
+    for (double step : sweep.steps) {
+        EffectValues v = sweep.from;
+        sweep.set(v, step);
+        strip.panels.push_back({sweep.prefix + number(step) + sweep.suffix, "", v});
+    }
+    return strip;
+}
+
+// Every strip the guide shows, one per control or pair of controls.
+std::vector<GuideStrip> guideStrips(const Image& scene, const Image& shape) {
+    const EffectValues base = baseValues();
+    const std::vector<Sweep> sweep = sweeps(base);
+    return {sweepStrip(sweep[0]),    sweepStrip(sweep[1]),          lumaStrip(base),      qualityStrip(base),
+            shapeStrip(base, scene), customLayerStrip(base, shape), sweepStrip(sweep[2]), sweepStrip(sweep[3]),
+            sweepStrip(sweep[4]),    repeatEdgesStrip(base)};
+}
+
+std::size_t renderCount(const std::vector<GuideStrip>& strips) {
+    std::size_t n = 0;
+    for (const GuideStrip& strip : strips)
+        for (const GuidePanel& panel : strip.panels) n += std::holds_alternative<EffectValues>(panel.content) ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+std::string guideHelp() {
+    return "usage: solvane guide OUTDIR\n"
+           "\n"
+           "Writes the pictures of the user guide into OUTDIR (made if missing): the demo's\n"
+           "night scene through the effect across each control's range, one labelled strip\n"
+           "(PNG) per control. scripts/make-guide.sh writes them into docs/guide/img.\n"
+           "\n"
+           "  --quiet                   print nothing\n" +
+           threadsOptionHelp();
+}
+
+int guideCommand(const std::vector<std::string>& words) {
+    const ParsedArgs args = parseArguments(words, {{"quiet", false}, threadsOptionSpec()});
+    if (args.help) {
+        std::fputs(guideHelp().c_str(), stdout);
+        return 0;
+    }
+    if (args.positionals.size() != 1) throw UsageError("expects one output folder (solvane guide OUTDIR)");
+    const std::filesystem::path folder = args.positionals[0];
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder))
+        throw ImageError("cannot make the folder '" + folder.string() + "'" +
+                         (error ? ": " + error.message() : std::string()));
+    const bool quiet = args.has("quiet");
+    useThreads(threadsFromArguments(args));
+    const auto start = std::chrono::steady_clock::now();
+
+    const Image scene = makeNightScene(kPanelWidth, kPanelHeight);
+    const Image shape = makeHeartInSquare(kShapeSize);
+    const std::vector<GuideStrip> strips = guideStrips(scene, shape);
+    SceneRenderer renderer(scene, shape);
+    const bool progress = !quiet && isatty(STDERR_FILENO) != 0;
+    const std::size_t total = renderCount(strips);
+    std::size_t done = 0;
+    for (const GuideStrip& strip : strips) {
+        std::vector<SheetPanel> panels;
+        for (const GuidePanel& panel : strip.panels) {
+            SheetPanel shown{Image(), panel.label, panel.note};
+            if (const auto* values = std::get_if<EffectValues>(&panel.content)) {
+                shown.picture = renderer.render(*values);
+                if (progress) std::fprintf(stderr, "\rsolvane: rendered %zu of %zu panels", ++done, total);
+            } else {
+                shown.picture = std::get<Image>(panel.content);
+            }
+            if (panel.sizeInLabel)
+                shown.label +=
+                    ", " + std::to_string(shown.picture.width) + " X " + std::to_string(shown.picture.height);
+            panels.push_back(std::move(shown));
+        }
+        ContactSheet sheet(strip.title, strip.note, panels, strip.columns);
+        writeImage((folder / strip.file).string(), sheet.canvas().image(), 8);
+    }
+    if (progress) std::fputc('\n', stderr);
+    if (!quiet) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("solvane guide: wrote %zu pictures into %s in %.1f s:\n", strips.size(), folder.string().c_str(),
+                    seconds);
+        for (const GuideStrip& strip : strips) std::printf("  %s\n", strip.file.c_str());
+    }
+    return 0;
+}
+
+}  // namespace vesk::cli
