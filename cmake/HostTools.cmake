@@ -73,10 +73,11 @@ endif()
 # (a tool added since its last configure must be found by this configure).
 if(NOT VESK_HOST_TOOLS_DIR)
   # Our own tools build follows this build's settings; the property-list
-  # generator bakes the web-site address into its output.
+  # generator bakes the web-site address and the version into its output.
   set(_vesk_configure ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${_vesk_host_dir} -G ${CMAKE_GENERATOR}
       -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM} -DCMAKE_BUILD_TYPE=RelWithDebInfo
-      -DVESK_BUILD_TESTS=OFF -DVESK_BUILD_BENCH=OFF -DVESK_SUPPORT_URL=${VESK_SUPPORT_URL})
+      -DVESK_BUILD_TESTS=OFF -DVESK_BUILD_BENCH=OFF -DVESK_SUPPORT_URL=${VESK_SUPPORT_URL}
+      -DVESK_VERSION=${VESK_VERSION} -DVESK_BUILD_NUMBER=${VESK_BUILD_NUMBER})
 elseif(EXISTS ${_vesk_host_dir}/CMakeCache.txt)
   set(_vesk_configure ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${_vesk_host_dir})
 else()

@@ -20,10 +20,12 @@ add_custom_command(
   COMMENT "Generating the property list"
   VERBATIM)
 
-# The texts of the About dialog. The web-site line shows the host name only,
+# The texts of the About dialog and of the version resource. The web-site line shows the host name only,
 # as ModuleInfo::supportHost() derives it for the text fallback.
 set(VESK_DISPLAY_NAME "vesk_Solvane")
 set(VESK_MAKER "Tarnwick")
+set(VESK_COPYRIGHT "Copyright (C) 2026 ${VESK_MAKER}")
+set(VESK_FILE_VERSION "${VESK_VERSION}.${VESK_BUILD_NUMBER}")
 string(REGEX REPLACE "^[A-Za-z][A-Za-z0-9+.-]*://" "" VESK_SUPPORT_HOST "${VESK_SUPPORT_URL}")
 string(REGEX REPLACE "/.*$" "" VESK_SUPPORT_HOST "${VESK_SUPPORT_HOST}")
 if(VESK_SUPPORT_HOST STREQUAL "" OR VESK_SUPPORT_HOST MATCHES "[\"\\\\]")
@@ -52,4 +54,17 @@ target_link_libraries(vesk_Solvane PRIVATE ${_vesk_module_libs})
 target_link_options(vesk_Solvane PRIVATE
   -static -static-libgcc -static-libstdc++
   -Wl,--exclude-all-symbols
-  -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)
+  -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va
+  # The link map says which libraries' code the module carries; the release
+  # package takes its third-party notices from it.
+  -Wl,-Map=${CMAKE_BINARY_DIR}/vesk_Solvane.map)
+
+# What the release package (scripts/package.sh) needs to know of this build,
+# one KEY=VALUE a line, read without being run.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vesk_release.txt CONTENT [[
+name=@VESK_DISPLAY_NAME@
+maker=@VESK_MAKER@
+version=@VESK_VERSION@
+fileVersion=@VESK_FILE_VERSION@
+supportUrl=@VESK_SUPPORT_URL@
+]] @ONLY)

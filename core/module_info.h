@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "AE_Effect.h"
+#include "module_version.h"
 
 namespace vesk {
 
@@ -17,9 +18,9 @@ struct ModuleInfo {
     static constexpr std::string_view category = "Tarnwick";
     static constexpr std::string_view entryPoint = "EffectMain";
     static constexpr std::string_view maker = "Tarnwick";
-    static constexpr std::string_view versionText = "1.0.0";
+    static constexpr std::string_view versionText = VESK_VERSION_TEXT;
     static constexpr std::string_view supportUrl = VESK_SUPPORT_URL;
-    static constexpr uint32_t version = PF_VERSION(1, 0, 0, PF_Stage_RELEASE, 1);
+    static constexpr uint32_t version = PF_VERSION(VESK_VERSION_MAJOR, VESK_VERSION_MINOR, VESK_VERSION_PATCH, PF_Stage_RELEASE, VESK_VERSION_BUILD);
     static constexpr int32_t outFlags = PF_OutFlag_I_DO_DIALOG | PF_OutFlag_I_EXPAND_BUFFER | PF_OutFlag_CUSTOM_UI |
                                         PF_OutFlag_DEEP_COLOR_AWARE | PF_OutFlag_SEND_UPDATE_PARAMS_UI;
     static constexpr int32_t outFlags2 =
@@ -38,7 +39,9 @@ struct ModuleInfo {
     }
 };
 
-static_assert(ModuleInfo::version == 525825u);
+// The host's packing, pinned for one known version; a version setting outside
+// the packed fields' widths is refused when the build is configured.
+static_assert(PF_VERSION(1, 0, 0, PF_Stage_RELEASE, 1) == 525825u);
 static_assert(ModuleInfo::outFlags == 0x06008220);
 static_assert(ModuleInfo::outFlags2 == 0x08001400);
 
