@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the native suites, the same suites
 # under AddressSanitizer + UndefinedBehaviorSanitizer, the concurrency suites
 # (the stress test briefly) under ThreadSanitizer, the fuzz targets briefly,
-# and the Windows module's suites under Wine.
+# the Windows module's suites under Wine, and the release: its package built
+# twice and compared, and installed, upgraded and uninstalled under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -57,3 +58,6 @@ if [ -x scripts/test-windows.sh ]; then
   stage "Windows module under Wine"
   scripts/test-windows.sh
 fi
+
+stage "release package, reproducibility, install under Wine"
+scripts/test-release.sh

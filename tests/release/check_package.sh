@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Checks what scripts/package.sh made, file by file, as a user and a studio
+# would receive it: the checksums hold; the module is small, stripped, exports
+# exactly the host's two entry points, names its debug file (whose checksum
+# it carries) and says its version in its version resource; the zip and the
+# installer carry that same module, and the zip the licences and the guide
+# with every picture the guide shows.
+#
+#   tests/release/check_package.sh DIST_DIR EXPECTED_FILE_VERSION
+set -euo pipefail
+if [ $# -ne 2 ]; then
+  echo "usage: $0 DIST_DIR EXPECTED_FILE_VERSION (e.g. 1.0.0.1)" >&2
+  exit 2
+fi
+dist=$(realpath "$1")
+expected=$2
+version=${expected%.*}
+aex=$dist/vesk_Solvane.aex
+zip=$dist/vesk_Solvane-$version-win64.zip
+msi=$dist/vesk_Solvane-$version-win64.msi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok:   $*"; }
+
+for f in "$aex" "$aex.debug" "$zip" "$msi" "$dist/SHA256SUMS"; do
+  [ -f "$f" ] || { echo "FAIL: $f is missing"; exit 1; }
+done
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) && pass "SHA256SUMS holds for the four files" ||
+  fail "SHA256SUMS does not match the files"
+[ "$(wc -l <"$dist/SHA256SUMS")" = 4 ] || fail "SHA256SUMS lists $(wc -l <"$dist/SHA256SUMS") files, not 4"
+
+size=$(stat -c %s "$aex")
+[ "$size" -le 1048576 ] && pass "the module is $size bytes (at most 1 MiB)" || fail "the module is $size bytes, over 1 MiB"
+
+objdump=x86_64-w64-mingw32-objdump
+exports=$($objdump -p "$aex" | sed -n 's/^\t\[ *[0-9]*\] \([A-Za-z_][A-Za-z0-9_]*\)$/\1/p' | sort | tr '\n' ' ')
+[ "$exports" = "EffectMain PluginDataEntryFunction2 " ] && pass "exports: $exports" ||
+  fail "the module exports '$exports'"
+sections=$($objdump -h "$aex" | awk '$2 ~ /^\./ { print $2 }')
+if grep -q '^\.debug' <<<"$sections"; then
+  fail "the module still carries debug sections"
+else
+  pass "the module is stripped"
+fi
+$objdump -h "$aex.debug" | grep -q ' \.debug_info ' && pass "the debug file holds the debug information" ||
+  fail "the debug file has no .debug_info"
+
+# The debug link: the debug file's name, padded to four bytes, then the CRC-32
+# of its contents; a debugger refuses a debug file whose CRC differs.
+x86_64-w64-mingw32-objcopy --dump-section .gnu_debuglink="$work/link" "$aex" "$work/ignored" 2>/dev/null ||
+  true
+python3 - "$work/link" "$aex.debug" <<'EOF' && pass "the debug link names vesk_Solvane.aex.debug with its CRC" || fail "the debug link is missing or wrong"
+import struct, sys, zlib
+try:
+    link = open(sys.argv[1], "rb").read()
+except OSError:
+    sys.exit(1)
+name = link[: link.index(b"\0")]
+(crc,) = struct.unpack("<I", link[-4:])
+sys.exit(0 if name == b"vesk_Solvane.aex.debug" and crc == zlib.crc32(open(sys.argv[2], "rb").read()) else 1)
+EOF
+
+# The fixed part of the version resource (signature 0xFEEF04BD), and the
+# string table's texts, as Windows reads them.
+python3 - "$aex" "$expected" <<'EOF' && pass "the version resource says $expected, \"vesk_Solvane\" by Tarnwick" || fail "the version resource is missing or says another version"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+at = data.find(struct.pack("<I", 0xFEEF04BD))
+if at < 0:
+    sys.exit(1)
+_sig, _struc, fms, fls, pms, pls = struct.unpack_from("<6I", data, at)
+def four(ms, ls):
+    return "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+def has(key, value):
+    k = (key + "\0").encode("utf-16-le")
+    v = (value + "\0").encode("utf-16-le")
+    i = data.find(k)
+    if i < 0:
+        return False
+    j = i + len(k)
+    j += (-j) % 4  # values start on a 32-bit boundary from the start of the block
+    return data[j : j + len(v)] == v or data.find(v, i, i + 64 + len(k) + len(v)) >= 0
+want = sys.argv[2]
+ok = four(fms, fls) == want and four(pms, pls) == want
+ok = ok and has("FileVersion", want) and has("ProductVersion", want)
+ok = ok and has("ProductName", "vesk_Solvane") and has("CompanyName", "Tarnwick")
+ok = ok and has("OriginalFilename", "vesk_Solvane.aex")
+sys.exit(0 if ok else 1)
+EOF
+
+# The zip.
+mkdir "$work/zip"
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$work/zip"
+top=$work/zip/vesk_Solvane-$version-win64
+if [ "$(ls -A "$work/zip")" = "vesk_Solvane-$version-win64" ]; then
+  pass "the zip unpacks into one folder, vesk_Solvane-$version-win64"
+else
+  fail "the zip's top level holds: $(ls -A "$work/zip" | tr '\n' ' ')"
+fi
+cmp -s "$top/vesk_Solvane.aex" "$aex" && pass "the zip holds the same module" || fail "the zip's module differs from $aex"
+for f in LICENSE.txt CHANGES.md THIRD-PARTY-NOTICES.txt guide/README.md; do
+  [ -s "$top/$f" ] || fail "the zip has no $f"
+done
+notices=$top/THIRD-PARTY-NOTICES.txt
+if grep -q 'libstdc++\.a' "$notices" && grep -q 'libpthread\.a' "$notices" && grep -q 'libgcc\.a' "$notices" &&
+  grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$notices" && grep -q 'GNU GENERAL PUBLIC LICENSE' "$notices" &&
+  grep -q 'winpthreads' "$notices"; then
+  pass "the notices name libstdc++, libgcc and winpthreads with their licence texts"
+else
+  fail "THIRD-PARTY-NOTICES lacks a library or a licence text"
+fi
+grep -q "^## $version" "$top/CHANGES.md" && pass "CHANGES describes $version" || fail "CHANGES has no section for $version"
+missing=0
+pictures=0
+while read -r picture; do
+  pictures=$((pictures + 1))
+  [ -f "$top/guide/$picture" ] || { fail "the guide shows $picture, which the zip lacks"; missing=1; }
+done < <(grep -o '!\[[^]]*\]([^)]*)' "$top/guide/README.md" | sed 's/.*](\(.*\))/\1/')
+if [ "$pictures" -ge 10 ] && [ "$missing" = 0 ]; then
+  pass "the guide and the $pictures pictures it shows are in the zip"
+else
+  [ "$pictures" -ge 10 ] || fail "the guide shows only $pictures pictures"
+fi
+
+# The installer: its properties, and the module it carries.
+property() { msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' -v k="$1" '$1 == k { print $2 }'; }
+if [ "$(property ProductVersion)" = "$expected" ] && [ "$(property ProductName)" = vesk_Solvane ] &&
+  [ "$(property Manufacturer)" = Tarnwick ]; then
+  pass "the installer is vesk_Solvane $expected by Tarnwick"
+else
+  fail "the installer says $(property ProductName) $(property ProductVersion) by $(property Manufacturer)"
+fi
+msiinfo suminfo "$msi" | grep -q '^Template: x64;1033' && pass "the installer is for x64" ||
+  fail "the installer's platform is not x64"
+mkdir "$work/msi"
+(cd "$work/msi" && msiextract "$msi" >/dev/null)
+carried=$(find "$work/msi" -name vesk_Solvane.aex)
+[ -n "$carried" ] && cmp -s "$carried" "$aex" && pass "the installer carries the same module" ||
+  fail "the installer's module differs from $aex"
+
+if [ "$failures" -ne 0 ]; then
+  echo "check_package: $failures check(s) failed"
+  exit 1
+fi
+echo "check_package: every check passed"
