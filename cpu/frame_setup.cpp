@@ -8,14 +8,11 @@
 #include "exec/executor.h"
 
 namespace vesk {
-namespace {
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
     return double(ns.count()) / 1000000.0;
 }
-
-}  // namespace
 
 float gatherRadiusX(const SanitizedSettings& s, const RenderContext& c) {
     return float(double(s.radius) * c.downsampleX / std::max(c.pixelAspect, 0.01));
@@ -39,16 +36,15 @@ GatherContext makeGatherContext(const PixelView& destination, const SamplePatter
     return gather;
 }
 
-bool prepareSourceBuffer(SourceBuffer& buffer, const RenderInputs& inputs, const RenderContext& context,
+bool prepareSourceBuffer(SourceBuffer& buffer, const PixelView& source, const RenderContext& context,
                          RenderReport* report) {
     buffer.allocate(context);
-    if (report != nullptr) report->bufferBytes = uint64_t(buffer.width()) * uint64_t(buffer.height()) * sizeof(Rgba);
+    if (report != nullptr) report->bufferBytes += uint64_t(buffer.width()) * uint64_t(buffer.height()) * sizeof(Rgba);
     const auto start = std::chrono::steady_clock::now();
-    const PixelView& source = inputs.source;
     if (!sharedExecutor()->rows(
             buffer.height(), [&](int r) { fillSourceBuffer(buffer, source, r); }, context))
         return false;
-    if (report != nullptr) report->prefilterMs = millisecondsSince(start);
+    if (report != nullptr) report->prefilterMs += millisecondsSince(start);
     return true;
 }
 

@@ -1,7 +1,7 @@
 // The reference gather's interface: what a frame's gather reads and the row function that writes output
 #pragma once
 
-#include "cpu/pixel_view.h"
+#include "core/pixel_view.h"
 #include "cpu/source_buffer.h"
 #include "kernel/sample_pattern.h"
 #include "core/render_settings.h"

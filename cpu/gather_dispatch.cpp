@@ -1,10 +1,12 @@
 // Picks the widest gather level the processor and system allow, and runs the frame's rows with it
 #include "cpu/gather_dispatch.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "cpu/frame_setup.h"
 #include "cpu/gather_planes.h"
 #include "exec/executor.h"
 #if defined(__x86_64__)
@@ -60,7 +62,8 @@ GatherLevel selectedGatherLevel() {
     return selected;
 }
 
-bool gatherFrame(const GatherContext& gather, const RenderContext& context, GatherLevel level) {
+bool gatherFrame(const GatherContext& gather, SourceBuffer& buffer, const RenderContext& context, RenderReport* report,
+                 GatherLevel level) {
     // Held for the whole frame: a global set-down on another thread must not
     // stop the pool between the two passes.
     const std::shared_ptr<Executor> held = sharedExecutor();
@@ -68,11 +71,16 @@ bool gatherFrame(const GatherContext& gather, const RenderContext& context, Gath
     const int32_t height = gather.output.height;
 #if defined(__x86_64__)
     if (level != GatherLevel::Scalar) {
-        const GatherPlanes planes(gather);
+        const GatherPlanes planes(gather, buffer.filled() ? GatherPlanes::From::Buffer : GatherPlanes::From::Layer,
+                                  context);
+        if (report != nullptr) report->bufferBytes += planes.bytes();
+        const auto start = std::chrono::steady_clock::now();
         if (!pool.rows(
                 planes.height(), [&planes](int r) { planes.fillRow(r); }, context)) {
             return false;
         }
+        if (report != nullptr) report->prefilterMs += millisecondsSince(start);
+        buffer.release();
         const GatherFrame& frame = planes.frame();
         void (*const simdRow)(const GatherFrame&, int32_t) =
             level == GatherLevel::Avx512 ? gatherRowAvx512 : gatherRowAvx2;
@@ -82,6 +90,7 @@ bool gatherFrame(const GatherContext& gather, const RenderContext& context, Gath
 #else
     (void)level;
 #endif
+    if (!buffer.filled() && !prepareSourceBuffer(buffer, gather.source, context, report)) return false;
     return pool.rows(
         height, [&gather](int j) { gatherRow(gather, j); }, context);
 }

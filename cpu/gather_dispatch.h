@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
-#include "cpu/gather.h"
 #include "core/render_context.h"
+#include "core/render_report.h"
+#include "cpu/gather.h"
+#include "cpu/source_buffer.h"
 
 namespace vesk {
 
@@ -36,9 +38,15 @@ GatherLevel chooseGatherLevel(GatherLevel supported, const char* forceScalar, co
 GatherLevel selectedGatherLevel();
 
 // Gathers every row of the output with the given level on the shared
-// executor (one output row per call), after building the level's planes
-// from the filled source buffer. The result is that of Executor::rows: false
-// when the host asked to stop. `level` must not exceed supportedGatherLevel().
-bool gatherFrame(const GatherContext& gather, const RenderContext& context, GatherLevel level);
+// executor (one output row per call). The source is read once per frame into
+// the one copy the level reads: the scalar reference fills `buffer` (the
+// gather's buffer, its rectangle set), a SIMD level fills its planes straight
+// from the layer. A buffer already filled (a frame the GPU handed back) is
+// used instead, and released as soon as a level's planes hold its values.
+// Both copies count in the report's buffer bytes. The result is that of
+// Executor::rows: false when the host asked to stop. `level` must not exceed
+// supportedGatherLevel().
+bool gatherFrame(const GatherContext& gather, SourceBuffer& buffer, const RenderContext& context, RenderReport* report,
+                 GatherLevel level);
 
 }  // namespace vesk

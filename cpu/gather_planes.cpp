@@ -42,7 +42,9 @@ void sampleColumns(const GatherFrame& frame, int64_t& first, int64_t& end) {
 
 }  // namespace
 
-GatherPlanes::GatherPlanes(const GatherContext& gather) {
+GatherPlanes::GatherPlanes(const GatherContext& gather) : GatherPlanes(gather, From::Buffer, RenderContext{}) {}
+
+GatherPlanes::GatherPlanes(const GatherContext& gather, From from, const RenderContext& memory) : from_(from) {
     const SourceBuffer& buffer = *gather.buffer;
     const SamplePattern& pattern = *gather.pattern;
     const SanitizedSettings& settings = gather.settings;
@@ -72,7 +74,8 @@ GatherPlanes::GatherPlanes(const GatherContext& gather) {
     frame_.hardStep = frame_.band < kGatherAlphaFloor;
 
     // A buffer without pixels reads 0 everywhere: no rows, every tap null.
-    if (buffer.pixels == nullptr || buffer.width() == 0 || buffer.height() == 0 || frame_.width < 1) {
+    const bool hasPixels = from == From::Layer || buffer.pixels != nullptr;
+    if (!hasPixels || buffer.width() == 0 || buffer.height() == 0 || frame_.width < 1) {
         return;
     }
     int64_t first = 0;
@@ -94,8 +97,9 @@ GatherPlanes::GatherPlanes(const GatherContext& gather) {
     if (rows > std::numeric_limits<std::size_t>::max() / sizeof(float) / static_cast<uint64_t>(frame_.rowStride)) {
         throw std::bad_alloc();
     }
-    const std::size_t bytes = static_cast<std::size_t>(rows * static_cast<uint64_t>(frame_.rowStride) * sizeof(float));
-    data_ = static_cast<float*>(::operator new(bytes));
+    bytes_ = static_cast<std::size_t>(rows * static_cast<uint64_t>(frame_.rowStride) * sizeof(float));
+    memory_.allocate(bytes_, memory);
+    data_ = static_cast<float*>(memory_.data());
     frame_.planes = data_;
     float* const zeroRow = data_ + static_cast<std::ptrdiff_t>(buffer.height()) * frame_.rowStride;
     std::fill(zeroRow, zeroRow + frame_.rowStride, 0.0f);
@@ -104,27 +108,43 @@ GatherPlanes::GatherPlanes(const GatherContext& gather) {
     frame_.y1 = buffer.y1;
 }
 
-GatherPlanes::~GatherPlanes() { ::operator delete(data_); }
-
 void GatherPlanes::fillRow(int32_t r) const {
     const SourceBuffer& buffer = *frame_.context->buffer;
-    const bool repeatEdges = frame_.repeatEdges;
     float* const row = data_ + static_cast<std::ptrdiff_t>(r) * frame_.rowStride;
-    float* const red = row;
-    float* const green = row + frame_.channelStride;
-    float* const blue = row + 2 * frame_.channelStride;
-    float* const alpha = row + 3 * frame_.channelStride;
-    const Rgba* const entries = buffer.pixels + static_cast<std::size_t>(r) * static_cast<std::size_t>(buffer.width());
-    const Rgba first = repeatEdges ? entries[0] : Rgba{};
-    const Rgba last = repeatEdges ? entries[buffer.width() - 1] : Rgba{};
+    float* const channels[4] = {row, row + frame_.channelStride, row + 2 * frame_.channelStride,
+                                row + 3 * frame_.channelStride};
+    const int32_t padLeft = buffer.x0 - frame_.planeX0;
+    const int32_t width = buffer.width();
     const int32_t columns = frame_.planeX1 - frame_.planeX0;
-    for (int32_t c = 0; c < columns; ++c) {
-        const int32_t x = frame_.planeX0 + c;
-        const Rgba v = x < buffer.x0 ? first : x >= buffer.x1 ? last : entries[x - buffer.x0];
-        red[c] = v.r;
-        green[c] = v.g;
-        blue[c] = v.b;
-        alpha[c] = v.a;
+    auto scatter = [&channels](int32_t c, const Rgba* values, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            channels[0][c + i] = values[i].r;
+            channels[1][c + i] = values[i].g;
+            channels[2][c + i] = values[i].b;
+            channels[3][c + i] = values[i].a;
+        }
+    };
+    if (from_ == From::Buffer) {
+        scatter(padLeft, buffer.pixels + static_cast<std::size_t>(r) * static_cast<std::size_t>(width), width);
+    } else {
+        // A few pixels at a time through the one conversion of host pixels,
+        // so that no row-sized copy is ever made.
+        constexpr int32_t kChunk = 64;
+        Rgba chunk[kChunk];
+        const int32_t y = buffer.y0 + r;
+        for (int32_t c = 0; c < width; c += kChunk) {
+            const int32_t n = width - c < kChunk ? width - c : kChunk;
+            readPixels(frame_.context->source, buffer.x0 + c, y, n, chunk);
+            scatter(padLeft + c, chunk, n);
+        }
+    }
+    // The columns beyond the buffer hold what sourceBufferAt gives there: the
+    // repeated edge, or 0.
+    for (float* const channel : channels) {
+        const float first = frame_.repeatEdges ? channel[padLeft] : 0.0f;
+        const float last = frame_.repeatEdges ? channel[padLeft + width - 1] : 0.0f;
+        std::fill(channel, channel + padLeft, first);
+        std::fill(channel + padLeft + width, channel + columns, last);
     }
 }
 

@@ -1,18 +1,23 @@
 // The SIMD gathers' per-channel copy of the source, so each lane's taps are one plain vector load
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "core/render_context.h"
+#include "cpu/frame_memory.h"
 #include "cpu/gather.h"
 #include "cpu/gather_frame.h"
 
-// The SIMD gathers' own copy of the source buffer. The source buffer
-// keeps the four channels of a pixel together, which suits the GPU and the
-// reference, but a level that runs adjacent output pixels in its lanes wants
-// each channel of adjacent buffer columns side by side, so that the taps of
-// all lanes are one plain vector load instead of a gather. The planes are
-// built from the filled source buffer once per frame, on the CPU path only.
+// The SIMD gathers' copy of the source. The source buffer keeps the four
+// channels of a pixel together, which suits the GPU and the reference, but a
+// level that runs adjacent output pixels in its lanes wants each channel of
+// adjacent buffer columns side by side, so that the taps of all lanes are one
+// plain vector load instead of a gather. On the CPU path the planes are the
+// frame's only copy of the source: they are filled straight from the layer,
+// with the buffer's conversions, over the buffer's rectangle; only a frame
+// the GPU handed back after filling the buffer builds them from it.
 
 namespace vesk {
 
@@ -25,11 +30,19 @@ class GatherPlanes {
 public:
     static constexpr int32_t kMaxPad = 256;
 
-    // Works out the columns and allocates the planes on the process heap (the
-    // host's handle memory holds the frame's one source buffer, as the host
-    // expects); throws std::bad_alloc when that fails.
+    // Where the planes' values come from.
+    enum class From {
+        Buffer,  // the filled source buffer; one without pixels reads 0 everywhere
+        Layer,   // the gather's source view, read over the buffer's rectangle
+                 // exactly as fillSourceBuffer would have read it
+    };
+
+    // Works out the columns and takes the planes' memory through `memory`'s
+    // allocator when it has one, else from the heap; throws std::bad_alloc
+    // when that fails.
+    GatherPlanes(const GatherContext& gather, From from, const RenderContext& memory);
+    // From the filled buffer, on the heap.
     explicit GatherPlanes(const GatherContext& gather);
-    ~GatherPlanes();
     GatherPlanes(const GatherPlanes&) = delete;
     GatherPlanes& operator=(const GatherPlanes&) = delete;
 
@@ -39,10 +52,16 @@ public:
     void fillRow(int32_t r) const;
 
     const GatherFrame& frame() const { return frame_; }
+    // The planes' memory in bytes, and whether the host lent it.
+    std::size_t bytes() const { return bytes_; }
+    bool fromHost() const { return memory_.fromHost(); }
 
 private:
     GatherFrame frame_;
+    From from_ = From::Buffer;
     std::vector<float> offsets_;  // x then y offsets of every entry
+    FrameMemory memory_;
+    std::size_t bytes_ = 0;
     float* data_ = nullptr;
 };
 

@@ -1,7 +1,7 @@
 // Row functions for the frames the gather can skip: zero radius and output with no source in reach
 #pragma once
 
-#include "cpu/pixel_view.h"
+#include "core/pixel_view.h"
 #include "core/render_settings.h"
 
 namespace vesk {

@@ -23,42 +23,12 @@ std::size_t bufferBytes(int32_t width, int32_t height) {
 
 void SourceBuffer::allocate(const RenderContext& ctx) {
     release();
-    const std::size_t bytes = bufferBytes(width(), height());
-    if (ctx.allocate != nullptr) {
-        HostBlock got = ctx.allocate(bytes, ctx.allocatorContext);
-        if (got.data == nullptr) {
-            // A handle without memory behind it is still the host's to free.
-            if (got.handle != nullptr && ctx.release != nullptr) {
-                ctx.release(got, ctx.allocatorContext);
-            }
-            throw std::bad_alloc();
-        }
-        block = got;
-        // Only a host block remembers its context: release() must give it
-        // back the way it came, never to the process heap.
-        context = &ctx;
-    } else {
-        block = HostBlock{::operator new(bytes), nullptr};
-        context = nullptr;
-    }
-    pixels = static_cast<Rgba*>(block.data);
+    memory.allocate(bufferBytes(width(), height()), ctx);
+    pixels = static_cast<Rgba*>(memory.data());
 }
 
 void SourceBuffer::release() {
-    if (block.data == nullptr && block.handle == nullptr) {
-        return;
-    }
-    if (context != nullptr) {
-        // A host that lends memory without a way to return it keeps it; the
-        // heap must not free what it never handed out.
-        if (context->release != nullptr) {
-            context->release(block, context->allocatorContext);
-        }
-    } else {
-        ::operator delete(block.data);
-    }
-    block = HostBlock{};
-    context = nullptr;
+    memory.release();
     pixels = nullptr;
 }
 

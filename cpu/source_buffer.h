@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cpu/pixel_view.h"
+#include "core/pixel_view.h"
 #include "core/rect.h"
 #include "core/render_context.h"
+#include "cpu/frame_memory.h"
 
 namespace vesk {
 
@@ -18,14 +19,12 @@ struct SourceBuffer {
     int32_t y0 = 0;
     int32_t x1 = 0;
     int32_t y1 = 0;
-    HostBlock block{};
-    const RenderContext* context = nullptr;
+    FrameMemory memory;
     Rgba* pixels = nullptr;
 
     SourceBuffer() = default;
     SourceBuffer(const SourceBuffer&) = delete;
     SourceBuffer& operator=(const SourceBuffer&) = delete;
-    ~SourceBuffer() { release(); }
 
     int32_t width() const { return x1 > x0 ? x1 - x0 : 0; }
     int32_t height() const { return y1 > y0 ? y1 - y0 : 0; }

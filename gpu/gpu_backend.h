@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "cpu/pixel_view.h"
+#include "core/pixel_view.h"
 #include "cpu/source_buffer.h"
 #include "kernel/sample_pattern.h"
 #include "core/render_context.h"

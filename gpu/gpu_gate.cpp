@@ -76,7 +76,7 @@ std::optional<bool> offerToGpu(const RenderInputs& inputs, const PixelView& dest
     // The frame that held the gate may have failed meanwhile.
     if (gate.disabled.load()) return std::nullopt;
 
-    if (!prepareSourceBuffer(buffer, inputs, context, report)) {
+    if (!prepareSourceBuffer(buffer, inputs.source, context, report)) {
         buffer.release();
         return false;
     }

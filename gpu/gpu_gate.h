@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "cpu/pixel_view.h"
+#include "core/pixel_view.h"
 #include "cpu/source_buffer.h"
 #include "gpu/gpu_backend.h"
 #include "kernel/sample_pattern.h"

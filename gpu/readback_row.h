@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cpu/pixel_view.h"
+#include "core/pixel_view.h"
 #include "core/render_settings.h"
 
 namespace vesk {

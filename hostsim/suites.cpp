@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "hostsim/handle_meter.h"
 #include "hostsim/host.h"
 #include "hostsim/suites.h"
 #include "hostsim/unused_slots.h"
@@ -77,6 +78,7 @@ struct HandleBlock {
     void* master = nullptr;
     std::unique_ptr<unsigned char[]> bytes;
     bool locked = false;
+    int64_t size = 0;
 };
 PF_Handle newHandle(A_HandleSize size) {
     if (fault("host_new_handle")) return nullptr;
@@ -88,6 +90,8 @@ PF_Handle newHandle(A_HandleSize size) {
         return nullptr;
     }
     block->master = block->bytes.get();
+    block->size = int64_t(size);
+    handleMeter().lent(block->size);
     host().ledger().take("handle");
     // The handle is the address of `master`, the first member.
     return reinterpret_cast<PF_Handle>(&block->master);
@@ -110,6 +114,7 @@ void disposeHandle(PF_Handle h) {
     if (h == nullptr) return;
     if (blockOf(h)->locked) host().ledger().give("locked-handle");
     host().ledger().give("handle");
+    handleMeter().returned(blockOf(h)->size);
     delete blockOf(h);
 }
 const PF_HandleSuite1 handleSuite = [] {

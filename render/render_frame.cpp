@@ -48,6 +48,7 @@ bool renderFrame(const RenderInputs& inputs, const PixelView& destination, const
                       std::max(clampToInt(int64_t(dest.top) - e.ey), bounds.top),
                       std::min(clampToInt(int64_t(dest.right) + e.ex), bounds.right),
                       std::min(clampToInt(int64_t(dest.bottom) + e.ey), bounds.bottom)};
+    if (report != nullptr) report->sourceRegion = region;
     if (region.right <= region.left || region.bottom <= region.top) {
         return sharedExecutor()->rows(
             destination.height, [&](int j) { clearRow(destination, j); }, context);
@@ -61,10 +62,9 @@ bool renderFrame(const RenderInputs& inputs, const PixelView& destination, const
     if (std::optional<bool> gpuResult = offerToGpu(inputs, destination, s, context, report, region, pattern, buffer))
         return *gpuResult;
 
-    if (!buffer.filled() && !prepareSourceBuffer(buffer, inputs, context, report)) return false;
     if (report != nullptr) report->backend = "CPU";
     const GatherContext gather = makeGatherContext(destination, pattern, buffer, s, context, inputs.source);
-    return gatherFrame(gather, context, selectedGatherLevel());
+    return gatherFrame(gather, buffer, context, report, selectedGatherLevel());
 }
 
 }  // namespace vesk

@@ -3,7 +3,7 @@
 
 #include "cpu/frame_setup.h"
 #include "cpu/gather.h"
-#include "cpu/pixel_view.h"
+#include "core/pixel_view.h"
 #include "cpu/source_buffer.h"
 #include "core/render_context.h"
 #include "core/render_report.h"

@@ -1,5 +1,6 @@
 # Fails when a source of the module includes from a layer above its own, or
-# from the tooling built on top of it. Run as
+# from the tooling built on top of it, or when two folders include each
+# other. Run as
 #   cmake -DROOT=<source dir> "-DLAYERS=<layer>;<layer>;..." -DTOOLING=<a|b|...> -P include_layers.cmake
 # where each layer is its folders joined by '|', lowest first (the root
 # CMakeLists.txt keeps the one list).
@@ -28,6 +29,9 @@ foreach(_folder IN LISTS _folders)
       if(_target IN_LIST _tooling)
         list(APPEND _violations "${_source}: includes tooling: ${_line}")
       elseif(DEFINED _level_of_${_target})
+        if(NOT _target STREQUAL _folder)
+          set(_includes_${_folder}_${_target} "${_source}")
+        endif()
         if(_level_of_${_target} GREATER _level_of_${_folder})
           list(APPEND _violations "${_source} (layer ${_level_of_${_folder}}) includes from layer ${_level_of_${_target}}: ${_line}")
         endif()
@@ -36,11 +40,21 @@ foreach(_folder IN LISTS _folders)
   endforeach()
 endforeach()
 
+# Folders of one layer may use each other, but only one way round: two
+# folders that include each other are one piece of code split in two.
+foreach(_a IN LISTS _folders)
+  foreach(_b IN LISTS _folders)
+    if(_a STRLESS _b AND DEFINED _includes_${_a}_${_b} AND DEFINED _includes_${_b}_${_a})
+      list(APPEND _violations "${_a}/ and ${_b}/ include each other (${_includes_${_a}_${_b}}, ${_includes_${_b}_${_a}})")
+    endif()
+  endforeach()
+endforeach()
+
 if(_checked EQUAL 0)
   message(FATAL_ERROR "no module source found under ${ROOT}")
 endif()
 if(_violations)
   list(JOIN _violations "\n  " _text)
-  message(FATAL_ERROR "includes against the layer order:\n  ${_text}")
+  message(FATAL_ERROR "includes against the layer order or both ways between folders:\n  ${_text}")
 endif()
 message(STATUS "${_checked} module sources include only from their own layer or below")

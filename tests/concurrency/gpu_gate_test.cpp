@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "cpu/gather_dispatch.h"
 #include "gpu/gpu_error.h"
 #include "gpu/gpu_gate.h"
 #include "host/global_setup.h"
@@ -49,6 +50,11 @@ void waitUntil(Pred pred) {
 // renderFrame polls abort twice before it offers the frame to the GPU; a
 // frame polled more often than that, without having filled its buffer, is
 // waiting for the gate.
+// The host blocks of a frame the GPU handed back: the source buffer it filled,
+// which the reference gather reads as it is, and the planes a SIMD level
+// copies it into (the buffer is given back before the gather starts).
+int fallbackAllocations() { return selectedGatherLevel() == GatherLevel::Scalar ? 1 : 2; }
+
 bool waitingAtGate(const HostFrame& f) { return f.polls.load() >= 5 && f.allocations.load() == 0; }
 
 class GpuGateTest : public ::testing::Test {
@@ -229,8 +235,10 @@ TEST_F(GpuGateTest, AFrameWaitingWhileAnotherFailsFindsTheGpuDisabledAndUsesTheC
     for (const HostFrame* f : {&first, &second}) {
         EXPECT_FALSE(f->report.usedGpu);
         EXPECT_EQ(f->report.backend, "CPU");
-        EXPECT_EQ(f->allocations.load(), 1);
-        EXPECT_EQ(f->releases.load(), 1);
+        // The second frame never filled a buffer for the GPU: one copy.
+        const int blocks = f == &first ? fallbackAllocations() : 1;
+        EXPECT_EQ(f->allocations.load(), blocks);
+        EXPECT_EQ(f->releases.load(), blocks);
     }
     EXPECT_EQ(gpu.record->renders.load(), 1);
     EXPECT_TRUE(sharedGpuGate().disabled.load());
@@ -238,7 +246,7 @@ TEST_F(GpuGateTest, AFrameWaitingWhileAnotherFailsFindsTheGpuDisabledAndUsesTheC
 }
 
 // A GPU failure, wherever it happens, costs the frame nothing: it is rendered
-// on the CPU from the buffer already filled (one buffer for the frame), and
+// on the CPU from the buffer already filled (the layer is read once), and
 // every later frame skips the GPU.
 struct FailureCase {
     const char* name;
@@ -257,8 +265,8 @@ TEST_P(GpuFailure, TheSameFrameIsRenderedOnTheCpuAndLaterFramesSkipTheGpu) {
     EXPECT_EQ(f.output, expected);
     EXPECT_FALSE(f.report.usedGpu);
     EXPECT_EQ(f.report.backend, "CPU");
-    EXPECT_EQ(f.allocations.load(), 1);
-    EXPECT_EQ(f.releases.load(), 1);
+    EXPECT_EQ(f.allocations.load(), fallbackAllocations());
+    EXPECT_EQ(f.releases.load(), fallbackAllocations());
     EXPECT_TRUE(sharedGpuGate().disabled.load());
     EXPECT_EQ(gpu.record->built.load(), gpu.record->destroyed.load());
 
@@ -388,7 +396,7 @@ TEST(GpuWithoutDirect3D, TheRendererReportsNoCompatibleGpuAndFramesUseTheCpu) {
     EXPECT_EQ(f.output, expected);
     EXPECT_FALSE(f.report.usedGpu);
     EXPECT_EQ(f.report.backend, "CPU");
-    EXPECT_EQ(f.allocations.load(), 1);
+    EXPECT_EQ(f.allocations.load(), fallbackAllocations());
     EXPECT_TRUE(sharedGpuGate().disabled.load());
     globalSetdown();
     EXPECT_FALSE(sharedGpuGate().disabled.load());

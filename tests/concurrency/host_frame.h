@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "cpu/pixel_view.h"
+#include "core/pixel_view.h"
 #include "core/render_context.h"
 #include "render/render_frame.h"
 #include "core/render_report.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "cpu/gather.h"
-#include "cpu/pixel_view.h"
+#include "core/pixel_view.h"
 #include "cpu/source_buffer.h"
 #include "gpu/gpu_backend.h"
 #include "gpu/gpu_gate.h"
@@ -319,7 +319,7 @@ TEST_F(D3d12AgainstCpu, SamplesOnTexelCentresGiveTheCpuGathersFloatsExactly) {
 
         SourceBuffer buffer;
         buffer.setRect({-1, 5, 31, 21});  // 32 x 16, inside the layer
-        ASSERT_TRUE(prepareSourceBuffer(buffer, inputs, context, nullptr));
+        ASSERT_TRUE(prepareSourceBuffer(buffer, inputs.source, context, nullptr));
 
         Output gpu(-9, 1, 45, 23);  // beyond the buffer on every side
         RenderReport report;

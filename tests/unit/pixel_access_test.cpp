@@ -1,5 +1,5 @@
 // Host pixel reads and writes at every depth, and the source buffer's allocation and fill
-#include "cpu/pixel_view.h"
+#include "core/pixel_view.h"
 #include "cpu/source_buffer.h"
 
 #include <gtest/gtest.h>

@@ -163,7 +163,8 @@ TEST(RenderFrame, MatchesADirectEvaluationOfTheFilter) {
         EXPECT_EQ(report.dispatchCount, 0);
         EXPECT_EQ(report.gpuMs, 0.0);
         EXPECT_EQ(report.readbackMs, 0.0);
-        EXPECT_EQ(report.bufferBytes, 24u * 18u * 16u);  // the output's reach covers the whole source
+        EXPECT_EQ(report.sourceRegion, (Rect{0, 0, 24, 18}));  // the output's reach covers the whole source
+        EXPECT_GE(report.bufferBytes, 24u * 18u * 16u);
 
         const SamplePattern pattern = buildSamplePattern(inputs, s);
         const Reference ref{src, pattern, sanitizeSettings(s), double(gatherRadiusX(sanitizeSettings(s), ctx)),
@@ -260,7 +261,8 @@ TEST(RenderFrame, InputBoundsComeFromTheSizeWhenNotGiven) {
         s.sampleCount = 1;
         RenderReport report;
         ASSERT_TRUE(renderFrame(inputs, out, s, ctx, &report));
-        EXPECT_EQ(report.bufferBytes, uint64_t(c.expectedRight) * 4u * 16u);
+        EXPECT_EQ(report.sourceRegion, (Rect{0, 0, c.expectedRight, 4}));
+        EXPECT_GE(report.bufferBytes, uint64_t(c.expectedRight) * 4u * 16u);
     }
 }
 

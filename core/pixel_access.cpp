@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "cpu/pixel_view.h"
+#include "core/pixel_view.h"
 #include "core/render_settings.h"
 
 namespace vesk {

@@ -1,0 +1,161 @@
+// The SIMD levels' planes filled straight from the layer hold exactly what
+// they hold when filled from a source buffer converted from the same layer,
+// at every depth, inside and outside the layer, with and without repeated
+// edges; and their memory is the host's when the host lends it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "cpu/gather.h"
+#include "cpu/gather_planes.h"
+#include "cpu/source_buffer.h"
+
+namespace vesk {
+namespace {
+
+int32_t bytesPerPixel(int32_t depth) { return depth == kDepth8 ? 4 : depth == kDepth16 ? 8 : 16; }
+
+// A layer of random host pixels (transparent ones included), with row padding
+// and an origin away from (0, 0).
+struct Layer {
+    Layer(int32_t depth, uint32_t seed) {
+        view.width = 37;
+        view.height = 23;
+        view.depth = depth;
+        view.originX = 5;
+        view.originY = -3;
+        view.rowBytes = int64_t{view.width} * bytesPerPixel(depth) + 12;
+        bytes.resize(std::size_t(view.rowBytes) * std::size_t(view.height));
+        std::mt19937 random(seed);
+        for (auto& b : bytes) b = static_cast<unsigned char>(random());
+        if (depth == kDepthFloat) {
+            // Floats in a plausible range rather than random bit patterns.
+            auto* f = reinterpret_cast<float*>(bytes.data());
+            std::uniform_real_distribution<float> value(-0.5f, 3.0f);
+            for (std::size_t i = 0; i < bytes.size() / 4; ++i) f[i] = value(random);
+        }
+        view.pixels = bytes.data();
+    }
+    std::vector<unsigned char> bytes;
+    PixelView view;
+};
+
+struct Fixture {
+    explicit Fixture(const Layer& layer, bool repeatEdges) {
+        pattern = {{-1.0f, -1.0f}, {1.0f, 0.5f}, {0.25f, 1.0f}, {-0.75f, 0.0f}};
+        RenderSettings s;
+        s.radius = 6;
+        s.repeatEdges = repeatEdges;
+        gather.settings = sanitizeSettings(s);
+        gather.pattern = &pattern;
+        gather.radiusX = 6.0f;
+        gather.radiusY = 4.0f;
+        gather.source = layer.view;
+        gather.buffer = &buffer;
+        output.resize(std::size_t(30) * 20 * 4);
+        gather.output = PixelView{output.data(), 30, 20, 30 * 16, 2, -6, kDepthFloat};
+        // The gather region reaches past the layer on the left and at the top.
+        buffer.setRect(Rect{0, -6, 40, 18});
+    }
+    SamplePattern pattern;
+    SourceBuffer buffer;
+    std::vector<float> output;
+    GatherContext gather;
+};
+
+// Every column of every plane row, channel by channel, as bits.
+std::vector<uint32_t> planeContents(const GatherPlanes& planes) {
+    const GatherFrame& f = planes.frame();
+    std::vector<uint32_t> bits;
+    const int32_t columns = f.planeX1 - f.planeX0;
+    for (int32_t r = 0; r < planes.height(); ++r)
+        for (int32_t c = 0; c < 4; ++c) {
+            const float* channel = f.planes + r * f.rowStride + c * f.channelStride;
+            for (int32_t x = 0; x < columns; ++x) {
+                uint32_t b;
+                std::memcpy(&b, channel + x, 4);
+                bits.push_back(b);
+            }
+        }
+    return bits;
+}
+
+TEST(GatherPlanes, FilledFromTheLayerTheyHoldWhatTheConvertedBufferGives) {
+    for (const int32_t depth : {int32_t(kDepth8), int32_t(kDepth16), int32_t(kDepthFloat)})
+        for (const bool repeatEdges : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << (repeatEdges ? ", edges repeat" : ""));
+            const Layer layer(depth, 17u + uint32_t(depth));
+
+            Fixture viaBuffer(layer, repeatEdges);
+            viaBuffer.buffer.allocate(RenderContext{});
+            for (int32_t r = 0; r < viaBuffer.buffer.height(); ++r)
+                fillSourceBuffer(viaBuffer.buffer, layer.view, r);
+            const GatherPlanes fromBuffer(viaBuffer.gather);
+            for (int32_t r = 0; r < fromBuffer.height(); ++r) fromBuffer.fillRow(r);
+
+            Fixture direct(layer, repeatEdges);
+            const GatherPlanes fromLayer(direct.gather, GatherPlanes::From::Layer, RenderContext{});
+            for (int32_t r = 0; r < fromLayer.height(); ++r) fromLayer.fillRow(r);
+
+            EXPECT_FALSE(direct.buffer.filled()) << "no source buffer is made for planes filled from the layer";
+            ASSERT_EQ(fromLayer.height(), 24);
+            ASSERT_EQ(fromLayer.frame().planeX0, fromBuffer.frame().planeX0);
+            ASSERT_EQ(fromLayer.frame().planeX1, fromBuffer.frame().planeX1);
+            EXPECT_LT(fromLayer.frame().planeX0, 0) << "the planes reach past the region on the left";
+            EXPECT_EQ(planeContents(fromLayer), planeContents(fromBuffer));
+            // And each value is the conversion of the layer's pixel, or 0 outside it.
+            const GatherFrame& f = fromLayer.frame();
+            const Rgba inside = readPixel(layer.view, 10, 4);
+            EXPECT_EQ(f.planes[(4 + 6) * f.rowStride + (10 - f.planeX0)], inside.r);
+            EXPECT_EQ(f.planes[(4 + 6) * f.rowStride + 3 * f.channelStride + (10 - f.planeX0)], inside.a);
+            EXPECT_EQ(f.planes[0 * f.rowStride + (10 - f.planeX0)], 0.0f) << "row -6 is above the layer";
+        }
+}
+
+// A host allocator that hands out counted heap blocks with a handle of its own.
+struct CountingHost {
+    int allocations = 0;
+    int releases = 0;
+    std::size_t lastBytes = 0;
+    static HostBlock allocate(std::size_t bytes, void* self) {
+        auto* host = static_cast<CountingHost*>(self);
+        ++host->allocations;
+        host->lastBytes = bytes;
+        return {::operator new(bytes), reinterpret_cast<void*>(uintptr_t(0x1000) + uintptr_t(host->allocations))};
+    }
+    static void release(HostBlock block, void* self) {
+        ++static_cast<CountingHost*>(self)->releases;
+        ::operator delete(block.data);
+    }
+};
+
+TEST(GatherPlanes, TheirMemoryComesFromTheHostWhenItLendsAndFromTheHeapOtherwise) {
+    const Layer layer(kDepthFloat, 5u);
+    CountingHost counting;
+    RenderContext lending;
+    lending.allocate = &CountingHost::allocate;
+    lending.release = &CountingHost::release;
+    lending.allocatorContext = &counting;
+    {
+        Fixture f(layer, false);
+        const GatherPlanes planes(f.gather, GatherPlanes::From::Layer, lending);
+        EXPECT_TRUE(planes.fromHost());
+        EXPECT_EQ(counting.allocations, 1);
+        EXPECT_EQ(counting.lastBytes, planes.bytes());
+        EXPECT_GE(planes.bytes(), std::size_t(40) * 24 * 16);
+        EXPECT_EQ(counting.releases, 0);
+    }
+    EXPECT_EQ(counting.releases, 1) << "the planes give the host's block back when they go";
+
+    Fixture f(layer, false);
+    const GatherPlanes planes(f.gather, GatherPlanes::From::Layer, RenderContext{});
+    EXPECT_FALSE(planes.fromHost());
+    EXPECT_EQ(counting.allocations, 1);
+    EXPECT_GT(planes.bytes(), 0u);
+}
+
+}  // namespace
+}  // namespace vesk
