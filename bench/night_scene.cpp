@@ -1,19 +1,19 @@
-// Writes the whole-frame benchmark's picture: a 1920x1080 8-bit PNG night
-// scene, a dark blue-to-brown gradient with a few hundred small bright lights
-// (discs of radius 1 to 4 pixels, soft-edged, warm and cool). The lights come
+// Writes the whole-frame benchmark's picture: an 8-bit PNG night scene,
+// 1920x1080 unless a size is given, a dark blue-to-brown gradient with small
+// bright lights (discs of radius 1 to 4 pixels, soft-edged, warm and cool;
+// 320 of them at 1920x1080, as many per pixel at other sizes). The lights come
 // from a fixed integer hash, so every run writes the same file.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "cli/image_io.h"
 
 namespace {
 
-constexpr int32_t kWidth = 1920;
-constexpr int32_t kHeight = 1080;
-constexpr int32_t kLights = 320;
+constexpr int32_t kLightsAt1080p = 320;
 
 uint32_t mix(uint32_t x) {
     x ^= x >> 16;
@@ -30,25 +30,32 @@ float draw(uint32_t n, uint32_t k) { return float(mix(n * 16U + k + 1U) >> 8) / 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vesk_night_scene OUT.png\n");
+    int32_t width = 1920;
+    int32_t height = 1080;
+    if (argc == 4) {
+        width = int32_t(std::atoi(argv[2]));
+        height = int32_t(std::atoi(argv[3]));
+    }
+    if ((argc != 2 && argc != 4) || width < 2 || height < 2 || width > 16384 || height > 16384) {
+        std::fprintf(stderr, "usage: vesk_night_scene OUT.png [WIDTH HEIGHT]   (2 to 16384 each)\n");
         return 2;
     }
-    vesk::cli::Image image(kWidth, kHeight);
-    for (int32_t y = 0; y < kHeight; ++y) {
-        const float t = float(y) / float(kHeight - 1);
-        for (int32_t x = 0; x < kWidth; ++x) {
+    const auto lights = uint32_t(int64_t{kLightsAt1080p} * width * height / (1920 * 1080));
+    vesk::cli::Image image(width, height);
+    for (int32_t y = 0; y < height; ++y) {
+        const float t = float(y) / float(height - 1);
+        for (int32_t x = 0; x < width; ++x) {
             float* p = image.at(x, y);
-            const float s = float(x) / float(kWidth - 1);
+            const float s = float(x) / float(width - 1);
             p[0] = 0.02f + 0.06f * t + 0.01f * s;
             p[1] = 0.02f + 0.03f * t;
             p[2] = 0.10f - 0.06f * t;
             p[3] = 1.0f;
         }
     }
-    for (uint32_t n = 0; n < kLights; ++n) {
-        const float cx = draw(n, 0) * float(kWidth);
-        const float cy = draw(n, 1) * float(kHeight);
+    for (uint32_t n = 0; n < lights; ++n) {
+        const float cx = draw(n, 0) * float(width);
+        const float cy = draw(n, 1) * float(height);
         const float radius = 1.0f + 3.0f * draw(n, 2);
         const bool warm = draw(n, 3) < 0.6f;
         const float brightness = 0.7f + 0.3f * draw(n, 4);
@@ -56,7 +63,7 @@ int main(int argc, char** argv) {
         const int32_t reach = int32_t(std::ceil(radius)) + 1;
         for (int32_t y = int32_t(cy) - reach; y <= int32_t(cy) + reach; ++y) {
             for (int32_t x = int32_t(cx) - reach; x <= int32_t(cx) + reach; ++x) {
-                if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
+                if (x < 0 || y < 0 || x >= width || y >= height) continue;
                 const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
                 const float cover = std::fmin(std::fmax(radius + 0.5f - d, 0.0f), 1.0f);
                 float* p = image.at(x, y);

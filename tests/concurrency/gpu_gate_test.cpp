@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "cpu/gather_dispatch.h"
 #include "gpu/gpu_error.h"
 #include "gpu/gpu_gate.h"
 #include "host/global_setup.h"
@@ -28,6 +27,7 @@ namespace vesk {
 namespace {
 
 using testing::BuildOutcome;
+using testing::fallbackAllocations;
 using testing::HostFrame;
 using testing::RenderOutcome;
 using testing::StandInFactory;
@@ -50,11 +50,6 @@ void waitUntil(Pred pred) {
 // renderFrame polls abort twice before it offers the frame to the GPU; a
 // frame polled more often than that, without having filled its buffer, is
 // waiting for the gate.
-// The host blocks of a frame the GPU handed back: the source buffer it filled,
-// which the reference gather reads as it is, and the planes a SIMD level
-// copies it into (the buffer is given back before the gather starts).
-int fallbackAllocations() { return selectedGatherLevel() == GatherLevel::Scalar ? 1 : 2; }
-
 bool waitingAtGate(const HostFrame& f) { return f.polls.load() >= 5 && f.allocations.load() == 0; }
 
 class GpuGateTest : public ::testing::Test {

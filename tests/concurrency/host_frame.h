@@ -4,8 +4,8 @@
 // The host side of one frame for tests that call renderFrame directly: a
 // float source with gradients and bright spots, a float output that starts
 // at a marker value, an abort callback that counts its polls (and can be told
-// when to say stop), and a host allocator that counts the source buffers it
-// hands out.
+// when to say stop), and a host allocator that counts the blocks (source
+// buffers, planes) it hands out.
 #include <atomic>
 #include <cstdint>
 #include <new>
@@ -16,10 +16,16 @@
 #include "render/render_frame.h"
 #include "core/render_report.h"
 #include "core/render_settings.h"
+#include "cpu/gather_dispatch.h"
 
 namespace vesk::testing {
 
 constexpr float kUntouched = -7.0f;  // what an output holds before a frame writes it
+
+// The host blocks of a frame the GPU handed back: the source buffer it filled,
+// which the reference gather reads as it is, and the planes a SIMD level
+// copies it into (the buffer is given back before the gather starts).
+inline int fallbackAllocations() { return selectedGatherLevel() == GatherLevel::Scalar ? 1 : 2; }
 
 struct HostFrame {
     int32_t width, height;

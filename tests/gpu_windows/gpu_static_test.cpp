@@ -113,8 +113,8 @@ TEST_F(GpuUnderWine, AFailedGpuFrameIsRenderedOnTheCpuAndTheGpuIsTriedAgainAfter
     EXPECT_EQ(failed.output, expected);  // the CPU's frame, bit for bit
     EXPECT_FALSE(failed.report.usedGpu);
     EXPECT_EQ(failed.report.backend, "CPU");
-    EXPECT_EQ(failed.allocations.load(), 1);
-    EXPECT_EQ(failed.releases.load(), 1);
+    EXPECT_EQ(failed.allocations.load(), testing::fallbackAllocations());
+    EXPECT_EQ(failed.releases.load(), testing::fallbackAllocations());
     EXPECT_TRUE(sharedGpuGate().disabled.load());
 
     HostFrame later(96, 64);
