@@ -291,8 +291,10 @@ protected:
         globalSetdown();
     }
 
-    // Renders through the gate, expecting the CPU's frame, bit for bit.
-    void expectCpuFrame(const char* when) {
+    // Renders through the gate, expecting the CPU's frame, bit for bit. The
+    // frame that meets the failure had filled the source buffer for the GPU
+    // (a SIMD level copies it into its planes); later frames never offer it.
+    void expectCpuFrame(const char* when, bool meetsTheFailure) {
         SCOPED_TRACE(when);
         HostFrame f(64, 48);
         const std::vector<float> expected = cpuFrame(f.settings, 64, 48);
@@ -300,8 +302,9 @@ protected:
         EXPECT_EQ(f.output, expected);
         EXPECT_FALSE(f.report.usedGpu);
         EXPECT_EQ(f.report.backend, "CPU");
-        EXPECT_EQ(f.allocations.load(), 1);
-        EXPECT_EQ(f.releases.load(), 1);
+        const int blocks = meetsTheFailure ? testing::fallbackAllocations() : 1;
+        EXPECT_EQ(f.allocations.load(), blocks);
+        EXPECT_EQ(f.releases.load(), blocks);
         EXPECT_TRUE(sharedGpuGate().disabled.load());
         EXPECT_EQ(sharedGpuGate().renderer, nullptr);
     }
@@ -338,9 +341,9 @@ TEST_F(GpuSetupFailure, NoDxgiFactory) {
     EXPECT_EQ(deviceImport.calls, 0);
     EXPECT_EQ(timerImport.calls, 0);
 
-    expectCpuFrame("the frame");
+    expectCpuFrame("the frame", true);
     EXPECT_EQ(factoryImport.calls, 2);  // once directly, once by the gate
-    expectCpuFrame("a later frame");
+    expectCpuFrame("a later frame", false);
     EXPECT_EQ(factoryImport.calls, 2);
 }
 
@@ -380,9 +383,9 @@ TEST_F(GpuSetupFailure, NoAdapterGivesADevice) {
     EXPECT_EQ(timerImport.calls, 0);
     for (ULONG left : dropKept()) EXPECT_EQ(left, 0u) << "the DXGI factory was not released";
 
-    expectCpuFrame("the frame");
+    expectCpuFrame("the frame", true);
     EXPECT_EQ(deviceImport.calls, 2 * hardwareAdapters);
-    expectCpuFrame("a later frame");
+    expectCpuFrame("a later frame", false);
     EXPECT_EQ(deviceImport.calls, 2 * hardwareAdapters);
     for (ULONG left : dropKept()) EXPECT_EQ(left, 0u);
 }
@@ -425,11 +428,11 @@ TEST_F(GpuSetupFailure, EachConstructionStepFailsCleanly) {
         for (ULONG left : dropKept()) EXPECT_EQ(left, 0u) << "a COM object outlived the failed construction";
 
         c.method->state->calls = 0;
-        expectCpuFrame("the frame");
+        expectCpuFrame("the frame", true);
         EXPECT_EQ(c.method->state->calls, c.failOn);
         EXPECT_EQ(deviceImport.calls, 2);
         for (ULONG left : dropKept()) EXPECT_EQ(left, 0u) << "the gate kept a COM object";
-        expectCpuFrame("a later frame");
+        expectCpuFrame("a later frame", false);
         EXPECT_EQ(deviceImport.calls, 2);
         EXPECT_EQ(factoryImport.calls, 2);
     }
@@ -512,12 +515,12 @@ TEST_F(GpuSetupFailure, ATargetFailureDuringAFrameSendsItAndLaterFramesToTheCpu)
         deviceImport.calls = 0;
         {
             SwappedMethod swapped(probe, *c.method, c.failOn, c.failWith);
-            expectCpuFrame("the frame");
+            expectCpuFrame("the frame", true);
             EXPECT_EQ(c.method->state->calls, c.failOn) << c.method->name;
             EXPECT_EQ(deviceImport.calls, 1);
             ASSERT_EQ(keptDevices.size(), 1u);
             for (ULONG left : dropKept()) EXPECT_EQ(left, 0u) << "the failed renderer kept a COM object";
-            expectCpuFrame("a later frame");
+            expectCpuFrame("a later frame", false);
             EXPECT_EQ(c.method->state->calls, c.failOn);
             EXPECT_EQ(deviceImport.calls, 1);
         }
