@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/module/entry_points.h"
+#include "tests/module/module_scenario.h"
 #include "tests/module/param_positions.h"
 #include "tests/module/render_protocols.h"
 
@@ -16,30 +16,19 @@ namespace {
 
 using hostsim::Color;
 using hostsim::FrameRun;
-using hostsim::Host;
 using hostsim::World;
 
 using namespace vesk::testing;  // parameter positions, protocols
 
-class LayerShapeScenario : public ::testing::Test {
+class LayerShapeScenario : public ModuleScenario {
 protected:
-    LayerShapeScenario() : host(testing::moduleEntryPoints()) {
-        EXPECT_EQ(host.globalSetup(), PF_Err_NONE);
-        EXPECT_EQ(host.paramsSetup(), PF_Err_NONE);
+    LayerShapeScenario() {
         host.setSlider(kRadius, 10);
-        host.setSlider(kGain, 0);
-        host.setSlider(kThreshold, 0);
-        host.setSlider(kJitter, 0);
-        host.setPopup(kQuality, 1);
-        host.setCheckbox(kRepeatEdges, true);
+        spreadPointsPlainly(1);
     }
-    ~LayerShapeScenario() override { host.globalSetdown(); }
-
     FrameRun render(bool smart, int bits) {
         return smart ? host.renderSmart(bits) : host.renderClassic(depthForBits(bits));
     }
-
-    Host host;
 };
 
 // A white point on opaque black spreads into the aperture; with a layer whose
