@@ -41,8 +41,15 @@ PF_ProgPtr refOf(Host::CallContext& call) { return reinterpret_cast<PF_ProgPtr>(
 std::string paramKind(PF_ParamIndex index) { return "param:" + std::to_string(index); }
 std::string layerKind(A_long id) { return "layer:" + std::to_string(id); }
 
+// A keyframed slider's value at a time; any other parameter is left as it is.
+void valueAtTime(const Host& host, PF_ParamIndex index, A_long time, A_u_long timeScale, PF_ParamDef& param) {
+    auto it = host.sliderOverTime.find(index);
+    if (it != host.sliderOverTime.end()) param.u.fs_d.value = it->second(time, timeScale);
+}
+
 // ---- callbacks of the input record
-PF_Err checkoutParam(PF_ProgPtr ref, PF_ParamIndex index, A_long, A_long, A_u_long, PF_ParamDef* param) {
+PF_Err checkoutParam(PF_ProgPtr ref, PF_ParamIndex index, A_long time, A_long timeStep, A_u_long timeScale,
+                     PF_ParamDef* param) {
     Host::CallContext& call = callOf(ref);
     Host& host = *call.host;
     if (PF_Err err = host.faults().onCall("checkout_param")) return err;
@@ -50,6 +57,8 @@ PF_Err checkoutParam(PF_ProgPtr ref, PF_ParamIndex index, A_long, A_long, A_u_lo
     // The UI thread may be updating the definition's flags meanwhile.
     std::lock_guard<std::mutex> g(host.recordLock);
     *param = call.frame ? call.frame->params[std::size_t(index)] : host.param(index);
+    valueAtTime(host, index, time, timeScale, *param);
+    host.paramCheckoutLog.push_back({index, time, timeStep, timeScale});
     call.paramCheckouts[param] = index;
     host.ledger().take(paramKind(index));
     return PF_Err_NONE;
@@ -271,6 +280,17 @@ PF_Err Host::invoke(PF_Cmd cmd, CallContext& call, PF_OutData* out, void* extra,
     PF_InData in = inDataFor(call);
     in.effect_ref = refOf(call);
     PF_ParamDef** params = call.frame ? call.frameParamPtrs.data() : paramPtrs_.data();
+    // With keyframed sliders the command sees every value at its own time.
+    std::array<PF_ParamDef, 16> timed{};
+    std::array<PF_ParamDef*, 16> timedPtrs{};
+    if (!sliderOverTime.empty()) {
+        for (std::size_t i = 0; i < timed.size(); ++i) {
+            timed[i] = *params[i];
+            valueAtTime(*this, PF_ParamIndex(i), in.current_time, in.time_scale, timed[i]);
+            timedPtrs[i] = &timed[i];
+        }
+        params = timedPtrs.data();
+    }
     return entry_.effectMain(cmd, &in, out, withParams && paramsReady_ ? params : nullptr, output, extra);
 }
 
@@ -390,8 +410,8 @@ PF_Err Host::checkoutLayerFor(CallContext& call, const LayerRequest& r, PF_Check
     if (r.index == 0 && input != nullptr) {
         const PF_InData in = inDataFor(call);
         result->max_result_rect = {originX, originY, originX + input->width(), originY + input->height()};
-        result->ref_width = in.width;
-        result->ref_height = in.height;
+        result->ref_width = inputRefWidth >= 0 ? inputRefWidth : in.width;
+        result->ref_height = inputRefHeight >= 0 ? inputRefHeight : in.height;
         result->par = {1, 1};
     } else if (r.index == 11 && shape != nullptr) {
         result->max_result_rect = {0, 0, shape->width(), shape->height()};

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,13 @@ struct LayerRequest {
     PF_ParamIndex index = 0;
     A_long checkoutId = 0;
     PF_RenderRequest request{};
+    A_long time = 0, timeStep = 0;
+    A_u_long timeScale = 0;
+};
+
+// One checkout_param call: the parameter and the time it was asked for at.
+struct ParamCheckoutRecord {
+    PF_ParamIndex index = 0;
     A_long time = 0, timeStep = 0;
     A_u_long timeScale = 0;
 };
@@ -157,6 +165,8 @@ public:
     std::vector<std::pair<PF_ParamIndex, bool>> hiddenCalls;
     std::vector<AEGP_PluginID> effectRequestIds;  // plug-in id of each effect and stream request
     std::vector<std::string> suiteEvents;         // "+<name> v<version>" on acquire, "-..." on release
+    // Every checkout_param, in the order asked.
+    std::vector<ParamCheckoutRecord> paramCheckoutLog;
     int64_t aegpRegistrations = 0;
     std::vector<ImageRecord> images;
     std::vector<DrawRecord> draws;
@@ -168,6 +178,12 @@ public:
     std::map<PF_App_ColorType, PF_App_Color> appColors;
     void* mainWindow = nullptr;
     int32_t shapeRefWidth = -1, shapeRefHeight = -1;  // -1: the shape world's size
+    int32_t inputRefWidth = -1, inputRefHeight = -1;  // the input probe's answer; -1: the layer's size in in_data
+    // Keyframed sliders: a checkout, and the parameter array a command is
+    // given, hold the value at the call's time (time / timeScale seconds);
+    // the command then gets a copy of the array, so what it writes there is
+    // not kept. A slider without an entry keeps the value set.
+    std::map<PF_ParamIndex, std::function<double(A_long time, A_u_long timeScale)>> sliderOverTime;
 
     // Internals used by the callback and suite tables.
     struct CallContext;
