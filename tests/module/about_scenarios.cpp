@@ -8,6 +8,7 @@
 #include <cstring>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/module/banner_reference.h"
 #include "tests/module/entry_points.h"
@@ -121,6 +122,33 @@ TEST_F(AboutControl, DrawHandsTheHostTheDecodedBanner) {
     ASSERT_EQ(send(again), PF_Err_NONE);
     ASSERT_EQ(host.images.size(), 2u);
     EXPECT_TRUE(host.images[1].bytes == image.bytes);
+}
+
+// The host sees the suites come and go: taken in the order they are first
+// needed and given back in reverse, also when a drawing call fails halfway.
+TEST(AboutControlSuites, DrawGivesItsSuitesBackInReverseOrderOfTaking) {
+    const std::string customUi = "PF Effect Custom UI Suite v2", draw = "DRAWBOT Draw Suite v1",
+                      supplier = "DRAWBOT Supplier Suite v1", surface = "DRAWBOT Surface Suite v2";
+    const std::vector<std::string> everySuite = {"+" + customUi, "+" + draw,     "+" + supplier, "+" + surface,
+                                                 "-" + surface,  "-" + supplier, "-" + draw,     "-" + customUi};
+    struct Case {
+        const char* what;
+        void (*arrange)(Host&);
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"banner drawn", [](Host&) {}, everySuite},
+        {"no drawing reference", [](Host& h) { h.nullDrawingReference = true; }, {"+" + customUi, "-" + customUi}},
+        {"drawing fails", [](Host& h) { h.faults().failCall("DrawImage", 1, 9); }, everySuite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host host(testing::moduleEntryPoints());
+        c.arrange(host);
+        PF_EventExtra event = controlEvent(PF_Event_DRAW);
+        host.command(PF_Cmd_EVENT, &event);
+        EXPECT_EQ(host.suiteEvents, c.events);
+    }
 }
 
 TEST_F(AboutControl, EmptyFrameDrawsNothingAndTouchesNothing) {
