@@ -47,6 +47,13 @@ bool eligible(const GpuGate& gate, const PixelView& destination, const RenderSet
            destination.width <= kMaxGpuExtent && destination.height <= kMaxGpuExtent && !gate.disabled.load();
 }
 
+// After a GPU failure every frame goes to the CPU until global set-down.
+// Called with the gate's lock held.
+void disableGpu(GpuGate& gate) {
+    gate.disabled.exchange(true);
+    gate.renderer.reset();
+}
+
 }  // namespace
 
 GpuGate::~GpuGate() {
@@ -76,12 +83,19 @@ std::optional<bool> offerToGpu(const RenderInputs& inputs, const PixelView& dest
     // The frame that held the gate may have failed meanwhile.
     if (gate.disabled.load()) return std::nullopt;
 
+    // The renderer first: on a machine without a usable GPU the frame then
+    // goes to the CPU before anything is converted for the GPU.
+    try {
+        if (!gate.renderer) gate.renderer = makeGpuBackend();
+    } catch (const GPUError&) {
+        disableGpu(gate);
+        return std::nullopt;
+    }
     if (!prepareSourceBuffer(buffer, inputs.source, context, report)) {
         buffer.release();
         return false;
     }
     try {
-        if (!gate.renderer) gate.renderer = makeGpuBackend();
         const bool result = gate.renderer->renderGpu(buffer, inputs, destination, sanitized, context, pattern, report);
         if (report != nullptr) {
             report->usedGpu = true;
@@ -91,10 +105,8 @@ std::optional<bool> offerToGpu(const RenderInputs& inputs, const PixelView& dest
         lock.unlock();
         return result;
     } catch (const GPUError&) {
-        // The same frame goes to the CPU from the buffer already filled; so
-        // does every later frame until global set-down.
-        gate.disabled.exchange(true);
-        gate.renderer.reset();
+        // The same frame goes to the CPU from the buffer already filled.
+        disableGpu(gate);
         return std::nullopt;
     }
 }

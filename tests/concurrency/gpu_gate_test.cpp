@@ -241,12 +241,13 @@ TEST_F(GpuGateTest, AFrameWaitingWhileAnotherFailsFindsTheGpuDisabledAndUsesTheC
 }
 
 // A GPU failure, wherever it happens, costs the frame nothing: it is rendered
-// on the CPU from the buffer already filled (the layer is read once), and
-// every later frame skips the GPU.
+// on the CPU (from the buffer already filled when the renderer failed while
+// rendering: the layer is read once), and every later frame skips the GPU.
 struct FailureCase {
     const char* name;
     BuildOutcome build;
     RenderOutcome render;
+    bool bufferFilled;  // the renderer was built, so the source buffer was filled for it
 };
 
 class GpuFailure : public GpuGateTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -260,8 +261,9 @@ TEST_P(GpuFailure, TheSameFrameIsRenderedOnTheCpuAndLaterFramesSkipTheGpu) {
     EXPECT_EQ(f.output, expected);
     EXPECT_FALSE(f.report.usedGpu);
     EXPECT_EQ(f.report.backend, "CPU");
-    EXPECT_EQ(f.allocations.load(), fallbackAllocations());
-    EXPECT_EQ(f.releases.load(), fallbackAllocations());
+    const int blocks = GetParam().bufferFilled ? fallbackAllocations() : 1;
+    EXPECT_EQ(f.allocations.load(), blocks);
+    EXPECT_EQ(f.releases.load(), blocks);
     EXPECT_TRUE(sharedGpuGate().disabled.load());
     EXPECT_EQ(gpu.record->built.load(), gpu.record->destroyed.load());
 
@@ -280,8 +282,8 @@ TEST_P(GpuFailure, TheSameFrameIsRenderedOnTheCpuAndLaterFramesSkipTheGpu) {
 
 INSTANTIATE_TEST_SUITE_P(
     Where, GpuFailure,
-    ::testing::Values(FailureCase{"WhileBuildingTheRenderer", BuildOutcome::GpuFailure, RenderOutcome::Render},
-                      FailureCase{"WhileRendering", BuildOutcome::Build, RenderOutcome::GpuFailure}),
+    ::testing::Values(FailureCase{"WhileBuildingTheRenderer", BuildOutcome::GpuFailure, RenderOutcome::Render, false},
+                      FailureCase{"WhileRendering", BuildOutcome::Build, RenderOutcome::GpuFailure, true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GpuGateTest, GlobalSetdownAfterAFailureLetsTheNextFrameTryTheGpuAgain) {
@@ -391,7 +393,8 @@ TEST(GpuWithoutDirect3D, TheRendererReportsNoCompatibleGpuAndFramesUseTheCpu) {
     EXPECT_EQ(f.output, expected);
     EXPECT_FALSE(f.report.usedGpu);
     EXPECT_EQ(f.report.backend, "CPU");
-    EXPECT_EQ(f.allocations.load(), fallbackAllocations());
+    // Nothing was converted for a GPU that could not be had.
+    EXPECT_EQ(f.allocations.load(), 1);
     EXPECT_TRUE(sharedGpuGate().disabled.load());
     globalSetdown();
     EXPECT_FALSE(sharedGpuGate().disabled.load());

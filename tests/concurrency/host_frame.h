@@ -22,9 +22,10 @@ namespace vesk::testing {
 
 constexpr float kUntouched = -7.0f;  // what an output holds before a frame writes it
 
-// The host blocks of a frame the GPU handed back: the source buffer it filled,
-// which the reference gather reads as it is, and the planes a SIMD level
-// copies it into (the buffer is given back before the gather starts).
+// The host blocks of a frame the GPU handed back after the source buffer was
+// filled for it: that buffer, which the reference gather reads as it is, and
+// the planes a SIMD level copies it into (the buffer is given back before the
+// gather starts). A renderer that cannot be built costs no buffer.
 inline int fallbackAllocations() { return selectedGatherLevel() == GatherLevel::Scalar ? 1 : 2; }
 
 struct HostFrame {

@@ -291,10 +291,11 @@ protected:
         globalSetdown();
     }
 
-    // Renders through the gate, expecting the CPU's frame, bit for bit. The
-    // frame that meets the failure had filled the source buffer for the GPU
-    // (a SIMD level copies it into its planes); later frames never offer it.
-    void expectCpuFrame(const char* when, bool meetsTheFailure) {
+    // Renders through the gate, expecting the CPU's frame, bit for bit. A
+    // frame that meets a failure while rendering had filled the source buffer
+    // for the GPU (a SIMD level copies it into its planes); a renderer that
+    // cannot be built costs no buffer, and later frames never offer one.
+    void expectCpuFrame(const char* when, bool bufferFilled) {
         SCOPED_TRACE(when);
         HostFrame f(64, 48);
         const std::vector<float> expected = cpuFrame(f.settings, 64, 48);
@@ -302,7 +303,7 @@ protected:
         EXPECT_EQ(f.output, expected);
         EXPECT_FALSE(f.report.usedGpu);
         EXPECT_EQ(f.report.backend, "CPU");
-        const int blocks = meetsTheFailure ? testing::fallbackAllocations() : 1;
+        const int blocks = bufferFilled ? testing::fallbackAllocations() : 1;
         EXPECT_EQ(f.allocations.load(), blocks);
         EXPECT_EQ(f.releases.load(), blocks);
         EXPECT_TRUE(sharedGpuGate().disabled.load());
@@ -341,7 +342,7 @@ TEST_F(GpuSetupFailure, NoDxgiFactory) {
     EXPECT_EQ(deviceImport.calls, 0);
     EXPECT_EQ(timerImport.calls, 0);
 
-    expectCpuFrame("the frame", true);
+    expectCpuFrame("the frame", false);
     EXPECT_EQ(factoryImport.calls, 2);  // once directly, once by the gate
     expectCpuFrame("a later frame", false);
     EXPECT_EQ(factoryImport.calls, 2);
@@ -383,7 +384,7 @@ TEST_F(GpuSetupFailure, NoAdapterGivesADevice) {
     EXPECT_EQ(timerImport.calls, 0);
     for (ULONG left : dropKept()) EXPECT_EQ(left, 0u) << "the DXGI factory was not released";
 
-    expectCpuFrame("the frame", true);
+    expectCpuFrame("the frame", false);
     EXPECT_EQ(deviceImport.calls, 2 * hardwareAdapters);
     expectCpuFrame("a later frame", false);
     EXPECT_EQ(deviceImport.calls, 2 * hardwareAdapters);
@@ -428,7 +429,7 @@ TEST_F(GpuSetupFailure, EachConstructionStepFailsCleanly) {
         for (ULONG left : dropKept()) EXPECT_EQ(left, 0u) << "a COM object outlived the failed construction";
 
         c.method->state->calls = 0;
-        expectCpuFrame("the frame", true);
+        expectCpuFrame("the frame", false);
         EXPECT_EQ(c.method->state->calls, c.failOn);
         EXPECT_EQ(deviceImport.calls, 2);
         for (ULONG left : dropKept()) EXPECT_EQ(left, 0u) << "the gate kept a COM object";
