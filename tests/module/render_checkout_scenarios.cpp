@@ -231,8 +231,10 @@ TEST_F(CheckoutScenario, TheInputProbesSizeIsTheLayersSize) {
         SCOPED_TRACE(c.what);
         World world(c.worldWidth, c.worldHeight, 0);
         world.fill({0.5f, 0.5f, 0.5f, 1});
-        host.setDownsample(c.downsample, c.downsample);
+        // The input first: setting the resolution lays out the host's input
+        // world again, which must not be the previous case's, gone by now.
         host.setInput(&world);
+        host.setDownsample(c.downsample, c.downsample);
         if (c.recordWidth > 0) {
             host.inData().width = c.recordWidth;
             host.inData().height = c.recordHeight;
@@ -246,8 +248,8 @@ TEST_F(CheckoutScenario, TheInputProbesSizeIsTheLayersSize) {
         EXPECT_EQ(run.maxResultRect.bottom, c.maxResult.bottom);
     }
     host.inputRefWidth = host.inputRefHeight = -1;
-    host.setDownsample({1, 1}, {1, 1});
     host.setInput(&input);
+    host.setDownsample({1, 1}, {1, 1});
 }
 
 }  // namespace
