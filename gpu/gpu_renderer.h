@@ -43,8 +43,8 @@ public:
     // that waits can see the GPU progress through the queue.
     void markQueuedPiece();
     // Waits for every queued piece, those an aborted frame left behind too;
-    // false when the host asked to stop. Throws GPUError when no piece has
-    // finished for kGpuStallLimit.
+    // false when the host asked to stop. Throws GPUError when the wait takes
+    // longer than kGpuStallLimit, not counting the leftovers (queued_work.h).
     bool waitForGpu(const RenderContext& context);
 #endif
 
@@ -72,6 +72,8 @@ private:
     // kept for reuse.
     std::deque<Com<ID3D11Query>> queuedPieces;
     std::vector<Com<ID3D11Query>> spareQueries;
+    // How many of the oldest queued pieces an earlier, aborted frame left.
+    std::size_t inheritedPieces = 0;
     int32_t inputWidth = 0;
     int32_t inputHeight = 0;
     int32_t outputWidth = 0;

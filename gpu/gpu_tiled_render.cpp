@@ -116,6 +116,7 @@ bool GpuRenderer::waitForGpu(const RenderContext& renderContext) {
         if (hr != S_OK) return false;
         spareQueries.push_back(std::move(queuedPieces.front()));
         queuedPieces.pop_front();
+        if (inheritedPieces > 0) --inheritedPieces;
         return true;
     };
     probe.aborted = [&renderContext] { return renderContext.aborted(); };
@@ -132,7 +133,7 @@ bool GpuRenderer::waitForGpu(const RenderContext& renderContext) {
             Sleep(1);
     };
     probe.now = [] { return std::chrono::steady_clock::now(); };
-    switch (waitForQueuedWork(queuedPieces.size(), probe)) {
+    switch (waitForQueuedWork(queuedPieces.size(), inheritedPieces, probe)) {
         case QueuedWorkWait::stalled:
             throw GPUError(kGpuErrorDeviceHung, "GPU work exceeded the bounded wait");
         case QueuedWorkWait::aborted:
@@ -147,6 +148,8 @@ bool GpuRenderer::renderGpu(const SourceBuffer& buffer, const RenderInputs& inpu
                             const SanitizedSettings& s, const RenderContext& renderContext,
                             const SamplePattern& pattern, RenderReport* report) {
     const auto t0 = std::chrono::steady_clock::now();
+    // Whatever is still queued was left by a frame that was aborted.
+    inheritedPieces = queuedPieces.size();
     const int32_t iw = buffer.width();
     const int32_t ih = buffer.height();
     const int32_t ow = output.width;

@@ -1,4 +1,4 @@
-// Waiting for queued GPU work piece by piece, giving up only when the GPU stops making progress
+// Waiting for queued GPU work piece by piece, each wait bounded, work an aborted frame left behind not counted against it
 #pragma once
 
 #include <chrono>
@@ -7,7 +7,7 @@
 
 namespace vesk {
 
-// A GPU that has finished nothing for this long is taken for hung.
+// A wait for the GPU that has gone on this long takes the GPU for hung.
 constexpr std::chrono::steady_clock::duration kGpuStallLimit = std::chrono::seconds(5);
 
 enum class QueuedWorkWait { finished, aborted, stalled };
@@ -25,10 +25,14 @@ struct QueuedWorkProbe {
     std::function<std::chrono::steady_clock::time_point()> now;
 };
 
-// Waits until the `pieces` queued have finished, oldest first. The limit runs
-// from the last piece that finished, not from the start: a queue that keeps
-// draining is never given up on, however long it is (a GPU slowed by a busy
-// machine, or the work an aborted frame left queued ahead of the next frame's).
-QueuedWorkWait waitForQueuedWork(std::size_t pieces, const QueuedWorkProbe& probe);
+// Waits until the `pieces` queued have finished, oldest first; the first
+// `inherited` of them were left queued by an earlier, aborted frame. The
+// limit runs from the start of the wait or from the moment the last inherited
+// piece finished, whichever is later: the frame that meets another frame's
+// leftovers is not charged for them, yet a GPU that keeps finishing small
+// pieces slowly cannot hold the render thread for longer than the limit.
+// While inherited pieces are still queued, the limit runs from the last of
+// them that finished: only a GPU that stops finishing them counts as hung.
+QueuedWorkWait waitForQueuedWork(std::size_t pieces, std::size_t inherited, const QueuedWorkProbe& probe);
 
 }  // namespace vesk
