@@ -1,4 +1,4 @@
-// Serialises render threads on the GPU, polling for abort as they wait; after one GPU failure, CPU for good
+// Serialises render threads on the GPU, polling for abort as they wait; after a GPU failure other than a memory shortage, CPU for good
 #include "gpu/gpu_gate.h"
 
 #include <chrono>
@@ -104,9 +104,11 @@ std::optional<bool> offerToGpu(const RenderInputs& inputs, const PixelView& dest
         buffer.release();
         lock.unlock();
         return result;
-    } catch (const GPUError&) {
-        // The same frame goes to the CPU from the buffer already filled.
-        disableGpu(gate);
+    } catch (const GPUError& e) {
+        // The same frame goes to the CPU from the buffer already filled. A
+        // frame too large for the GPU memory free now costs only itself: the
+        // renderer, which gave up the frame's textures, serves the next one.
+        if (!isGpuMemoryShortage(e.hresult)) disableGpu(gate);
         return std::nullopt;
     }
 }

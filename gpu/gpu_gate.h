@@ -21,7 +21,8 @@ constexpr int32_t kMaxGpuExtent = 16384;
 
 // The process's one GPU renderer and the lock that lets one render thread at
 // a time use it (a Direct3D 11 immediate context is single-threaded). After
-// the first GPU failure the process stays on the CPU until global set-down.
+// the first GPU failure the process stays on the CPU until global set-down,
+// unless the GPU only lacked the memory for one frame's resources.
 struct GpuGate {
     GpuGate() = default;
     ~GpuGate();

@@ -286,6 +286,57 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"WhileRendering", BuildOutcome::Build, RenderOutcome::GpuFailure, true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
+// Which GPU failures while rendering cost only the frame: a shortage of
+// memory for the frame's resources leaves the renderer and the GPU to the
+// next frame; a lost or hung device, or any other failure, turns the GPU off.
+struct FailureCodeCase {
+    const char* what;
+    int32_t hresult;
+    bool keepsGpu;
+};
+
+TEST_F(GpuGateTest, OnlyAMemoryShortageWhileRenderingLeavesTheGpuOnForTheNextFrame) {
+    const FailureCodeCase cases[] = {
+        {"E_OUTOFMEMORY", int32_t(0x8007000Eu), true},
+        {"HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY)", int32_t(0x80070008u), true},
+        {"D3DERR_OUTOFVIDEOMEMORY", int32_t(0x8876017Cu), true},
+        {"DXGI_ERROR_DEVICE_REMOVED", int32_t(0x887A0005u), false},
+        {"DXGI_ERROR_DEVICE_HUNG", kGpuErrorDeviceHung, false},
+        {"DXGI_ERROR_DEVICE_RESET", int32_t(0x887A0007u), false},
+        {"E_FAIL", kGpuErrorFail, false},
+        {"E_INVALIDARG", int32_t(0x80070057u), false},
+    };
+    const std::vector<float> expected = cpuReference(HostFrame(48, 32).settings);
+    for (const FailureCodeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        globalSetdown();
+        const int built = gpu.record->built.load();
+        const int destroyed = gpu.record->destroyed.load();
+        const int calls = gpu.calls.load();
+        gpu.record->outcome = RenderOutcome::GpuFailure;
+        gpu.record->failureCode = c.hresult;
+        HostFrame f(48, 32);
+        ASSERT_TRUE(f.render());
+        EXPECT_EQ(f.output, expected);
+        EXPECT_FALSE(f.report.usedGpu);
+        EXPECT_EQ(f.allocations.load(), fallbackAllocations());
+        EXPECT_EQ(f.releases.load(), fallbackAllocations());
+        EXPECT_EQ(sharedGpuGate().disabled.load(), !c.keepsGpu);
+        EXPECT_EQ(sharedGpuGate().renderer != nullptr, c.keepsGpu);
+        EXPECT_EQ(gpu.record->built.load(), built + 1);
+        EXPECT_EQ(gpu.record->destroyed.load(), destroyed + (c.keepsGpu ? 0 : 1));
+
+        gpu.record->outcome = RenderOutcome::Render;
+        HostFrame next(48, 32);
+        ASSERT_TRUE(next.render());
+        EXPECT_EQ(next.output, expected);
+        EXPECT_EQ(next.report.usedGpu, c.keepsGpu);
+        // The renderer that met the shortage renders the next frame itself.
+        EXPECT_EQ(gpu.calls.load(), calls + 1);
+        EXPECT_EQ(gpu.record->built.load(), built + 1);
+    }
+}
+
 TEST_F(GpuGateTest, GlobalSetdownAfterAFailureLetsTheNextFrameTryTheGpuAgain) {
     gpu.build = BuildOutcome::GpuFailure;
     HostFrame failed(48, 32);

@@ -64,6 +64,7 @@ struct StandInRecord {
     std::atomic<int> lastDestroy{-1};
 
     RenderOutcome outcome = RenderOutcome::Render;  // set before frames start
+    int32_t failureCode = int32_t(0x887A0005u);     // GpuFailure's HRESULT: DXGI_ERROR_DEVICE_REMOVED
     Door door{true};
 };
 
@@ -96,7 +97,7 @@ public:
         switch (record_->outcome) {
             case RenderOutcome::GpuFailure:
                 scribble(output);
-                throw GPUError(int32_t(0x887A0005u), "device removed");
+                throw GPUError(record_->failureCode, "GPU failure injected by the test");
             case RenderOutcome::OtherFailure:
                 throw std::runtime_error("not a GPU failure");
             case RenderOutcome::OutOfMemory:
