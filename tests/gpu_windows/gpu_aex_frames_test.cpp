@@ -1,8 +1,7 @@
 // GPU frames through the loaded vesk_Solvane.aex, driven by the simulated host
 // as the real host would: each frame rendered with Processing "Auto" (the GPU
 // under Wine's Direct3D 11) and again with Processing "CPU", and the two
-// compared within the tolerance the texture filter's sub-texel precision
-// explains (gpu_tolerance.h).
+// compared within the float rounding measured under Wine (gpu_tolerance.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,16 +59,6 @@ std::vector<double> channels(const World& w) {
     return v;
 }
 
-std::vector<float> argb(const World& w) {
-    std::vector<float> v;
-    for (int32_t y = 0; y < w.height(); ++y)
-        for (int32_t x = 0; x < w.width(); ++x) {
-            const Color c = w.get(x, y);
-            v.insert(v.end(), {c.a, c.r, c.g, c.b});
-        }
-    return v;
-}
-
 struct Scene {
     const char* name;
     int bits;
@@ -119,13 +108,12 @@ Pair renderBoth(Host& host, World& input, const Scene& s) {
     return p;
 }
 
-testing::Comparison compare(const Pair& p, const World& input, const Scene& s) {
-    const double range = testing::neighbourRange(argb(input), kWidth, kHeight, !s.repeatEdges);
-    const double tolerance = testing::plainMeanTolerance(range, s.mixPercent / 100, outputLevel(s.bits));
+testing::Comparison compare(const Pair& p, const Scene& s) {
+    const double tolerance = testing::wineTolerance(s.gain > 0 || s.thresholdPercent > 0, outputLevel(s.bits));
     return testing::compareFrames(channels(*p.gpu.output), channels(*p.cpu.output), p.cpu.output->width(), tolerance);
 }
 
-TEST_P(GpuAgainstCpu, AGpuFrameMatchesTheCpuFrameWithinTheSubTexelTolerance) {
+TEST_P(GpuAgainstCpu, AGpuFrameMatchesTheCpuFrameWithinWinesRoundingTolerance) {
     const Scene& s = GetParam();
     World input(kWidth, kHeight, depthForBits(s.bits));
     const Pair p = renderBoth(host, input, s);
@@ -135,7 +123,7 @@ TEST_P(GpuAgainstCpu, AGpuFrameMatchesTheCpuFrameWithinTheSubTexelTolerance) {
     ASSERT_EQ(p.gpu.output->width(), p.cpu.output->width());
     ASSERT_EQ(p.gpu.output->height(), p.cpu.output->height());
     EXPECT_TRUE(p.gpu.output->paddingIntact());
-    const testing::Comparison c = compare(p, input, s);
+    const testing::Comparison c = compare(p, s);
     std::printf("%s: %s\n", s.name, c.describe().c_str());
     EXPECT_TRUE(c.within) << c.describe();
 }
@@ -171,7 +159,7 @@ TEST(GpuThroughTheModule, AutoFloatFramesAreGatheredOnTheGpu) {
               0);
     // ...and the GPU frames differ from it, slightly, every time.
     for (const Pair* p : {&first, &second}) {
-        const testing::Comparison c = compare(*p, input, s);
+        const testing::Comparison c = compare(*p, s);
         EXPECT_GT(c.differing, 0) << c.describe();
         EXPECT_TRUE(c.within) << c.describe();
     }

@@ -74,10 +74,8 @@ TEST_F(GpuUnderWine, AFrameRunsOnTheGpuWithTheDispatchesTheTilingPredicts) {
         EXPECT_EQ(f.report.maxDispatchWork, c.largest);
         EXPECT_GT(f.report.gpuMs, 0.0);
         EXPECT_FALSE(f.untouched());
-        const double range = testing::neighbourRange(f.source, c.width, c.height, !f.settings.repeatEdges);
-        const testing::Comparison cmp =
-            testing::compareFloatFrames(f.output, cpuFrame(f.settings, c.width, c.height), c.width,
-                                        testing::plainMeanTolerance(range, f.settings.mix, 0.0));
+        const testing::Comparison cmp = testing::compareFloatFrames(f.output, cpuFrame(f.settings, c.width, c.height),
+                                                                    c.width, testing::wineTolerance(false, 0.0));
         EXPECT_TRUE(cmp.within) << cmp.describe();
         std::printf("%dx%d at %d samples: %s\n", c.width, c.height, c.samples, cmp.describe().c_str());
     }

@@ -1,4 +1,4 @@
-// How far a GPU frame may lie from the CPU frame, derived from the texture unit's filtering precision
+// How far a GPU frame may lie from the CPU frame: any Direct3D 11 filter's precision, and the rounding measured under Wine
 #pragma once
 
 // How far a GPU frame may lie from the CPU frame of the same settings.
@@ -61,6 +61,36 @@ inline double neighbourRange(const std::vector<float>& argb, int32_t w, int32_t 
 // Plain mean (gain 0, threshold 0): m * 2 d G, plus an output level.
 inline double plainMeanTolerance(double range, double mix, double outputLevel) {
     return mix * 2.0 * kSubTexelStep * range + outputLevel + kFloatSlack;
+}
+
+// The bound above allows for any Direct3D 11 filter; the Windows tests run
+// on Wine's Direct3D 11 alone, whose filter (Mesa's llvmpipe) weighs the
+// texels in float as the CPU does, so there the frames differ by float
+// rounding only and are held to what that rounding was measured to be.
+// Largest differences seen, over every scene of the Windows GPU tests:
+//   - plain mean: 1.1e-6 (300 x 100 at 64 samples, gpu_static_test.cpp;
+//     4.8e-7 at 1000 samples, 2.4e-7 in Disc32PlainMeanMix): the mean of a
+//     few dozen to a thousand float samples of values up to 2 differs by a
+//     few units in the last place;
+//   - with Highlight Gain or a threshold: 2.9e-4 (Spiral32GainEdgesOff),
+//     1.2e-4 (Star8_32HardThreshold): the brightness weights reach gain x
+//     16^9, so the weighted sum's rounding is that of its brightest terms,
+//     and the division by the weight sum carries it into the result;
+//   - 8 and 16 bits: nothing but one output level where the float value
+//     lay within rounding of a level's half-way point (3.05e-5 = 1/32768).
+// The bounds leave a margin of about 30 times the plain mean's largest
+// difference and 10 times the weighted one's (a margin, not a guess: the
+// same scenes on the same Mesa give the same frames every run), so a slip
+// of 0.1% in the shader's weighting, which moves a value of 0.3 by 3e-4,
+// fails the plain-mean float and 16-bit scenes; at 8 bits such a slip is
+// below one output level and no tolerance could see it.
+constexpr double kWinePlainMeanError = 3e-5;
+constexpr double kWineWeightedError = 3e-3;
+
+// For a frame under Wine: weighted when Highlight Gain or a threshold is on,
+// plus one output level (0 for float output).
+inline double wineTolerance(bool weighted, double outputLevel) {
+    return outputLevel + (weighted ? kWineWeightedError : kWinePlainMeanError);
 }
 
 struct Comparison {
