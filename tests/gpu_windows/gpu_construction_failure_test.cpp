@@ -1,9 +1,11 @@
 // The Direct3D 11 renderer when Windows says no: every step of building the
-// renderer, and of sizing its textures for a frame, is made to fail in turn.
-// The renderer must raise GPUError with the step's text and the failing
-// call's code, give back every COM object it had (the device and the DXGI
-// factory reach a reference count of zero), and the GPU gate must render
-// the frame on the CPU and keep later frames off the GPU until set-down.
+// renderer, of sizing its textures for a frame, of waiting for the frame's
+// work and of reading it back is made to fail in turn. The renderer must
+// raise GPUError with the step's text and the failing call's code, give back
+// every COM object it had (the device and the DXGI factory reach a reference
+// count of zero), and the GPU gate must render the frame on the CPU and keep
+// later frames off the GPU until set-down, unless the GPU only lacked the
+// memory for that frame.
 //
 // The failures are injected in two ways. Functions the module imports from
 // Windows (the module's code is linked into this program, so they are this
@@ -13,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "gpu/gpu_error.h"
@@ -25,6 +29,7 @@
 #include "tests/concurrency/host_frame.h"
 #include "tests/gpu_windows/adapter_name.h"
 #include "tests/gpu_windows/gpu_tolerance.h"
+#include "tests/gpu_windows/method_table_swap.h"
 #include "tests/windows/import_hook.h"
 
 #include <dxgi1_6.h>
@@ -143,19 +148,7 @@ std::vector<ULONG> dropKept() {
 }
 
 // ---------------------------------------------------------------------------
-// Device methods, swapped in the device's method table.
-
-// Positions in ID3D11Device's method table, in the interface's declaration
-// order (after QueryInterface, AddRef and Release).
-enum DeviceSlot : int {
-    kCreateBuffer = 3,
-    kCreateTexture2D = 5,
-    kCreateShaderResourceView = 7,
-    kCreateUnorderedAccessView = 8,
-    kCreateComputeShader = 18,
-    kCreateSamplerState = 23,
-    kCreateQuery = 24,
-};
+// Device and immediate context methods, swapped in their method tables.
 
 struct MethodState {
     void* original = nullptr;
@@ -165,26 +158,32 @@ struct MethodState {
 };
 
 MethodState bufferCalls, textureCalls, resourceViewCalls, accessViewCalls, shaderCalls, samplerCalls, queryCalls;
+MethodState getDataCalls, mapCalls;
 
 // One replacement per method signature: counts the calls, fails the chosen
-// one as Direct3D does (no object, the code returned), passes the rest on.
+// one as Direct3D does (the code returned, no object or mapping handed out),
+// passes the rest on.
 template <typename Method>
 struct Replacement;
 
-template <typename... Args>
-struct Replacement<HRESULT (ID3D11Device::*)(Args...)> {
+template <typename Class, typename... Args>
+struct Replacement<HRESULT (Class::*)(Args...)> {
     template <MethodState& state>
-    static HRESULT STDMETHODCALLTYPE call(ID3D11Device* self, Args... args) {
+    static HRESULT STDMETHODCALLTYPE call(Class* self, Args... args) {
         if (++state.calls == state.failOn) {
-            auto created = std::get<sizeof...(Args) - 1>(std::tuple<Args...>(args...));
-            if (created != nullptr) *created = nullptr;
+            using Last = std::tuple_element_t<sizeof...(Args) - 1, std::tuple<Args...>>;
+            if constexpr (std::is_pointer_v<Last>) {
+                const Last out = std::get<sizeof...(Args) - 1>(std::tuple<Args...>(args...));
+                if (out != nullptr) *out = {};
+            }
             return state.failWith;
         }
-        using Original = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, Args...);
+        using Original = HRESULT(STDMETHODCALLTYPE*)(Class*, Args...);
         return reinterpret_cast<Original>(state.original)(self, args...);
     }
 };
 
+// A method of the device (or, where said, of its immediate context).
 struct DeviceMethod {
     const char* name;
     int slot;
@@ -197,45 +196,39 @@ void* replacementFor() {
     return reinterpret_cast<void*>(&Replacement<decltype(method)>::template call<state>);
 }
 
-const DeviceMethod createBuffer{"CreateBuffer", kCreateBuffer, &bufferCalls,
+const DeviceMethod createBuffer{"CreateBuffer", testing::kCreateBuffer, &bufferCalls,
                                 replacementFor<&ID3D11Device::CreateBuffer, bufferCalls>()};
-const DeviceMethod createTexture2D{"CreateTexture2D", kCreateTexture2D, &textureCalls,
+const DeviceMethod createTexture2D{"CreateTexture2D", testing::kCreateTexture2D, &textureCalls,
                                    replacementFor<&ID3D11Device::CreateTexture2D, textureCalls>()};
-const DeviceMethod createResourceView{"CreateShaderResourceView", kCreateShaderResourceView, &resourceViewCalls,
+const DeviceMethod createResourceView{"CreateShaderResourceView", testing::kCreateShaderResourceView,
+                                      &resourceViewCalls,
                                       replacementFor<&ID3D11Device::CreateShaderResourceView, resourceViewCalls>()};
-const DeviceMethod createAccessView{"CreateUnorderedAccessView", kCreateUnorderedAccessView, &accessViewCalls,
+const DeviceMethod createAccessView{"CreateUnorderedAccessView", testing::kCreateUnorderedAccessView, &accessViewCalls,
                                     replacementFor<&ID3D11Device::CreateUnorderedAccessView, accessViewCalls>()};
-const DeviceMethod createShader{"CreateComputeShader", kCreateComputeShader, &shaderCalls,
+const DeviceMethod createShader{"CreateComputeShader", testing::kCreateComputeShader, &shaderCalls,
                                 replacementFor<&ID3D11Device::CreateComputeShader, shaderCalls>()};
-const DeviceMethod createSampler{"CreateSamplerState", kCreateSamplerState, &samplerCalls,
+const DeviceMethod createSampler{"CreateSamplerState", testing::kCreateSamplerState, &samplerCalls,
                                  replacementFor<&ID3D11Device::CreateSamplerState, samplerCalls>()};
-const DeviceMethod createQuery{"CreateQuery", kCreateQuery, &queryCalls,
+const DeviceMethod createQuery{"CreateQuery", testing::kCreateQuery, &queryCalls,
                                replacementFor<&ID3D11Device::CreateQuery, queryCalls>()};
+// The immediate context's.
+const DeviceMethod contextGetData{"GetData", testing::kContextGetData, &getDataCalls,
+                                  replacementFor<&ID3D11DeviceContext::GetData, getDataCalls>()};
+const DeviceMethod contextMap{"Map", testing::kContextMap, &mapCalls,
+                              replacementFor<&ID3D11DeviceContext::Map, mapCalls>()};
 
-void writeEntry(void** entry, void* value) {
-    DWORD old = 0;
-    ASSERT_TRUE(VirtualProtect(entry, sizeof *entry, PAGE_READWRITE, &old));
-    *entry = value;
-    VirtualProtect(entry, sizeof *entry, old, &old);
-}
-
-// Puts the replacement in the method table of `device`'s class for its
-// lifetime; the call numbered `failOn` fails with `failWith`.
+// Puts the replacement in the method table of `object`'s class (a device or
+// an immediate context) for its lifetime; the call numbered `failOn` fails
+// with `failWith`.
 class SwappedMethod {
 public:
-    SwappedMethod(ID3D11Device* device, const DeviceMethod& method, int failOn, HRESULT failWith)
-        : entry_(*reinterpret_cast<void***>(device) + method.slot) {
-        *method.state = {*entry_, 0, failOn, failWith};
-        writeEntry(entry_, method.replacement);
-        original_ = method.state->original;
+    SwappedMethod(IUnknown* object, const DeviceMethod& method, int failOn, HRESULT failWith)
+        : entry_(object, method.slot, method.replacement) {
+        *method.state = {entry_.original(), 0, failOn, failWith};
     }
-    ~SwappedMethod() { writeEntry(entry_, original_); }
-    SwappedMethod(const SwappedMethod&) = delete;
-    SwappedMethod& operator=(const SwappedMethod&) = delete;
 
 private:
-    void** entry_;
-    void* original_ = nullptr;
+    testing::SwappedEntry entry_;
 };
 
 // ---------------------------------------------------------------------------
@@ -255,6 +248,7 @@ constexpr HRESULT kUnsupported = HRESULT(0x887A0004u);    // DXGI_ERROR_UNSUPPOR
 constexpr HRESULT kNotImpl = HRESULT(0x80004001u);        // E_NOTIMPL
 constexpr HRESULT kDriverError = HRESULT(0x887A0020u);    // DXGI_ERROR_DRIVER_INTERNAL_ERROR
 constexpr HRESULT kAccessDenied = HRESULT(0x80070005u);   // E_ACCESSDENIED
+constexpr HRESULT kDeviceHung = HRESULT(0x887A0006u);     // DXGI_ERROR_DEVICE_HUNG
 
 // The GPUError a call raised, if any.
 struct Raised {
@@ -281,12 +275,13 @@ protected:
         // table (made before the imports are redirected).
         const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
         const HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1,
-                                             D3D11_SDK_VERSION, &probe, nullptr, nullptr);
+                                             D3D11_SDK_VERSION, &probe, nullptr, &probeContext);
         ASSERT_TRUE(SUCCEEDED(hr)) << "no Direct3D 11 device: is the X display missing? hr=" << std::hex << hr;
         imports.emplace();
     }
     void TearDown() override {
         imports.reset();
+        if (probeContext != nullptr) probeContext->Release();
         if (probe != nullptr) probe->Release();
         globalSetdown();
     }
@@ -311,6 +306,7 @@ protected:
     }
 
     ID3D11Device* probe = nullptr;
+    ID3D11DeviceContext* probeContext = nullptr;
     std::optional<Imports> imports;
 };
 
@@ -453,21 +449,21 @@ TEST_F(GpuSetupFailure, NoWaitTimerIsAccepted) {
     EXPECT_TRUE(f.report.usedGpu);
     EXPECT_EQ(f.report.backend, testing::firstHardwareAdapterName());
     EXPECT_FALSE(sharedGpuGate().disabled.load());
-    const double range = testing::neighbourRange(f.source, w, h, !f.settings.repeatEdges);
-    const testing::Comparison cmp = testing::compareFloatFrames(
-        f.output, cpuFrame(f.settings, w, h), w, testing::plainMeanTolerance(range, f.settings.mix, 0.0));
+    const testing::Comparison cmp =
+        testing::compareFloatFrames(f.output, cpuFrame(f.settings, w, h), w, testing::wineTolerance(false, 0.0));
     EXPECT_TRUE(cmp.within) << cmp.describe();
 
     globalSetdown();
     for (ULONG left : dropKept()) EXPECT_EQ(left, 0u);
 }
 
+// Failures other than a shortage of memory (those are below, on their own).
 const StepFailure kTargetSteps[] = {
-    {"input texture", &createTexture2D, 1, kOutOfMemory, "GPU input allocation failed"},
+    {"input texture", &createTexture2D, 1, kDriverError, "GPU input allocation failed"},
     {"input view", &createResourceView, 1, kInvalidArg, "GPU input view failed"},
     {"output texture", &createTexture2D, 2, kDeviceRemoved, "GPU output allocation failed"},
     {"output view", &createAccessView, 1, kAccessDenied, "GPU output view failed"},
-    {"readback texture", &createTexture2D, 3, kOutOfMemory, "GPU readback allocation failed"},
+    {"readback texture", &createTexture2D, 3, kDeviceHung, "GPU readback allocation failed"},
 };
 
 // Resizing the textures fails at each step: the step's error and code; the
@@ -531,6 +527,123 @@ TEST_F(GpuSetupFailure, ATargetFailureDuringAFrameSendsItAndLaterFramesToTheCpu)
     ASSERT_TRUE(again.render());
     EXPECT_TRUE(again.report.usedGpu);
     EXPECT_FALSE(sharedGpuGate().disabled.load());
+    globalSetdown();
+    for (ULONG left : dropKept()) EXPECT_EQ(left, 0u);
+}
+
+// A frame whose textures do not fit in the GPU memory free now: the frame is
+// the CPU's, bit for bit, and costs nothing else; the renderer is kept (no
+// second device) and renders the next frame, building its textures anew.
+TEST_F(GpuSetupFailure, AFrameTheGpuHasNoMemoryForIsTheCpusAndTheNextFrameUsesTheGpu) {
+    for (const int failOn : {1, 2, 3}) {  // input, output, readback texture
+        SCOPED_TRACE(failOn);
+        globalSetdown();
+        deviceImport.calls = 0;
+        HostFrame f(64, 48);
+        const std::vector<float> expected = cpuFrame(f.settings, 64, 48);
+        {
+            SwappedMethod swapped(probe, createTexture2D, failOn, kOutOfMemory);
+            ASSERT_TRUE(f.render());
+            EXPECT_EQ(textureCalls.calls, failOn);
+        }
+        EXPECT_EQ(f.output, expected);
+        EXPECT_FALSE(f.report.usedGpu);
+        EXPECT_EQ(f.report.backend, "CPU");
+        EXPECT_EQ(f.allocations.load(), testing::fallbackAllocations());
+        EXPECT_EQ(f.releases.load(), testing::fallbackAllocations());
+        EXPECT_FALSE(sharedGpuGate().disabled.load());
+        EXPECT_NE(sharedGpuGate().renderer, nullptr);
+
+        SwappedMethod counted(probe, createTexture2D, 0, S_OK);
+        HostFrame next(64, 48);
+        ASSERT_TRUE(next.render());
+        EXPECT_TRUE(next.report.usedGpu);
+        EXPECT_EQ(next.report.backend, testing::firstHardwareAdapterName());
+        EXPECT_FALSE(next.untouched());
+        EXPECT_EQ(textureCalls.calls, 3);
+        EXPECT_EQ(deviceImport.calls, 1);
+    }
+    globalSetdown();
+    for (ULONG left : dropKept()) EXPECT_EQ(left, 0u);
+}
+
+// Gives the gate the Direct3D renderer and keeps what GPUError it raised.
+class Witness final : public GpuBackend {
+public:
+    explicit Witness(Raised* raised) : raised_(raised) {}
+    bool renderGpu(const SourceBuffer& buffer, const RenderInputs& inputs, const PixelView& output,
+                   const SanitizedSettings& s, const RenderContext& context, const SamplePattern& pattern,
+                   RenderReport* report) override {
+        try {
+            return real_.renderGpu(buffer, inputs, output, s, context, pattern, report);
+        } catch (const GPUError& e) {
+            *raised_ = {true, e.what(), e.hresult};
+            throw;
+        }
+    }
+    const std::string& backendName() const override { return real_.backendName(); }
+
+private:
+    GpuRenderer real_;
+    Raised* raised_;
+};
+
+struct LateFailure {
+    const char* what;
+    const DeviceMethod* method;
+    HRESULT failWith;
+    const char* message;
+    bool keepsGpu;
+};
+
+const LateFailure kLateFailures[] = {
+    {"completion poll, device removed", &contextGetData, kDeviceRemoved, "GPU completion failed", false},
+    {"completion poll, device hung", &contextGetData, kDeviceHung, "GPU completion failed", false},
+    {"readback map, device removed", &contextMap, kDeviceRemoved, "GPU readback failed", false},
+    {"readback map, invalid argument", &contextMap, kInvalidArg, "GPU readback failed", false},
+    {"readback map, out of memory", &contextMap, kOutOfMemory, "GPU readback failed", true},
+};
+
+// The GPU has done the frame's work when polling for its completion, or
+// mapping its result, fails: the error names the step and carries the call's
+// code; the frame is the CPU's, bit for bit, with its buffers given back;
+// the GPU is given up with every COM object, unless it only ran short of
+// memory.
+TEST_F(GpuSetupFailure, AFailedCompletionPollOrReadbackSendsTheFrameToTheCpu) {
+    for (const LateFailure& c : kLateFailures) {
+        SCOPED_TRACE(c.what);
+        globalSetdown();
+        Raised raised;
+        setGpuRendererFactoryForTesting(
+            [&raised] { return std::unique_ptr<GpuBackend>(std::make_unique<Witness>(&raised)); });
+        struct FactoryReset {
+            ~FactoryReset() { setGpuRendererFactoryForTesting({}); }
+        } factoryReset;
+        HostFrame f(64, 48);
+        const std::vector<float> expected = cpuFrame(f.settings, 64, 48);
+        {
+            SwappedMethod swapped(probeContext, *c.method, 1, c.failWith);
+            ASSERT_TRUE(f.render());
+            EXPECT_EQ(c.method->state->calls, 1) << c.method->name;
+        }
+        EXPECT_TRUE(raised.thrown);
+        EXPECT_EQ(raised.message, c.message);
+        EXPECT_EQ(raised.hresult, int32_t(c.failWith));
+        EXPECT_EQ(f.output, expected);
+        EXPECT_FALSE(f.report.usedGpu);
+        EXPECT_EQ(f.report.backend, "CPU");
+        EXPECT_EQ(f.allocations.load(), testing::fallbackAllocations());
+        EXPECT_EQ(f.releases.load(), testing::fallbackAllocations());
+        EXPECT_EQ(sharedGpuGate().disabled.load(), !c.keepsGpu);
+        EXPECT_EQ(sharedGpuGate().renderer != nullptr, c.keepsGpu);
+        if (!c.keepsGpu) {
+            ASSERT_EQ(keptDevices.size(), 1u);
+            for (ULONG left : dropKept()) EXPECT_EQ(left, 0u) << "the failed renderer kept a COM object";
+        }
+        HostFrame next(64, 48);
+        ASSERT_TRUE(next.render());
+        EXPECT_EQ(next.report.usedGpu, c.keepsGpu);
+    }
     globalSetdown();
     for (ULONG left : dropKept()) EXPECT_EQ(left, 0u);
 }
