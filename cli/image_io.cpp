@@ -5,6 +5,7 @@
 
 #include <png.h>
 #include <zlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 
 namespace vesk::cli {
 namespace {
@@ -413,16 +415,24 @@ public:
         const std::size_t slash = target.find_last_of('/');
         const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
         const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-        std::string pattern = dir + "." + name + ".tmp-XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        fd_ = mkstemp(buf.data());
-        if (fd_ < 0) throw ImageError("cannot write " + quoted(target) + ": " + std::strerror(errno));
-        path_ = buf.data();
-        // mkstemp makes the file private; give it the mode a new file would get.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd_, 0666 & ~mask);
+        // The file is made with the mode any new file gets (0666 less the
+        // umask, applied by the kernel as it creates it), under a fresh name
+        // that no one else can have: O_EXCL refuses one that exists.
+        // mkstemp would make it private, and reading the umask to widen it
+        // means setting it, which races with every other thread's files.
+        static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string candidate = dir + "." + name + ".tmp-";
+            for (int i = 0; i < 8; ++i) candidate += kLetters[random() % (sizeof kLetters - 1)];
+            fd_ = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                path_ = candidate;
+                return;
+            }
+            if (errno != EEXIST) break;
+        }
+        throw ImageError("cannot write " + quoted(target) + ": " + std::strerror(errno));
     }
     ~TempFile() {
         if (fd_ >= 0) close(fd_);
