@@ -27,6 +27,13 @@ struct RenderSettings {
     int32_t shapeChannel = 0;  // 0 Luminance, 1 Alpha
     int32_t cpuOnly = 0;       // boolean kept in a 32-bit slot
     bool repeatEdges = true;
+
+    // Radii below this gather nothing.
+    static constexpr float kMinRadius = 0.001f;
+    // No gather is needed: nothing of the bokeh shows (Effect Mix 0) or the
+    // radius is below kMinRadius. Read the same way before sanitising, where
+    // a value that is not a number counts as the 0 it becomes.
+    constexpr bool isRadiusFree() const { return !(mix > 0.0f) || !(radius >= kMinRadius); }
 };
 
 // Settings every value of which is within its range. Only sanitizeSettings

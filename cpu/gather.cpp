@@ -15,9 +15,6 @@ constexpr float kAlphaFloor = kGatherAlphaFloor;
 constexpr float kStraightCap = kGatherStraightCap;
 constexpr float kWeightOffset = kGatherWeightOffset;
 constexpr float kDenominatorFloor = kGatherDenominatorFloor;
-constexpr float kLumaR = kGatherLumaR;
-constexpr float kLumaG = kGatherLumaG;
-constexpr float kLumaB = kGatherLumaB;
 
 // Bilinear blend of one channel; the corners are (ix, iy), (ix+1, iy),
 // (ix, iy+1), (ix+1, iy+1).

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "cpu/gather.h"
+#include "core/luma.h"
 #include "core/render_settings.h"
 
 // The pieces of the gather that the scalar reference and the SIMD gathers
@@ -18,9 +19,9 @@ inline constexpr float kGatherAlphaFloor = 0.000001f;     // at or below: the sa
 inline constexpr float kGatherStraightCap = 16.0f;        // brightest straight colour that still gains weight
 inline constexpr float kGatherWeightOffset = 5.0f;        // every sample weighs at least this
 inline constexpr float kGatherDenominatorFloor = 1e-12f;  // keeps an all-transparent pixel at 0
-inline constexpr float kGatherLumaR = 0.2126f;
-inline constexpr float kGatherLumaG = 0.7152f;
-inline constexpr float kGatherLumaB = 0.0722f;
+inline constexpr float kGatherLumaR = kLumaR;
+inline constexpr float kGatherLumaG = kLumaG;
+inline constexpr float kGatherLumaB = kLumaB;
 
 // The ten running sums of one output pixel.
 struct GatherSums {

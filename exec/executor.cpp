@@ -1,5 +1,6 @@
 // The worker pool's machinery: rows split into small tasks, the host thread polling for abort while it waits
 #include "exec/executor.h"
+#include "exec/poll_deadline.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,13 +29,7 @@ struct Batch {
 // The caller never waits longer than this between two abort polls.
 constexpr std::chrono::steady_clock::duration kWaitSlice = std::chrono::milliseconds(1);
 
-std::chrono::steady_clock::time_point sliceDeadline() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now > std::chrono::steady_clock::time_point::max() - kWaitSlice) {
-        return std::chrono::steady_clock::time_point::max();
-    }
-    return now + kWaitSlice;
-}
+std::chrono::steady_clock::time_point sliceDeadline() { return pollDeadline(kWaitSlice); }
 
 void recordFailure(Batch& batch, std::exception_ptr error) {
     std::lock_guard<std::mutex> guard(batch.lock);

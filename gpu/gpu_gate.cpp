@@ -5,6 +5,7 @@
 
 #include "core/process_exit.h"
 #include "exec/executor.h"
+#include "exec/poll_deadline.h"
 #include "gpu/gpu_error.h"
 #include "cpu/frame_setup.h"
 
@@ -18,12 +19,7 @@ namespace {
 // A frame waiting for another frame's GPU work polls the host's abort this often.
 constexpr std::chrono::steady_clock::duration kGateWaitSlice = std::chrono::milliseconds(2);
 
-std::chrono::steady_clock::time_point gateSliceDeadline() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now > std::chrono::steady_clock::time_point::max() - kGateWaitSlice)
-        return std::chrono::steady_clock::time_point::max();
-    return now + kGateWaitSlice;
-}
+std::chrono::steady_clock::time_point gateSliceDeadline() { return pollDeadline(kGateWaitSlice); }
 
 // One timed attempt at the gate's lock. A timed mutex waiting on the steady
 // clock goes through pthread_mutex_clocklock, which ThreadSanitizer does not

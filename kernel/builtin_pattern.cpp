@@ -53,7 +53,7 @@ SamplePattern builtInPattern(const SanitizedSettings& settings) {
     const double sqrtN = std::sqrt(static_cast<double>(n));
     SamplePattern pattern(static_cast<std::size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
-        const uint32_t seed = 173u + 5u * static_cast<uint32_t>(i);
+        const uint32_t seed = jitterSeed(static_cast<uint32_t>(i));
         const double index = static_cast<double>(i);
 
         const double j1 = static_cast<double>((jitterDraw(seed) - 0.5f) * jitter);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "exec/executor.h"
+#include "core/luma.h"
 #include "core/render_context.h"
 
 namespace vesk {
@@ -57,7 +58,7 @@ void accumulateShapeRow(const ShapeGrid& grid, int32_t a) {
         for (int64_t x = x0; x < x1; ++x) {
             const Rgba p = readPixel(view, static_cast<int32_t>(x), static_cast<int32_t>(y));
             // Premultiplied luma, so a half-transparent white weighs half.
-            const float value = grid.channel == 1 ? p.a : clamp01(0.7152f * p.g + 0.2126f * p.r + 0.0722f * p.b);
+            const float value = grid.channel == 1 ? p.a : clamp01(kLumaG * p.g + kLumaR * p.r + kLumaB * p.b);
             cells[(x * gw) / w] += static_cast<double>(value);
         }
     }
@@ -104,7 +105,7 @@ SamplePattern layerPattern(const RenderInputs& inputs, const SanitizedSettings& 
 
     SamplePattern pattern(static_cast<std::size_t>(n));
     for (int32_t j = 0; j < n; ++j) {
-        const uint32_t seed = 173u + 5u * static_cast<uint32_t>(j);
+        const uint32_t seed = jitterSeed(static_cast<uint32_t>(j));
 
         // Stratified target: the midpoint of the j-th of N equal shares of the
         // density, moved by up to 0.45 of a share.

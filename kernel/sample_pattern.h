@@ -20,6 +20,9 @@ using SamplePattern = std::vector<SampleOffset>;
 uint32_t patternHash(uint32_t x);
 // Top 24 bits of the hash scaled into [0, 1).
 float jitterDraw(uint32_t seed);
+// The seed of sample k's jitter draws (k's draws are this seed and the next),
+// the same for every shape so that a pattern never changes between frames.
+constexpr uint32_t jitterSeed(uint32_t k) { return 173u + 5u * k; }
 
 SamplePattern builtInPattern(const SanitizedSettings& settings);
 // Sanitises its own copy, builds the built-in or layer pattern, then rotates it.

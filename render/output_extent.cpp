@@ -8,7 +8,6 @@ namespace vesk {
 namespace {
 
 constexpr double kSqrt2 = 1.4142135623730951;
-constexpr float kMinRadius = 0.001f;
 
 // A double that may be huge or odd, saturated into the int32 range before the
 // conversion (a 500-pixel radius at a tiny pixel aspect reaches ~50,000).
@@ -17,8 +16,6 @@ int32_t saturatingInt(double v) {
     if (v >= 2147483647.0) return INT32_MAX;
     return int32_t(v);
 }
-
-int32_t grow(int32_t v, int64_t by) { return int32_t(std::clamp<int64_t>(int64_t(v) + by, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -39,17 +36,15 @@ KernelExtent kernelExtent(const SanitizedSettings& s, const RenderContext& c) {
 
 Rect outputExtent(const Rect& input, const RenderSettings& settings, const RenderContext& context) {
     const SanitizedSettings s = sanitizeSettings(settings);
-    if (s.repeatEdges || !(s.mix > 0.0f) || s.radius < kMinRadius) return input;
+    if (s.repeatEdges || s.isRadiusFree()) return input;
     const KernelExtent e = kernelExtent(s, context);
-    return {grow(input.left, -int64_t(e.ex)), grow(input.top, -int64_t(e.ey)), grow(input.right, e.ex),
-            grow(input.bottom, e.ey)};
+    return input.grown(e.ex, e.ey);
 }
 
 Rect inputRequest(const Rect& result, const Rect& b, const RenderSettings& settings, const RenderContext& context) {
     const KernelExtent e = kernelExtent(sanitizeSettings(settings), context);
-    const Rect r{std::max(grow(result.left, -int64_t(e.ex)), b.left), std::max(grow(result.top, -int64_t(e.ey)), b.top),
-                 std::min(grow(result.right, e.ex), b.right), std::min(grow(result.bottom, e.ey), b.bottom)};
-    if (r.right <= r.left || r.bottom <= r.top) return {};
+    const Rect r = intersect(result.grown(e.ex, e.ey), b);
+    if (r.empty()) return {};
     return r;
 }
 

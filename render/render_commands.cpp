@@ -17,7 +17,6 @@
 namespace vesk {
 namespace {
 
-constexpr float kMinRadius = 0.001f;
 constexpr A_long kInputProbeId = 5;
 constexpr A_long kShapeProbeId = 3;
 
@@ -35,7 +34,7 @@ PixelView viewOf(const PF_EffectWorld* world, int32_t originX, int32_t originY, 
 }
 
 bool wantsShapeLayer(const RenderSettings& unsanitized) {
-    return unsanitized.shape == Shape::customLayer && unsanitized.mix > 0.0f && unsanitized.radius >= kMinRadius;
+    return unsanitized.shape == Shape::customLayer && !unsanitized.isRadiusFree();
 }
 
 Rect toRect(const PF_LRect& r) { return {r.left, r.top, r.right, r.bottom}; }
@@ -121,13 +120,12 @@ PF_Err preRender(const PF_InData* in_data, PF_PreRenderExtra* extra) {
 
     const Rect maxResult = outputExtent(bounds, data->settings, context);
     const Rect asked = toRect(extra->input->output_request.rect);
-    Rect result{std::max(maxResult.left, asked.left), std::max(maxResult.top, asked.top),
-                std::min(maxResult.right, asked.right), std::min(maxResult.bottom, asked.bottom)};
+    Rect result = intersect(maxResult, asked);
     if (result.right < result.left || result.bottom < result.top) result = Rect{};
 
     // Nothing to produce means nothing to read (inputRequest alone would still
     // grow an empty rectangle at the origin into a real request).
-    const bool nothingToProduce = result.right <= result.left || result.bottom <= result.top;
+    const bool nothingToProduce = result.empty();
     request.rect = nothingToProduce ? PF_LRect{} : toHost(inputRequest(result, bounds, data->settings, context));
     PF_CheckoutResult inputResult;
     checkHost(checkoutLayer(in_data, extra, hostIndex(ParamIndex::Input), data->inputCheckoutId, request, inputResult));

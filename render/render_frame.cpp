@@ -16,14 +16,11 @@
 namespace vesk {
 namespace {
 
-constexpr float kMinRadius = 0.001f;
-
 Rect inputBoundsOf(const RenderContext& c) {
     if (c.inputBounds.right > c.inputBounds.left && c.inputBounds.bottom > c.inputBounds.top) return c.inputBounds;
     return {0, 0, scaledSize(c.width, c.downsampleX), scaledSize(c.height, c.downsampleY)};
 }
 
-int32_t clampToInt(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -34,22 +31,19 @@ bool renderFrame(const RenderInputs& inputs, const PixelView& destination, const
     if (report != nullptr) *report = RenderReport{};
     if (context.aborted()) return false;
 
-    if (s.mix == 0.0f || s.radius < kMinRadius) {
+    if (s.isRadiusFree()) {
         return sharedExecutor()->rows(
             destination.height, [&](int j) { radiusFreeRow(destination, inputs.source, s, j); }, context);
     }
 
     const Rect bounds = inputBoundsOf(context);
     const Rect dest{destination.originX, destination.originY,
-                    clampToInt(int64_t(destination.originX) + destination.width),
-                    clampToInt(int64_t(destination.originY) + destination.height)};
+                    Rect::saturate(int64_t(destination.originX) + destination.width),
+                    Rect::saturate(int64_t(destination.originY) + destination.height)};
     const KernelExtent e = kernelExtent(s, context);
-    const Rect region{std::max(clampToInt(int64_t(dest.left) - e.ex), bounds.left),
-                      std::max(clampToInt(int64_t(dest.top) - e.ey), bounds.top),
-                      std::min(clampToInt(int64_t(dest.right) + e.ex), bounds.right),
-                      std::min(clampToInt(int64_t(dest.bottom) + e.ey), bounds.bottom)};
+    const Rect region = intersect(dest.grown(e.ex, e.ey), bounds);
     if (report != nullptr) report->sourceRegion = region;
-    if (region.right <= region.left || region.bottom <= region.top) {
+    if (region.empty()) {
         return sharedExecutor()->rows(
             destination.height, [&](int j) { clearRow(destination, j); }, context);
     }
