@@ -61,3 +61,6 @@ fi
 
 stage "release package, reproducibility, install under Wine"
 scripts/test-release.sh
+
+stage "render farm: a Slurm job array on a single-node cluster of the test's own"
+tests/farm/slurm_test.sh build/cli/solvane
