@@ -1,0 +1,26 @@
+// PNG through libpng: whole pictures in and out, and rows for the 8-bit path that needs no float picture
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "cli/image_io.h"
+
+namespace vesk::cli {
+
+// The picture in an open PNG file, premultiplied float; throws ImageError.
+Image readPng(const std::string& path, std::FILE* file);
+
+// The picture into an open file as a PNG of straight RGBA at 8 or 16 bits.
+void writePng(const std::string& path, std::FILE* file, const Image& image, int bits);
+
+// Fills one row of the file's samples (R, G, B, A; 16-bit big-endian).
+using PngRowFill = std::function<void(int32_t y, uint8_t* row)>;
+
+// A PNG of straight RGBA, a row at a time: no buffer for the whole picture.
+void writePngRows(const std::string& path, std::FILE* file, int32_t width, int32_t height, int bits,
+                  const PngRowFill& fill);
+
+}  // namespace vesk::cli
