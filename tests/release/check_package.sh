@@ -80,9 +80,8 @@ def has(key, value):
     i = data.find(k)
     if i < 0:
         return False
-    j = i + len(k)
-    j += (-j) % 4  # values start on a 32-bit boundary from the start of the block
-    return data[j : j + len(v)] == v or data.find(v, i, i + 64 + len(k) + len(v)) >= 0
+    # The value follows its key after padding to a 32-bit boundary.
+    return data.find(v, i + len(k), i + len(k) + 4 + len(v)) >= 0
 want = sys.argv[2]
 ok = four(fms, fls) == want and four(pms, pls) == want
 ok = ok and has("FileVersion", want) and has("ProductVersion", want)

@@ -19,16 +19,6 @@
 #include "tests/windows/loaded_module.h"
 #include "tests/windows/version_resource.h"
 
-namespace {
-
-std::string narrow(const std::wstring& text) {
-    std::string out;
-    for (wchar_t c : text) out += (c >= 32 && c < 127) ? char(c) : '?';
-    return out;
-}
-
-}  // namespace
-
 int wmain(int argc, wchar_t** argv) {
     using namespace vesk;
     if (argc != 2 && !(argc == 4 && std::wstring(argv[2]) == L"--hold-until")) {
@@ -57,8 +47,8 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("no version resource\n");
         return 1;
     }
-    std::printf("version resource: %s \"%s\" by \"%s\"\n", narrow(resource->fileVersionText).c_str(),
-                narrow(resource->productName).c_str(), narrow(resource->companyName).c_str());
+    std::printf("version resource: %s \"%s\" by \"%s\"\n", testing::narrow(resource->fileVersionText).c_str(),
+                testing::narrow(resource->productName).c_str(), testing::narrow(resource->companyName).c_str());
     const std::string disagreement = testing::versionDisagreement(*resource, reported);
     if (!disagreement.empty()) {
         std::printf("disagreement: %s\n", disagreement.c_str());

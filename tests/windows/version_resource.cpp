@@ -17,13 +17,13 @@ std::wstring stringValue(const std::vector<char>& block, const wchar_t* name) {
     return text;
 }
 
+}  // namespace
+
 std::string narrow(const std::wstring& text) {
     std::string out;
     for (wchar_t c : text) out += (c >= 32 && c < 127) ? char(c) : '?';
     return out;
 }
-
-}  // namespace
 
 std::optional<VersionResource> readVersionResource(const std::wstring& path) {
     DWORD ignored = 0;

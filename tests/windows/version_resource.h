@@ -24,6 +24,9 @@ struct VersionResource {
     std::wstring originalFilename;
 };
 
+// Printable ASCII of a resource string, '?' for anything else.
+std::string narrow(const std::wstring& text);
+
 // Empty when the file has no version resource or cannot be read.
 std::optional<VersionResource> readVersionResource(const std::wstring& path);
 
