@@ -1,8 +1,7 @@
 // Chooses a frame's path (pass-through, zero radius, GPU or CPU gather) and drives it to the end or an abort
 #include "render/render_frame.h"
 
-#include <algorithm>
-#include <chrono>
+#include <optional>
 
 #include "cpu/gather.h"
 #include "cpu/frame_setup.h"
