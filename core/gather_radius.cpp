@@ -5,11 +5,22 @@
 
 namespace vesk {
 
-float gatherRadiusX(const SanitizedSettings& s, const RenderContext& c) {
-    // A zero or absurdly small aspect from the host would blow the radius up to infinity.
-    return float(double(s.radius) * c.downsampleX / std::max(c.pixelAspect, 0.01));
+double resolutionFactor(double downsample) {
+    if (!(downsample > 0.0)) return 0.0;
+    return std::min(downsample, 100.0);
 }
 
-float gatherRadiusY(const SanitizedSettings& s, const RenderContext& c) { return float(double(s.radius) * c.downsampleY); }
+double pixelAspectFactor(double pixelAspect) {
+    if (!(pixelAspect > 0.01)) return 0.01;
+    return std::min(pixelAspect, 100.0);
+}
+
+float gatherRadiusX(const SanitizedSettings& s, const RenderContext& c) {
+    return float(double(s.radius) * resolutionFactor(c.downsampleX) / pixelAspectFactor(c.pixelAspect));
+}
+
+float gatherRadiusY(const SanitizedSettings& s, const RenderContext& c) {
+    return float(double(s.radius) * resolutionFactor(c.downsampleY));
+}
 
 }  // namespace vesk
