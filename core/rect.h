@@ -13,8 +13,10 @@ struct Rect {
     int32_t right = 0;
     int32_t bottom = 0;
 
-    int32_t width() const { return right - left; }
-    int32_t height() const { return bottom - top; }
+    // Saturated: a rectangle grown to the ends of the range is wider than an
+    // int32 can say (the effect fuzzer found a frame set-up that wrapped).
+    int32_t width() const { return saturate(int64_t{right} - left); }
+    int32_t height() const { return saturate(int64_t{bottom} - top); }
     bool empty() const { return right <= left || bottom <= top; }
     bool operator==(const Rect&) const = default;
 

@@ -84,10 +84,10 @@ PF_Err frameSetup(const PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* c
     const RenderSettings settings = readSettings(in_data, params);
     const PF_LayerDef& input = params[hostIndex(ParamIndex::Input)]->u.ld;
     const Rect e = outputExtent(Rect{0, 0, input.width, input.height}, settings, context);
-    out_data->width = e.right - e.left;
-    out_data->height = e.bottom - e.top;
-    out_data->origin.h = -e.left;
-    out_data->origin.v = -e.top;
+    out_data->width = e.width();
+    out_data->height = e.height();
+    out_data->origin.h = Rect::saturate(-int64_t{e.left});
+    out_data->origin.v = Rect::saturate(-int64_t{e.top});
     return PF_Err_NONE;
 }
 

@@ -100,6 +100,18 @@ TEST(InputRequest, GrowsByTheReachAndStaysInsideTheInput) {
     EXPECT_EQ(inputRequest(Rect{300, 300, 400, 400}, bounds, settingsWith(20, 1, 0, false), c), Rect{});
 }
 
+// Found by the effect fuzzer: a layer as wide as the range, grown by the
+// margin, made frame set-up subtract across the whole int32 range.
+TEST(OutputExtent, SizeOfAnOutputGrownToTheEndsOfTheRangeSaturates) {
+    const Rect grown = outputExtent(Rect{0, 0, INT32_MAX, 10}, settingsWith(20, 1, 0, false), contextWith(1, 1, 1));
+    EXPECT_EQ(grown.left, -21);
+    EXPECT_EQ(grown.right, INT32_MAX);
+    EXPECT_EQ(grown.width(), INT32_MAX);
+    EXPECT_EQ((Rect{INT32_MIN, 0, INT32_MAX, 1}).width(), INT32_MAX);
+    EXPECT_EQ((Rect{0, INT32_MAX, 0, INT32_MIN}).height(), INT32_MIN);
+    EXPECT_EQ(grown.height(), 52);
+}
+
 TEST(ScaledSize, RoundsUpAtReducedResolution) {
     EXPECT_EQ(scaledSize(1920, 0.5), 960);
     EXPECT_EQ(scaledSize(1000, 1.0 / 3.0), 334);
