@@ -1,6 +1,7 @@
 // The shader assembler on any text: an AssemblyError or a program that encodes and decodes back to itself
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     try {
         const Program decoded = decodeProgram(encodeProgram(program));
         if (!(decoded.instructions == program.instructions)) fail("an assembled program changed on a round trip");
-        (void)buildComputeContainer(program);
+        // The assembler takes every program type; only compute shaders are
+        // packaged, and the container refuses the others by contract.
+        if (program.type == ProgramType::Compute) {
+            (void)buildComputeContainer(program);
+        } else {
+            try {
+                (void)buildComputeContainer(program);
+                fail("a program that is not a compute shader was packaged");
+            } catch (const std::invalid_argument&) {
+            }
+        }
     } catch (const DecodeError& e) {
         fail(std::string("an assembled program does not decode: ") + e.what());
     }

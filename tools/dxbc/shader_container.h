@@ -12,6 +12,7 @@
 
 namespace vesk::dxbc {
 
+// Throws std::invalid_argument for a program that is not a compute shader.
 std::vector<std::uint8_t> buildComputeContainer(const Program& program);
 
 }  // namespace vesk::dxbc
