@@ -16,8 +16,9 @@
 // adjacent buffer columns side by side, so that the taps of all lanes are one
 // plain vector load instead of a gather. On the CPU path the planes are the
 // frame's only copy of the source: they are filled straight from the layer,
-// with the buffer's conversions, over the buffer's rectangle; only a frame
-// the GPU handed back after filling the buffer builds them from it.
+// with the buffer's conversions, over the buffer's rectangle. Built from a
+// filled buffer, they let the level tests and the benchmark run a level on
+// exactly the reference's input.
 
 namespace vesk {
 

@@ -234,6 +234,7 @@ TEST_F(GpuGateTest, AFrameWaitingWhileAnotherFailsFindsTheGpuDisabledAndUsesTheC
         const int blocks = f == &first ? fallbackAllocations() : 1;
         EXPECT_EQ(f->allocations.load(), blocks);
         EXPECT_EQ(f->releases.load(), blocks);
+        EXPECT_EQ(f->mostHeld.load(), 1);
     }
     EXPECT_EQ(gpu.record->renders.load(), 1);
     EXPECT_TRUE(sharedGpuGate().disabled.load());
@@ -241,8 +242,8 @@ TEST_F(GpuGateTest, AFrameWaitingWhileAnotherFailsFindsTheGpuDisabledAndUsesTheC
 }
 
 // A GPU failure, wherever it happens, costs the frame nothing: it is rendered
-// on the CPU (from the buffer already filled when the renderer failed while
-// rendering: the layer is read once), and every later frame skips the GPU.
+// on the CPU (which takes its own copy of the source only after the GPU's
+// copy is given back), and every later frame skips the GPU.
 struct FailureCase {
     const char* name;
     BuildOutcome build;
@@ -264,6 +265,7 @@ TEST_P(GpuFailure, TheSameFrameIsRenderedOnTheCpuAndLaterFramesSkipTheGpu) {
     const int blocks = GetParam().bufferFilled ? fallbackAllocations() : 1;
     EXPECT_EQ(f.allocations.load(), blocks);
     EXPECT_EQ(f.releases.load(), blocks);
+    EXPECT_EQ(f.mostHeld.load(), 1);
     EXPECT_TRUE(sharedGpuGate().disabled.load());
     EXPECT_EQ(gpu.record->built.load(), gpu.record->destroyed.load());
 

@@ -23,10 +23,11 @@ namespace vesk::testing {
 constexpr float kUntouched = -7.0f;  // what an output holds before a frame writes it
 
 // The host blocks of a frame the GPU handed back after the source buffer was
-// filled for it: that buffer, which the reference gather reads as it is, and
-// the planes a SIMD level copies it into (the buffer is given back before the
-// gather starts). A renderer that cannot be built costs no buffer.
-inline int fallbackAllocations() { return selectedGatherLevel() == GatherLevel::Scalar ? 1 : 2; }
+// filled for it: that buffer, given back when the GPU declines the frame, and
+// then the CPU's own copy (the reference gather's buffer or a SIMD level's
+// planes), never both at once. A renderer that cannot be built costs no
+// buffer.
+inline int fallbackAllocations() { return 2; }
 
 struct HostFrame {
     int32_t width, height;
@@ -40,6 +41,8 @@ struct HostFrame {
     std::atomic<int64_t> stopAfterPolls{-1};  // -1: never stop
     std::atomic<int> allocations{0};
     std::atomic<int> releases{0};
+    // The most blocks the frame held at one time.
+    std::atomic<int> mostHeld{0};
 
     HostFrame(int32_t w, int32_t h)
         : width(w), height(h), source(std::size_t(w) * h * 4), output(source.size(), kUntouched) {
@@ -67,7 +70,10 @@ struct HostFrame {
         };
         context.abortContext = this;
         context.allocate = [](std::size_t bytes, void* self) {
-            ++static_cast<HostFrame*>(self)->allocations;
+            auto* f = static_cast<HostFrame*>(self);
+            const int held = ++f->allocations - f->releases.load();
+            for (int most = f->mostHeld.load(); held > most && !f->mostHeld.compare_exchange_weak(most, held);) {
+            }
             return HostBlock{::operator new(bytes), nullptr};
         };
         context.release = [](HostBlock block, void* self) {

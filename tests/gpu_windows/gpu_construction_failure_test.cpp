@@ -551,6 +551,7 @@ TEST_F(GpuSetupFailure, AFrameTheGpuHasNoMemoryForIsTheCpusAndTheNextFrameUsesTh
         EXPECT_EQ(f.report.backend, "CPU");
         EXPECT_EQ(f.allocations.load(), testing::fallbackAllocations());
         EXPECT_EQ(f.releases.load(), testing::fallbackAllocations());
+        EXPECT_EQ(f.mostHeld.load(), 1);
         EXPECT_FALSE(sharedGpuGate().disabled.load());
         EXPECT_NE(sharedGpuGate().renderer, nullptr);
 
@@ -634,6 +635,7 @@ TEST_F(GpuSetupFailure, AFailedCompletionPollOrReadbackSendsTheFrameToTheCpu) {
         EXPECT_EQ(f.report.backend, "CPU");
         EXPECT_EQ(f.allocations.load(), testing::fallbackAllocations());
         EXPECT_EQ(f.releases.load(), testing::fallbackAllocations());
+        EXPECT_EQ(f.mostHeld.load(), 1);
         EXPECT_EQ(sharedGpuGate().disabled.load(), !c.keepsGpu);
         EXPECT_EQ(sharedGpuGate().renderer != nullptr, c.keepsGpu);
         if (!c.keepsGpu) {

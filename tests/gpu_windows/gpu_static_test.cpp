@@ -113,6 +113,7 @@ TEST_F(GpuUnderWine, AFailedGpuFrameIsRenderedOnTheCpuAndTheGpuIsTriedAgainAfter
     EXPECT_EQ(failed.report.backend, "CPU");
     EXPECT_EQ(failed.allocations.load(), testing::fallbackAllocations());
     EXPECT_EQ(failed.releases.load(), testing::fallbackAllocations());
+    EXPECT_EQ(failed.mostHeld.load(), 1);
     EXPECT_TRUE(sharedGpuGate().disabled.load());
 
     HostFrame later(96, 64);
