@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "A.h"
 
@@ -40,7 +41,8 @@ private:
         int32_t code;
     };
     mutable std::mutex lock_;
-    std::map<std::string, int64_t> calls_;
+    // Hashed: every call of the effect into the host counts here.
+    std::unordered_map<std::string, int64_t> calls_;
     std::multimap<std::string, Rule> rules_;
     std::set<std::pair<std::string, int32_t>> omitted_;
     int64_t total_ = 0;

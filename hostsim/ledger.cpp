@@ -1,6 +1,8 @@
 // Thread-safe counting of what the effect takes from the host and gives back
 #include "hostsim/ledger.h"
 
+#include <map>
+
 namespace vesk::hostsim {
 
 void Ledger::take(const std::string& kind) {
@@ -34,11 +36,17 @@ int64_t Ledger::taken(const std::string& kind) const {
 
 std::string Ledger::imbalance() const {
     std::lock_guard<std::mutex> guard(lock_);
+    // Sorted by kind, so that the same imbalance always reads the same.
+    auto nonZero = [](const std::unordered_map<std::string, int64_t>& counts) {
+        std::map<std::string, int64_t> sorted;
+        for (const auto& [kind, n] : counts)
+            if (n != 0) sorted.emplace(kind, n);
+        return sorted;
+    };
     std::string out;
-    for (const auto& [kind, n] : outstanding_)
-        if (n != 0) out += kind + " still out: " + std::to_string(n) + "\n";
-    for (const auto& [kind, n] : overReleased_)
-        if (n != 0) out += kind + " given back without being taken: " + std::to_string(n) + "\n";
+    for (const auto& [kind, n] : nonZero(outstanding_)) out += kind + " still out: " + std::to_string(n) + "\n";
+    for (const auto& [kind, n] : nonZero(overReleased_))
+        out += kind + " given back without being taken: " + std::to_string(n) + "\n";
     return out;
 }
 

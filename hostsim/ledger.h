@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <mutex>
 #include <string>
 
@@ -27,9 +27,11 @@ public:
 
 private:
     mutable std::mutex lock_;
-    std::map<std::string, int64_t> outstanding_;
-    std::map<std::string, int64_t> taken_;
-    std::map<std::string, int64_t> overReleased_;
+    // Hashed: every checkout and suite of the effect passes through here;
+    // imbalance() sorts what it reports.
+    std::unordered_map<std::string, int64_t> outstanding_;
+    std::unordered_map<std::string, int64_t> taken_;
+    std::unordered_map<std::string, int64_t> overReleased_;
 };
 
 }  // namespace vesk::hostsim
