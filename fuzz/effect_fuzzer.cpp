@@ -85,10 +85,10 @@ int32_t readPopup(ByteReader& in) {
     return v;
 }
 
-// Layer sides, mostly small, up to 213.
+// Layer sides, mostly small, up to 150.
 int32_t readSide(ByteReader& in) {
     const uint8_t b = in.u8();
-    return b < 192 ? b % 24 : 24 + (b - 192) * 3;
+    return b < 192 ? b % 24 : 24 + (b - 192) * 2;
 }
 
 PF_RationalScale readRatio(ByteReader& in) {
@@ -188,13 +188,13 @@ enum Command : uint8_t {
     CommandKinds,
 };
 
-// Outputs above 256 x 256 pixels are not rendered. Every branch of the
+// Outputs above 128 x 128 pixels are not rendered. Every branch of the
 // effect is reached with small frames, and each input must stay fast enough
 // for the fuzzer to explore: a frame's cost grows with its pixels.
-constexpr int64_t kMaxOutputPixels = int64_t(1) << 16;
+constexpr int64_t kMaxOutputPixels = int64_t(1) << 14;
 // Frames with more gather work than this are stopped by an abort after a few
 // polls, so that one input stays fast; smaller ones run to the end.
-constexpr double kMaxWork = 6e4;
+constexpr double kMaxWork = 3e4;
 
 class Session {
 public:

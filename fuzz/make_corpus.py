@@ -25,8 +25,8 @@ SLIDERS = ["samples", "radius", "gain", "threshold", "softness", "jitter", "mix"
 
 
 def side(n):
-    """The byte that readSide turns into n (0..23, or 24 + 5k)."""
-    return n if n < 24 else 192 + (n - 24) // 5
+    """The byte that readSide turns into n (0..23, or 24 + 2k up to 150)."""
+    return n if n < 24 else 192 + (n - 24) // 2
 
 
 def ratio(r):
