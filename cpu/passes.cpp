@@ -1,13 +1,15 @@
 // The cheap frames that need no gather: a zero radius fades toward the highlights, nothing in reach clears
 #include "cpu/passes.h"
 
+#include "core/luma.h"
 #include "cpu/gather.h"
+#include "cpu/gather_shared.h"
 
 namespace vesk {
 
 namespace {
 
-constexpr float kAlphaFloor = 0.000001f;
+constexpr float kAlphaFloor = kGatherAlphaFloor;
 
 }  // namespace
 
@@ -19,7 +21,7 @@ void radiusFreeRow(const PixelView& output, const PixelView& source, const Sanit
             // The gather shrunk to one sample at the pixel itself: keep what
             // passes the highlight curve, fade the rest by the mix.
             const float luma =
-                value.a > kAlphaFloor ? (0.7152f * value.g + 0.2126f * value.r + 0.0722f * value.b) / value.a : 0.0f;
+                value.a > kAlphaFloor ? (kLumaG * value.g + kLumaR * value.r + kLumaB * value.b) / value.a : 0.0f;
             const float t = highlightWeight(luma, sanitized);
             value.r = (t * value.r - value.r) * mix + value.r;
             value.g = (t * value.g - value.g) * mix + value.g;
