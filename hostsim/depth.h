@@ -13,9 +13,7 @@ namespace vesk::hostsim {
 enum class Depth : int32_t { Bits8 = 0, Bits16 = 1, Float32 = 2 };
 
 // The smart protocol's bitdepth field.
-constexpr int32_t bitsPerChannel(Depth depth) {
-    return depth == Depth::Float32 ? 32 : depth == Depth::Bits16 ? 16 : 8;
-}
+constexpr int32_t bitsPerChannel(Depth depth) { return depth == Depth::Float32 ? 32 : depth == Depth::Bits16 ? 16 : 8; }
 
 // A depth named in bits per channel; any other number is a caller's mistake.
 inline Depth depthForBits(int32_t bits) {
