@@ -183,7 +183,8 @@ int infoCommand(const std::vector<std::string>& words) {
     field("Output flags 2", flagWord(out.out_flags2, kOutFlags2));
 
     std::printf("\nParameter set-up\n");
-    field("Parameters", format("%d (the input layer and %zu controls)", out.num_params, host.recorder().addedParams.size()));
+    field("Parameters",
+          format("%d (the input layer and %zu controls)", out.num_params, host.recorder().addedParams.size()));
     field("Options button", "\"" + host.recorder().optionsButtonName + "\"");
     for (const PF_CustomUIInfo& ui : host.recorder().registeredUi)
         field("Custom UI", "events " + flagWord(ui.events, kCustomUiEvents));

@@ -138,7 +138,9 @@ TEST(AboutControlSuites, DrawGivesItsSuitesBackInReverseOrderOfTaking) {
     };
     const Case cases[] = {
         {"banner drawn", [](Host&) {}, everySuite},
-        {"no drawing reference", [](Host& h) { h.answers().nullDrawingReference = true; }, {"+" + customUi, "-" + customUi}},
+        {"no drawing reference",
+         [](Host& h) { h.answers().nullDrawingReference = true; },
+         {"+" + customUi, "-" + customUi}},
         {"drawing fails", [](Host& h) { h.faults().failCall("DrawImage", 1, 9); }, everySuite},
     };
     for (const Case& c : cases) {

@@ -86,7 +86,8 @@ void expectStateFor(Host& host, int32_t shape, int32_t quality) {
     ASSERT_EQ(host.recorder().updatedParamUi.size(), 2u);
     EXPECT_EQ(host.recorder().updatedParamUi[0].first, kShapeLayer);
     EXPECT_EQ(host.recorder().updatedParamUi[1].first, kShapeChannel);
-    for (const auto& [index, def] : host.recorder().updatedParamUi) EXPECT_EQ(def.ui_flags & kDisabled, disabled) << index;
+    for (const auto& [index, def] : host.recorder().updatedParamUi)
+        EXPECT_EQ(def.ui_flags & kDisabled, disabled) << index;
 
     EXPECT_EQ(host.recorder().hiddenCalls, expectedHiddenCalls(quality));
     EXPECT_EQ(host.recorder().streamFlags[kCustomSamples] & kHidden, quality == 5 ? 0 : kHidden);
@@ -281,7 +282,8 @@ TEST(ParamUi, AnyFailedStreamCallGives515AndDisposesOfEverything) {
             const auto all = expectedHiddenCalls(3);
             const bool flagFailed = std::string(c.function) == "AEGP_SetDynamicStreamFlag";
             const std::size_t done = std::size_t(c.flagCalls - (flagFailed ? 1 : 0));
-            EXPECT_EQ(host->recorder().hiddenCalls, decltype(host->recorder().hiddenCalls)(all.begin(), all.begin() + long(done)));
+            EXPECT_EQ(host->recorder().hiddenCalls,
+                      decltype(host->recorder().hiddenCalls)(all.begin(), all.begin() + long(done)));
             // The greyed-out state was already handed over.
             EXPECT_EQ(host->param(kShapeLayer).ui_flags & kDisabled, kDisabled);
             EXPECT_EQ(host->ledger().outstanding("stream"), 0);

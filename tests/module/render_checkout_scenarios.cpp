@@ -39,8 +39,8 @@ protected:
     // One frame with the host's records of earlier frames cleared.
     FrameRun render(const Protocol& p, const FrameState* frame = nullptr) {
         host.recorder().paramCheckoutLog.clear();
-        FrameRun run =
-            p.smart ? host.renderSmart(depthForBits(p.bits), std::nullopt, frame) : host.renderClassic(depthForBits(p.bits), frame);
+        FrameRun run = p.smart ? host.renderSmart(depthForBits(p.bits), std::nullopt, frame)
+                               : host.renderClassic(depthForBits(p.bits), frame);
         EXPECT_EQ(run.err, PF_Err_NONE);
         EXPECT_EQ(host.ledger().imbalance(), "");
         return run;
