@@ -61,6 +61,8 @@ public:
     static Host& current();
 
     // ---- records and instruments
+    // The input record every command's is copied from; the downsample and
+    // pixel aspect come from answers() and are laid over each copy.
     PF_InData& inData() { return in_; }
     PF_OutData& outData() { return out_; }
     Recorder& recorder() { return recorder_; }
