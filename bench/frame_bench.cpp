@@ -26,7 +26,7 @@ void BM_SmartRenderFrame(benchmark::State& state) {
     host.setSlider(hostIndex(ParamIndex::Radius), 15);
     host.setSlider(hostIndex(ParamIndex::HighlightGain), 4);
     host.setSlider(hostIndex(ParamIndex::LumaThreshold), 60);
-    World input(1920, 1080, bits == 32 ? 2 : 0);
+    World input(1920, 1080, hostsim::depthForBits(bits));
     // A night street: dark gradient with scattered lights.
     std::srand(7);
     for (int32_t y = 0; y < 1080; ++y)
@@ -41,7 +41,7 @@ void BM_SmartRenderFrame(benchmark::State& state) {
     }
     host.setInput(&input);
     for (auto _ : state) {
-        const hostsim::FrameRun run = host.renderSmart(bits);
+        const hostsim::FrameRun run = host.renderSmart(hostsim::depthForBits(bits));
         if (run.err != PF_Err_NONE) {
             state.SkipWithError("render failed");
             break;

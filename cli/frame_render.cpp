@@ -47,7 +47,7 @@ void copyInto(RenderedFrame& frame, const hostsim::World& from, const PF_LRect& 
 
 RenderedFrame renderClassicPath(EffectHost& effect, const hostsim::FrameState& frame, const PF_LRect& layer,
                                 const FrameRequest& request) {
-    hostsim::FrameRun run = effect.host().renderClassic(request.depth, &frame);
+    hostsim::FrameRun run = effect.host().renderClassic(hostsim::depthForWorldCode(request.depth), &frame);
     EffectHost::check(run.setupErr, "frame set-up", run.message);
     EffectHost::check(run.err, "render", run.message);
     const PF_LRect area = request.crop ? intersect(run.resultRect, layer) : run.resultRect;
@@ -59,9 +59,9 @@ RenderedFrame renderClassicPath(EffectHost& effect, const hostsim::FrameState& f
 
 RenderedFrame renderSmartPath(EffectHost& effect, const hostsim::FrameState& frame, const PF_LRect& layer,
                               const FrameRequest& request) {
-    const int32_t bitdepth = request.depth == 2 ? 32 : request.depth == 1 ? 16 : 8;
+    const hostsim::Depth depth = hostsim::depthForWorldCode(request.depth);
     // An empty request renders nothing but reports the maximum result rectangle.
-    hostsim::FrameRun probe = effect.host().renderSmart(bitdepth, PF_LRect{0, 0, 0, 0}, &frame);
+    hostsim::FrameRun probe = effect.host().renderSmart(depth, PF_LRect{0, 0, 0, 0}, &frame);
     EffectHost::check(probe.setupErr, "pre-render", probe.message);
     EffectHost::check(probe.err, "smart render", probe.message);
     const PF_LRect area = request.crop ? intersect(probe.maxResultRect, layer) : probe.maxResultRect;
@@ -74,7 +74,7 @@ RenderedFrame renderSmartPath(EffectHost& effect, const hostsim::FrameState& fra
     for (int32_t b = 0; b < bands; ++b) {
         const int32_t top = area.top + b * bandRows;
         const PF_LRect band{area.left, top, area.right, std::min(area.bottom, top + bandRows)};
-        hostsim::FrameRun run = effect.host().renderSmart(bitdepth, band, &frame);
+        hostsim::FrameRun run = effect.host().renderSmart(depth, band, &frame);
         EffectHost::check(run.setupErr, "pre-render", run.message);
         EffectHost::check(run.err, "smart render", run.message);
         if (run.output) copyInto(out, *run.output, run.resultRect);

@@ -183,14 +183,15 @@ int infoCommand(const std::vector<std::string>& words) {
     field("Output flags 2", flagWord(out.out_flags2, kOutFlags2));
 
     std::printf("\nParameter set-up\n");
-    field("Parameters", format("%d (the input layer and %zu controls)", out.num_params, host.addedParams.size()));
-    field("Options button", "\"" + host.optionsButtonName + "\"");
-    for (const PF_CustomUIInfo& ui : host.registeredUi)
+    field("Parameters",
+          format("%d (the input layer and %zu controls)", out.num_params, host.recorder().addedParams.size()));
+    field("Options button", "\"" + host.recorder().optionsButtonName + "\"");
+    for (const PF_CustomUIInfo& ui : host.recorder().registeredUi)
         field("Custom UI", "events " + flagWord(ui.events, kCustomUiEvents));
 
     std::printf("\n  %-3s %-19s %-13s %-7s %s\n", "#", "Name", "Type", "Disk ID", "Flags / values");
     int index = 1;
-    for (const PF_ParamDef& d : host.addedParams) {
+    for (const PF_ParamDef& d : host.recorder().addedParams) {
         std::vector<std::string> lines;
         if (d.flags != 0) lines.push_back("flags " + flagWord(d.flags, kParamFlags));
         if (d.ui_flags != 0) lines.push_back("ui flags " + flagWord(d.ui_flags, kUiFlags));

@@ -1,4 +1,4 @@
-// A small JSON reader and writer for presets, strict about every key and value
+// Reads presets with nlohmann/json and writes them, strict about every key and value
 #include "cli/preset_file.h"
 
 #include <algorithm>
@@ -10,6 +10,10 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "core/param_index.h"
 
@@ -26,141 +30,83 @@ struct JsonValue {
     std::string text;  // a number as written, a string unescaped, "true" or "false"
 };
 
-// The subset of JSON a preset is: one object of numbers, strings and booleans.
-class PresetParser {
-public:
-    PresetParser(const std::string& text, const std::string& path) : s_(text), path_(path) {}
+using Members = std::vector<std::pair<std::string, JsonValue>>;
 
-    std::vector<std::pair<std::string, JsonValue>> object() {
-        std::vector<std::pair<std::string, JsonValue>> members;
-        skipSpace();
-        expect('{');
-        skipSpace();
-        if (peek() == '}') {
-            ++at_;
-        } else {
-            while (true) {
-                skipSpace();
-                std::string key = string();
-                skipSpace();
-                expect(':');
-                skipSpace();
-                members.emplace_back(key, value(key));
-                skipSpace();
-                if (peek() == ',') {
-                    ++at_;
-                    continue;
-                }
-                expect('}');
-                break;
-            }
-        }
-        skipSpace();
-        if (at_ != s_.size()) fail("unexpected text after the object");
-        return members;
+// A preset is one object of numbers, strings and booleans. Reading it as
+// events rather than into a document keeps what a document would lose: the
+// members' order, a key given twice, and a fractional number as written, so
+// that every check below sees the file as it is.
+class PresetReader final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    PresetReader(const std::string& path, Members& members) : path_(path), members_(members) {}
+
+    bool null() override { return notScalar(); }
+    bool boolean(bool v) override { return member(JsonType::Bool, v ? "true" : "false"); }
+    bool number_integer(number_integer_t v) override { return member(JsonType::Number, std::to_string(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return member(JsonType::Number, std::to_string(v)); }
+    bool number_float(number_float_t, const string_t& written) override { return member(JsonType::Number, written); }
+    bool string(string_t& v) override { return member(JsonType::String, v); }
+    bool binary(binary_t&) override { return notScalar(); }
+    bool start_object(std::size_t) override {
+        // The top-level object is the only one; readPreset saw it start with '{'.
+        if (inObject_) return notScalar();
+        inObject_ = true;
+        return true;
+    }
+    bool key(string_t& k) override {
+        key_ = k;
+        awaitingValue_ = true;
+        return true;
+    }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return notScalar(); }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t byte, const std::string&, const nlohmann::detail::exception& e) override {
+        std::string what = e.what();
+        // A word where a member's value belongs (null misspelt, a bare name)
+        // is the member's mistake rather than the file's, and says so as any
+        // other value of the wrong kind does.
+        if (awaitingValue_ && what.find("while parsing value - invalid literal") != std::string::npos) notScalar();
+        // The library's text leads with its own code, line and column; the
+        // byte offset below says where.
+        const std::size_t column = what.find(", column ");
+        const std::size_t reason = column == std::string::npos ? std::string::npos : what.find(": ", column);
+        if (reason != std::string::npos) what.erase(0, reason + 2);
+        fail(what, byte);
+    }
+
+    [[noreturn]] void fail(const std::string& what, std::size_t byte) const {
+        throw UsageError("preset '" + path_ + "': not a preset (" + what + " at byte " + std::to_string(byte) + ")");
     }
 
 private:
-    [[noreturn]] void fail(const std::string& what) const {
-        throw UsageError("preset '" + path_ + "': not a preset (" + what + " at byte " + std::to_string(at_ + 1) + ")");
+    bool member(JsonType type, const std::string& text) {
+        awaitingValue_ = false;
+        members_.emplace_back(key_, JsonValue{type, text});
+        return true;
     }
-    char peek() const { return at_ < s_.size() ? s_[at_] : '\0'; }
-    void expect(char c) {
-        if (peek() != c) fail(std::string("expected '") + c + "'");
-        ++at_;
-    }
-    void skipSpace() {
-        while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\t' || s_[at_] == '\n' || s_[at_] == '\r')) ++at_;
-    }
-    std::string string() {
-        expect('"');
-        std::string out;
-        while (true) {
-            if (at_ >= s_.size()) fail("unterminated string");
-            const char c = s_[at_++];
-            if (c == '"') return out;
-            if (static_cast<unsigned char>(c) < 0x20) fail("control character in a string");
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            const char e = peek();
-            ++at_;
-            switch (e) {
-                case '"':
-                    out += '"';
-                    break;
-                case '\\':
-                    out += '\\';
-                    break;
-                case '/':
-                    out += '/';
-                    break;
-                case 'b':
-                    out += '\b';
-                    break;
-                case 'f':
-                    out += '\f';
-                    break;
-                case 'n':
-                    out += '\n';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case 't':
-                    out += '\t';
-                    break;
-                case 'u': {
-                    if (at_ + 4 > s_.size()) fail("short \\u escape");
-                    unsigned code = 0;
-                    const auto [end, ec] = std::from_chars(s_.data() + at_, s_.data() + at_ + 4, code, 16);
-                    if (ec != std::errc() || end != s_.data() + at_ + 4) fail("bad \\u escape");
-                    at_ += 4;
-                    if (code >= 0xD800 && code <= 0xDFFF) fail("surrogate \\u escape");
-                    // UTF-8 for the basic plane.
-                    if (code < 0x80) {
-                        out += char(code);
-                    } else if (code < 0x800) {
-                        out += char(0xC0 | (code >> 6));
-                        out += char(0x80 | (code & 0x3F));
-                    } else {
-                        out += char(0xE0 | (code >> 12));
-                        out += char(0x80 | ((code >> 6) & 0x3F));
-                        out += char(0x80 | (code & 0x3F));
-                    }
-                    break;
-                }
-                default:
-                    fail("bad escape");
-            }
-        }
-    }
-    JsonValue value(const std::string& key) {
-        const char c = peek();
-        if (c == '"') return {JsonType::String, string()};
-        if (s_.compare(at_, 4, "true") == 0) {
-            at_ += 4;
-            return {JsonType::Bool, "true"};
-        }
-        if (s_.compare(at_, 5, "false") == 0) {
-            at_ += 5;
-            return {JsonType::Bool, "false"};
-        }
-        if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
-            const std::size_t start = at_;
-            while (at_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[at_])) || s_[at_] == '-' ||
-                                       s_[at_] == '+' || s_[at_] == '.' || s_[at_] == 'e' || s_[at_] == 'E'))
-                ++at_;
-            return {JsonType::Number, s_.substr(start, at_ - start)};
-        }
-        throw UsageError("preset '" + path_ + "': " + key + " must be a number, a string, true or false");
+    bool notScalar() const {
+        throw UsageError("preset '" + path_ + "': " + key_ + " must be a number, a string, true or false");
     }
 
-    const std::string& s_;
     const std::string& path_;
-    std::size_t at_ = 0;
+    Members& members_;
+    bool inObject_ = false;
+    bool awaitingValue_ = false;
+    std::string key_;
 };
+
+Members presetMembers(const std::string& text, const std::string& path) {
+    Members members;
+    PresetReader reader(path, members);
+    const std::size_t first = text.find_first_not_of(" \t\n\r");
+    const std::size_t at = first == std::string::npos ? text.size() : first;
+    // Checked here because the library would read any value at the top, and
+    // would skip a byte-order mark, which a preset never starts with.
+    if (at == text.size() || text[at] != '{') reader.fail("expected '{'", at + 1);
+    nlohmann::json::sax_parse(text, &reader);
+    return members;
+}
 
 // The shortest text that reads back as the same double.
 std::string shortest(double v) {
@@ -217,7 +163,7 @@ ParsedArgs readPreset(const std::string& path) {
     out.keyPrefix = "";
     std::set<std::string> seen;
     const std::vector<ControlDescription> controls = controlDescriptions(ControlSet::All);
-    for (const auto& [key, value] : PresetParser(text, path).object()) {
+    for (const auto& [key, value] : presetMembers(text, path)) {
         const std::string& name = key;  // a structured binding cannot be captured before C++20's fix in clang 16
         const auto control =
             std::find_if(controls.begin(), controls.end(), [&](const ControlDescription& c) { return c.name == name; });

@@ -367,7 +367,7 @@ private:
         const int64_t pixels = int64_t(r->right - r->left) * int64_t(r->bottom - r->top);
         if (pixels > kMaxOutputPixels) return;
         armAbortFor(pixels, polls);
-        FrameRun run = host_.renderSmart(bits(), request_);
+        FrameRun run = host_.renderSmart(vesk::hostsim::depthForWorldCode(depth_), request_);
         host_.abortAfterPolls(-1);
         expect("pre-render", run.setupErr, {PF_Err_NONE});
         expect("smart render", run.err, {PF_Err_NONE, PF_Interrupt_CANCEL});
@@ -390,7 +390,7 @@ private:
         if (!sane) fail("frame set-up: negative output size");
         if (!render || pixels > kMaxOutputPixels) return;
         armAbortFor(pixels, polls);
-        FrameRun run = host_.renderClassic(depth_);
+        FrameRun run = host_.renderClassic(vesk::hostsim::depthForWorldCode(depth_));
         host_.abortAfterPolls(-1);
         expect("frame set-up", run.setupErr, {PF_Err_NONE});
         expect("render", run.err, {PF_Err_NONE, PF_Interrupt_CANCEL});

@@ -1,10 +1,10 @@
 // One frame's own layer, values and time, so the simulated host can render several frames at once
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "AE_Effect.h"
+#include "hostsim/param_array.h"
 #include "hostsim/world.h"
 
 namespace vesk::hostsim {
@@ -22,7 +22,7 @@ struct FrameState {
     // The layer's own size; 0: the input world's size.
     int32_t layerWidth = 0, layerHeight = 0;
     World* shape = nullptr;
-    std::array<PF_ParamDef, 16> params{};
+    ParamArray params{};
     A_long time = 0;
 
     int32_t width() const { return layerWidth > 0 || input == nullptr ? layerWidth : input->width(); }

@@ -1,10 +1,6 @@
-// A host the effect can be tested and run in without the real application, keeping a ledger of everything
+// A host the effect can be tested and run in without the real application: the façade over its records, answers and protocols
 #pragma once
 
-#include <array>
-#include <atomic>
-#include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,15 +11,17 @@
 
 #include "AE_Effect.h"
 #include "AE_EffectCB.h"
-#include "AE_EffectCBSuites.h"
-#include "AE_EffectSuites.h"
-#include "AE_EffectUI.h"
-#include "AE_GeneralPlug.h"
 #include "AE_PluginData.h"
-#include "DrawbotSuite.h"
+#include "SPBasic.h"
+#include "hostsim/answers.h"
+#include "hostsim/call_context.h"
+#include "hostsim/depth.h"
 #include "hostsim/faults.h"
+#include "hostsim/frame_run.h"
 #include "hostsim/frame_state.h"
 #include "hostsim/ledger.h"
+#include "hostsim/param_array.h"
+#include "hostsim/recorder.h"
 #include "hostsim/world.h"
 
 namespace vesk::hostsim {
@@ -47,53 +45,12 @@ struct RegistrationCall {
     std::string supportUrl;
 };
 
-// One checkout_layer request of a pre-render.
-struct LayerRequest {
-    PF_ParamIndex index = 0;
-    A_long checkoutId = 0;
-    PF_RenderRequest request{};
-    A_long time = 0, timeStep = 0;
-    A_u_long timeScale = 0;
-};
-
-// One checkout_param call: the parameter and the time it was asked for at.
-struct ParamCheckoutRecord {
-    PF_ParamIndex index = 0;
-    A_long time = 0, timeStep = 0;
-    A_u_long timeScale = 0;
-};
-
-struct ImageRecord {
-    int width = 0, height = 0, rowBytes = 0;
-    DRAWBOT_PixelLayout layout = kDRAWBOT_PixelLayout_24RGB;
-    std::vector<uint8_t> bytes;
-};
-
-struct DrawRecord {
-    DRAWBOT_MatrixF32 matrix{};
-    bool transformed = false;
-    DRAWBOT_PointF32 origin{};
-    float alpha = 0;
-    bool drawn = false;
-};
-
-// Result of a whole frame through one of the two render protocols.
-struct FrameRun {
-    PF_Err err = PF_Err_NONE;
-    PF_Err setupErr = PF_Err_NONE;  // frame set-up or pre-render
-    std::unique_ptr<World> output;
-    PF_LRect resultRect{};               // smart: result rectangle; classic: output extent in layer coordinates
-    PF_LRect maxResultRect{};            // smart only
-    std::vector<LayerRequest> requests;  // smart only
-    std::vector<A_long> pixelCheckouts;  // smart: ids checked out for pixels, in order
-    std::vector<A_long> pixelCheckins;
-    bool outputCheckedOut = false;
-    std::string message;  // what the effect left in this frame's return-message field
-};
-
 // The simulated host. One instance is current at a time (suite functions have
 // no context argument, as on the real host); command calls may come from
-// several threads at once.
+// several threads at once. What the effect told it is in recorder(), what it
+// will answer in answers(), what the effect holds in ledger(); the two render
+// protocols are SmartRender and ClassicRender, reached through renderSmart
+// and renderClassic.
 class Host {
 public:
     explicit Host(EntryPoints entry);
@@ -104,10 +61,16 @@ public:
     static Host& current();
 
     // ---- records and instruments
+    // The input record every command's is copied from; the downsample and
+    // pixel aspect come from answers() and are laid over each copy.
     PF_InData& inData() { return in_; }
     PF_OutData& outData() { return out_; }
+    Recorder& recorder() { return recorder_; }
+    const Recorder& recorder() const { return recorder_; }
+    Answers& answers() { return answers_; }
+    const Answers& answers() const { return answers_; }
     Ledger& ledger() { return ledger_; }
-    Faults& faults() { return faults_; }
+    Faults& faults() { return answers_.faults(); }
     SPBasicSuite* basicSuite() { return &basic_; }
     PF_ParamDef** params() { return paramPtrs_.data(); }
     PF_ParamDef& param(int index) { return params_.at(std::size_t(index)); }
@@ -123,7 +86,10 @@ public:
 
     // An input record for calling the module's parts directly, as a command
     // would see it; its callbacks act on this host.
-    struct DirectCall;
+    struct DirectCall {
+        CallContext context;
+        PF_InData in{};
+    };
     std::unique_ptr<DirectCall> directCall();
 
     // ---- parameter values (popups 1-based, angles 16.16)
@@ -135,115 +101,71 @@ public:
     // ---- layers (at the current resolution); the host keeps the pointers
     void setInput(World* world, int32_t originX = 0, int32_t originY = 0);
     void setShapeLayer(World* world);
+    // Also rescales the layer's full-resolution size in in_data.
     void setDownsample(PF_RationalScale x, PF_RationalScale y);
-    void setPixelAspect(PF_RationalScale par);
+    void setPixelAspect(PF_RationalScale par) { answers_.setPixelAspect(par); }
 
     // ---- the two render protocols; with a frame, the render sees that
     // frame's layer, values and time instead of the host's current ones
-    FrameRun renderClassic(int32_t depth, const FrameState* frame = nullptr);
-    FrameRun renderSmart(int32_t bitdepth, std::optional<PF_LRect> request = std::nullopt,
+    FrameRun renderClassic(Depth depth, const FrameState* frame = nullptr);
+    FrameRun renderSmart(Depth depth, std::optional<PF_LRect> request = std::nullopt,
                          const FrameState* frame = nullptr);
     // The current layer, shape layer and values, as a frame to change and render.
     FrameState frameState() const;
-    // Pre-render and smart render only, for tests of one protocol step.
+    // Pre-render only, for tests of one protocol step.
     PF_Err preRender(PF_PreRenderExtra& extra, std::vector<LayerRequest>* requests = nullptr);
 
-    // ---- abort
-    void abortAfterPolls(int64_t polls);  // polls beyond this many say stop
-    // Only the calling thread's frames stop, after this many of its own polls
-    // (-1: never); for several host threads rendering at once.
-    static void abortThisThreadAfterPolls(int64_t polls);
-    void requestAbort(bool stop) { abortNow_ = stop; }
-    int64_t abortPolls() const { return abortPolls_; }
+    // ---- abort, as the answers script it
+    void abortAfterPolls(int64_t polls) { answers_.abortAfterPolls(polls); }
+    static void abortThisThreadAfterPolls(int64_t polls) { Answers::abortThisThreadAfterPolls(polls); }
+    void requestAbort(bool stop) { answers_.requestAbort(stop); }
+    int64_t abortPolls() const { return answers_.abortPolls(); }
 
-    // ---- what the effect told the host
-    std::vector<PF_ParamDef> addedParams;
-    std::vector<PF_CustomUIInfo> registeredUi;
-    std::string optionsButtonName;
-    std::vector<std::pair<PF_ParamIndex, PF_ParamDef>> updatedParamUi;
-    std::map<PF_ParamIndex, AEGP_DynStreamFlags> streamFlags;  // flags set per parameter
-    std::vector<std::pair<PF_ParamIndex, bool>> hiddenCalls;
-    std::vector<AEGP_PluginID> effectRequestIds;  // plug-in id of each effect and stream request
-    std::vector<std::string> suiteEvents;         // "+<name> v<version>" on acquire, "-..." on release
-    // Every checkout_param, in the order asked.
-    std::vector<ParamCheckoutRecord> paramCheckoutLog;
-    int64_t aegpRegistrations = 0;
-    std::vector<ImageRecord> images;
-    std::vector<DrawRecord> draws;
-
-    // ---- how the host answers
-    AEGP_PluginID pluginIdToGive = 77;
-    bool nullDrawingReference = false;
-    bool renderEngine = false;
-    std::map<PF_App_ColorType, PF_App_Color> appColors;
-    void* mainWindow = nullptr;
-    int32_t shapeRefWidth = -1, shapeRefHeight = -1;  // -1: the shape world's size
-    int32_t inputRefWidth = -1, inputRefHeight = -1;  // the input probe's answer; -1: the layer's size in in_data
-    // Keyframed sliders: a checkout, and the parameter array a command is
-    // given, hold the value at the call's time (time / timeScale seconds);
-    // the command then gets a copy of the array, so what it writes there is
-    // not kept. A slider without an entry keeps the value set.
-    std::map<PF_ParamIndex, std::function<double(A_long time, A_u_long timeScale)>> sliderOverTime;
-
-    // Internals used by the callback and suite tables.
-    struct CallContext;
-    PF_Err checkoutLayerFor(CallContext& call, const LayerRequest& r, PF_CheckoutResult* result);
-    PF_Err checkoutPixels(CallContext& call, A_long id, PF_EffectWorld** world);
-    PF_Err checkinPixels(CallContext& call, A_long id);
-    PF_Err checkoutOutput(CallContext& call, PF_EffectWorld** world);
-    bool pollAbort();
+    // ---- for the protocols, the callback tables and the suites
+    struct Layers {
+        World* input = nullptr;
+        int32_t inputOriginX = 0, inputOriginY = 0;
+        World* shape = nullptr;
+    };
+    Layers layers() const { return {input_, inputOriginX_, inputOriginY_, shape_}; }
+    // The layers a call sees: its frame's, else the host's current ones.
+    Layers layersOf(const CallContext& call) const;
+    // The input record a call's command gets: the host's, with the call's
+    // frame, origin and the scripted resolution laid over it.
+    PF_InData inDataFor(const CallContext& call) const;
+    PF_Err invoke(PF_Cmd cmd, CallContext& call, PF_OutData* out, void* extra, PF_LayerDef* output, bool withParams);
+    // The output record as it stands, for a frame to work on a copy of.
+    PF_OutData snapshotOutData();
+    // Keeps a finished frame's message (and, when asked, its request to show
+    // it) in the host's output record.
+    void keepMessage(const PF_OutData& frameOut, bool withDisplayFlag);
+    // PF_UpdateParamUI: the definition's flags change for every later command.
+    void updateParamUi(PF_ParamIndex index, const PF_ParamDef& def);
     const void* suite(const std::string& name, int32_t version) const;
-    std::mutex recordLock;
+    // Guards the parameter array, the output record and the calls' checkouts
+    // against frames on other threads; taken before the recorder's own lock.
+    std::mutex& stateLock() { return stateLock_; }
 
 private:
     void buildInData();
-    PF_OutData snapshotOutData();
     void refreshLayerParams();
-    PF_InData inDataFor(const CallContext& call) const;
-    PF_Err invoke(PF_Cmd cmd, CallContext& call, PF_OutData* out, void* extra, PF_LayerDef* output, bool withParams);
 
     EntryPoints entry_;
     PF_InData in_{};
     PF_OutData out_{};
     SPBasicSuite basic_{};
     PF_UtilCallbacks utils_{};
-    std::array<PF_ParamDef, 16> params_{};
-    std::array<PF_ParamDef*, 16> paramPtrs_{};
+    ParamArray params_{};
+    ParamPointers paramPtrs_{};
     bool paramsReady_ = false;
+    Recorder recorder_;
+    Answers answers_;
     Ledger ledger_;
-    Faults faults_;
     World* input_ = nullptr;
     int32_t inputOriginX_ = 0, inputOriginY_ = 0;
     World* shape_ = nullptr;
-    std::atomic<int64_t> abortPolls_{0};
-    std::atomic<int64_t> abortAfter_{-1};
-    std::atomic<bool> abortNow_{false};
     std::map<std::pair<std::string, int32_t>, const void*> suites_;
-};
-
-// The per-command identity handed to the effect as effect_ref.
-struct Host::CallContext {
-    Host* host = nullptr;
-    // Smart rendering: what pre-render asked for, and what is checked out.
-    std::map<A_long, LayerRequest> requests;
-    std::vector<LayerRequest> log;
-    std::map<A_long, std::unique_ptr<World>> pixels;
-    std::vector<A_long> pixelCheckouts, pixelCheckins;
-    std::unique_ptr<World> output;
-    int32_t outputDepth = 0;
-    PF_LRect outputRect{};
-    bool outputCheckedOut = false;
-    std::map<const PF_ParamDef*, PF_ParamIndex> paramCheckouts;
-    // A frame rendered with its own state; its layer parameters point at its worlds.
-    std::optional<FrameState> frame;
-    std::array<PF_ParamDef*, 16> frameParamPtrs{};
-    // Classic render: where the output's origin lies.
-    int32_t outputOriginX = 0, outputOriginY = 0;
-};
-
-struct Host::DirectCall {
-    CallContext context;
-    PF_InData in{};
+    std::mutex stateLock_;
 };
 
 }  // namespace vesk::hostsim

@@ -35,24 +35,21 @@ SPErr acquireSuite(const char* name, int32_t version, const void** suite) {
     if (found == nullptr || host().faults().suiteOmitted(name, version)) return kSPSuiteNotFoundError;
     *suite = found;
     host().ledger().take(suiteKind(name, version));
-    std::lock_guard<std::mutex> g(host().recordLock);
-    host().suiteEvents.push_back(suiteLabel("+", name, version));
+    host().recorder().suiteEvent(suiteLabel("+", name, version));
     return kSPNoError;
 }
 
 SPErr releaseSuite(const char* name, int32_t version) {
     const SPErr err = fault("ReleaseSuite");
     host().ledger().give(suiteKind(name, version));
-    std::lock_guard<std::mutex> g(host().recordLock);
-    host().suiteEvents.push_back(suiteLabel("-", name, version));
+    host().recorder().suiteEvent(suiteLabel("-", name, version));
     return err;
 }
 
 // ---- PF Effect UI Suite
 PF_Err setOptionsButtonName(PF_ProgPtr, const A_char* name) {
     if (PF_Err err = fault("PF_SetOptionsButtonName")) return err;
-    std::lock_guard<std::mutex> g(host().recordLock);
-    host().optionsButtonName = name != nullptr ? name : "";
+    host().recorder().optionsButtonNamed(name != nullptr ? name : "");
     return PF_Err_NONE;
 }
 const PF_EffectUISuite1 effectUiSuite{setOptionsButtonName};
@@ -60,10 +57,8 @@ const PF_EffectUISuite1 effectUiSuite{setOptionsButtonName};
 // ---- PF Param Utils Suite
 PF_Err updateParamUi(PF_ProgPtr, PF_ParamIndex index, const PF_ParamDef* def) {
     if (PF_Err err = fault("PF_UpdateParamUI")) return err;
-    if (def == nullptr || index < 0 || index >= 16) return PF_Err_BAD_CALLBACK_PARAM;
-    std::lock_guard<std::mutex> g(host().recordLock);
-    host().updatedParamUi.emplace_back(index, *def);
-    host().param(index).ui_flags = def->ui_flags;
+    if (def == nullptr || !inParamArray(index)) return PF_Err_BAD_CALLBACK_PARAM;
+    host().updateParamUi(index, *def);
     return PF_Err_NONE;
 }
 const PF_ParamUtilsSuite3 paramUtilsSuite = [] {
@@ -130,14 +125,15 @@ const PF_HandleSuite1 handleSuite = [] {
 // ---- PF AE App Suite
 PF_Err appGetColor(PF_App_ColorType type, PF_App_Color* color) {
     if (PF_Err err = fault("PF_AppGetColor")) return err;
-    auto it = host().appColors.find(type);
-    if (it == host().appColors.end() || color == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+    const auto& colors = host().answers().appColors;
+    auto it = colors.find(type);
+    if (it == colors.end() || color == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
     *color = it->second;
     return PF_Err_NONE;
 }
 PF_Err isRenderEngine(PF_Boolean* engine) {
     if (PF_Err err = fault("PF_IsRenderEngine")) return err;
-    if (engine != nullptr) *engine = host().renderEngine ? 1 : 0;
+    if (engine != nullptr) *engine = host().answers().renderEngine ? 1 : 0;
     return PF_Err_NONE;
 }
 const PFAppSuite6 appSuite = [] {
@@ -154,7 +150,7 @@ char drawToken, supplierToken, surfaceToken;
 PF_Err getDrawingReference(PF_ContextH, DRAWBOT_DrawRef* ref) {
     if (ref != nullptr) *ref = nullptr;
     if (PF_Err err = fault("PF_GetDrawingReference")) return err;
-    if (ref != nullptr && !host().nullDrawingReference) *ref = reinterpret_cast<DRAWBOT_DrawRef>(&drawToken);
+    if (ref != nullptr && !host().answers().nullDrawingReference) *ref = reinterpret_cast<DRAWBOT_DrawRef>(&drawToken);
     return PF_Err_NONE;
 }
 const PF_EffectCustomUISuite2 customUiSuite = [] {
@@ -184,10 +180,9 @@ SPErr newImageFromBuffer(DRAWBOT_SupplierRef, int width, int height, int rowByte
         const auto* bytes = static_cast<const uint8_t*>(data);
         record.bytes.assign(bytes, bytes + std::size_t(rowBytes) * std::size_t(height));
     }
-    std::lock_guard<std::mutex> g(host().recordLock);
-    host().images.push_back(std::move(record));
+    const std::size_t number = host().recorder().imageMade(std::move(record));
     host().ledger().take("image");
-    *out = reinterpret_cast<DRAWBOT_ImageRef>(host().images.size());
+    *out = reinterpret_cast<DRAWBOT_ImageRef>(number);
     return 0;
 }
 SPErr releaseObject(DRAWBOT_ObjectRef) {
@@ -203,14 +198,9 @@ const DRAWBOT_SupplierSuite1 supplierSuite = [] {
     return t;
 }();
 
-DrawRecord& lastDraw() {
-    if (host().draws.empty()) host().draws.emplace_back();
-    return host().draws.back();
-}
 SPErr pushState(DRAWBOT_SurfaceRef) {
     if (SPErr err = fault("PushStateStack")) return err;
-    std::lock_guard<std::mutex> g(host().recordLock);
-    host().draws.emplace_back();
+    host().recorder().statePushed();
     host().ledger().take("state");
     return 0;
 }
@@ -221,17 +211,12 @@ SPErr popState(DRAWBOT_SurfaceRef) {
 }
 SPErr transform(DRAWBOT_SurfaceRef, const DRAWBOT_MatrixF32* m) {
     if (SPErr err = fault("Transform")) return err;
-    std::lock_guard<std::mutex> g(host().recordLock);
-    lastDraw().matrix = *m;
-    lastDraw().transformed = true;
+    host().recorder().transformed(*m);
     return 0;
 }
 SPErr drawImage(DRAWBOT_SurfaceRef, DRAWBOT_ImageRef, const DRAWBOT_PointF32* origin, float alpha) {
     if (SPErr err = fault("DrawImage")) return err;
-    std::lock_guard<std::mutex> g(host().recordLock);
-    lastDraw().origin = *origin;
-    lastDraw().alpha = alpha;
-    lastDraw().drawn = true;
+    host().recorder().imageDrawn(*origin, alpha);
     return 0;
 }
 const DRAWBOT_SurfaceSuite2 surfaceSuite = [] {
@@ -247,9 +232,8 @@ const DRAWBOT_SurfaceSuite2 surfaceSuite = [] {
 // ---- AEGP suites
 A_Err registerWithAegp(AEGP_GlobalRefcon, const A_char*, AEGP_PluginID* id) {
     if (A_Err err = fault("AEGP_RegisterWithAEGP")) return err;
-    std::lock_guard<std::mutex> g(host().recordLock);
-    ++host().aegpRegistrations;
-    if (id != nullptr) *id = host().pluginIdToGive;
+    host().recorder().aegpRegistered();
+    if (id != nullptr) *id = host().answers().pluginIdToGive;
     return 0;
 }
 const AEGP_UtilitySuite6 utilitySuite = [] {
@@ -270,10 +254,7 @@ A_Err getNewEffectForEffect(AEGP_PluginID plugin, PF_ProgPtr effectRef, AEGP_Eff
     if (out != nullptr) *out = nullptr;
     if (A_Err err = fault("AEGP_GetNewEffectForEffect")) return err;
     if (effectRef == nullptr || out == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-    {
-        std::lock_guard<std::mutex> g(host().recordLock);
-        host().effectRequestIds.push_back(plugin);
-    }
+    host().recorder().effectRequested(plugin);
     *out = reinterpret_cast<AEGP_EffectRefH>(new EffectRef{plugin});
     host().ledger().take("effect");
     return 0;
@@ -289,10 +270,7 @@ A_Err getNewEffectStreamByIndex(AEGP_PluginID plugin, AEGP_EffectRefH effect, PF
                                 AEGP_StreamRefH* out) {
     if (out != nullptr) *out = nullptr;
     if (A_Err err = fault("AEGP_GetNewEffectStreamByIndex")) return err;
-    {
-        std::lock_guard<std::mutex> g(host().recordLock);
-        host().effectRequestIds.push_back(plugin);
-    }
+    host().recorder().effectRequested(plugin);
     if (effect == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
     *out = reinterpret_cast<AEGP_StreamRefH>(new StreamRef{index});
     host().ledger().take("stream");
@@ -317,11 +295,7 @@ const AEGP_StreamSuite6 streamSuite = [] {
 A_Err setDynamicStreamFlag(AEGP_StreamRefH stream, AEGP_DynStreamFlags flag, A_Boolean, A_Boolean set) {
     if (A_Err err = fault("AEGP_SetDynamicStreamFlag")) return err;
     if (stream == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
-    const PF_ParamIndex index = reinterpret_cast<StreamRef*>(stream)->index;
-    std::lock_guard<std::mutex> g(host().recordLock);
-    AEGP_DynStreamFlags& flags = host().streamFlags[index];
-    flags = set ? (flags | flag) : (flags & ~flag);
-    if (flag == AEGP_DynStreamFlag_HIDDEN) host().hiddenCalls.emplace_back(index, set != 0);
+    host().recorder().streamFlagSet(reinterpret_cast<StreamRef*>(stream)->index, flag, set != 0);
     return 0;
 }
 const AEGP_DynamicStreamSuite4 dynamicStreamSuite = [] {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AE_Effect.h"
+#include "hostsim/depth.h"
 
 namespace vesk::hostsim {
 
@@ -20,6 +21,9 @@ public:
     World() = default;
     World(int32_t width, int32_t height, int32_t depth, int32_t rowPaddingBytes = 0, int32_t originX = 0,
           int32_t originY = 0, int32_t guardBytes = 0);
+    World(int32_t width, int32_t height, Depth depth, int32_t rowPaddingBytes = 0, int32_t originX = 0,
+          int32_t originY = 0, int32_t guardBytes = 0)
+        : World(width, height, worldDepthCode(depth), rowPaddingBytes, originX, originY, guardBytes) {}
 
     PF_EffectWorld& world() { return world_; }
     const PF_EffectWorld& world() const { return world_; }

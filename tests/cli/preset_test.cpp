@@ -55,6 +55,17 @@ TEST_F(Presets, RoundTrip) {
     EXPECT_NE(r.out.find("\"radius\": \"2..24.5\""), std::string::npos) << r.out;
 }
 
+// Any spacing, escapes in keys and values and any number notation read as
+// the plain preset the writer would give.
+TEST_F(Presets, ValidJsonInAnyNotationReads) {
+    writeText(dir.file("odd.json"),
+              " \r\n\t{ \"sh\\u0061pe\" : \"st\\u0061r5\" ,\"radius\":1.5e1,\"rotation\":-15, \"threshold\": 0.25 }\n");
+    const RunResult r = runSolvane({"preset", "--preset", dir.file("odd.json")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* member : {"\"shape\": \"star5\"", "\"radius\": 15,", "\"rotation\": -15", "\"threshold\": 0.25"})
+        EXPECT_NE(r.out.find(member), std::string::npos) << member << " in\n" << r.out;
+}
+
 struct BadPreset {
     std::string json;
     std::vector<std::string> mentions;
@@ -74,6 +85,14 @@ TEST_F(Presets, BadKeysAndValuesNameTheKey) {
         {R"({"radius": [1, 2]})", {"radius must be a number, a string, true or false"}},
         {R"({"radius": 5,})", {"not a preset"}},
         {R"([1, 2])", {"not a preset"}},
+        {R"({"radius": null})", {"radius must be a number, a string, true or false"}},
+        {R"({"radius": nul})", {"radius must be a number, a string, true or false"}},
+        {R"({"radius": {"value": 5}})", {"radius must be a number, a string, true or false"}},
+        {"", {"not a preset"}},
+        {"\xEF\xBB\xBF{\"radius\": 5}", {"not a preset"}},
+        {R"({"radius": 5} {})", {"not a preset"}},
+        {R"({"radius": 5 /* px */})", {"not a preset"}},
+        {R"({"shape": "star5)", {"not a preset"}},
     };
     for (const BadPreset& c : cases) {
         SCOPED_TRACE(c.json);

@@ -41,12 +41,13 @@ TEST(ParallelRender, FramesRenderedAtOnceMatchFramesRenderedAlone) {
     };
 
     std::vector<FrameRun> alone;
-    for (const Job& j : jobs) alone.push_back(host.renderSmart(j.bits, j.request));
+    for (const Job& j : jobs) alone.push_back(host.renderSmart(hostsim::depthForBits(j.bits), j.request));
 
     std::vector<FrameRun> together(jobs.size());
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < jobs.size(); ++i)
-        threads.emplace_back([&, i] { together[i] = host.renderSmart(jobs[i].bits, jobs[i].request); });
+        threads.emplace_back(
+            [&, i] { together[i] = host.renderSmart(hostsim::depthForBits(jobs[i].bits), jobs[i].request); });
     for (std::thread& t : threads) t.join();
 
     for (std::size_t i = 0; i < jobs.size(); ++i) {

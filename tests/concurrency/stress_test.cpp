@@ -81,7 +81,7 @@ TEST(Stress, FramesAbortsUiAndSetDownsAtOnce) {
     };
     std::vector<FrameRun> alone;
     for (const Job& j : jobs) {
-        alone.push_back(host.renderSmart(j.bits, j.request));
+        alone.push_back(host.renderSmart(hostsim::depthForBits(j.bits), j.request));
         ASSERT_EQ(alone.back().err, PF_Err_NONE);
         ASSERT_GT(alone.back().output->height(), 0);
     }
@@ -99,7 +99,7 @@ TEST(Stress, FramesAbortsUiAndSetDownsAtOnce) {
                 const std::size_t j = rng() % jobs.size();
                 const bool abortThis = rng() % 4 == 0;
                 Host::abortThisThreadAfterPolls(abortThis ? int64_t(rng() % 4) : -1);
-                FrameRun run = host.renderSmart(jobs[j].bits, jobs[j].request);
+                FrameRun run = host.renderSmart(hostsim::depthForBits(jobs[j].bits), jobs[j].request);
                 Host::abortThisThreadAfterPolls(-1);
                 if (run.err == PF_Err_NONE && sameFrame(*run.output, *alone[j].output)) {
                     ++completed;

@@ -30,7 +30,7 @@ constexpr int32_t kProcessingCpu = 2;
 constexpr int32_t kWidth = 120;
 constexpr int32_t kHeight = 80;
 
-constexpr int32_t depthForBits(int bits) { return bits == 32 ? 2 : bits == 16 ? 1 : 0; }
+using hostsim::depthForBits;
 double outputLevel(int bits) { return bits == 8 ? 1.0 / 255 : bits == 16 ? 1.0 / 32768 : 0.0; }
 
 // A dim gradient, a half-transparent band, and small bright plateaus (above
@@ -102,9 +102,9 @@ Pair renderBoth(Host& host, World& input, const Scene& s) {
     host.setSlider(kMix, s.mixPercent);
     Pair p;
     host.setPopup(kProcessing, kProcessingAuto);
-    p.gpu = host.renderSmart(s.bits);
+    p.gpu = host.renderSmart(depthForBits(s.bits));
     host.setPopup(kProcessing, kProcessingCpu);
-    p.cpu = host.renderSmart(s.bits);
+    p.cpu = host.renderSmart(depthForBits(s.bits));
     return p;
 }
 

@@ -72,14 +72,14 @@ TEST_F(AboutControl, DrawScalesTheWholeBannerIntoTheFrame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        host.images.clear();
-        host.draws.clear();
+        host.recorder().images.clear();
+        host.recorder().draws.clear();
         PF_EventExtra event = controlEvent(PF_Event_DRAW, c.frame);
         ASSERT_EQ(send(event), PF_Err_NONE);
         EXPECT_EQ(event.evt_out_flags, PF_EO_HANDLED_EVENT | PF_EO_NEVER_UPDATE);
 
-        ASSERT_EQ(host.draws.size(), 1u);
-        const hostsim::DrawRecord& draw = host.draws[0];
+        ASSERT_EQ(host.recorder().draws.size(), 1u);
+        const hostsim::DrawRecord& draw = host.recorder().draws[0];
         ASSERT_TRUE(draw.transformed);
         ASSERT_TRUE(draw.drawn);
         const float s = draw.matrix.mat[0][0];
@@ -101,8 +101,8 @@ TEST_F(AboutControl, DrawScalesTheWholeBannerIntoTheFrame) {
 TEST_F(AboutControl, DrawHandsTheHostTheDecodedBanner) {
     PF_EventExtra event = controlEvent(PF_Event_DRAW);
     ASSERT_EQ(send(event), PF_Err_NONE);
-    ASSERT_EQ(host.images.size(), 1u);
-    const hostsim::ImageRecord image = host.images[0];  // a copy: the next draw adds to the list
+    ASSERT_EQ(host.recorder().images.size(), 1u);
+    const hostsim::ImageRecord image = host.recorder().images[0];  // a copy: the next draw adds to the list
     EXPECT_EQ(image.width, 960);
     EXPECT_EQ(image.height, 240);
     EXPECT_EQ(image.rowBytes, 3840);
@@ -121,8 +121,8 @@ TEST_F(AboutControl, DrawHandsTheHostTheDecodedBanner) {
     // A second draw reuses the decoded picture and gives the same bytes.
     PF_EventExtra again = controlEvent(PF_Event_DRAW);
     ASSERT_EQ(send(again), PF_Err_NONE);
-    ASSERT_EQ(host.images.size(), 2u);
-    EXPECT_TRUE(host.images[1].bytes == image.bytes);
+    ASSERT_EQ(host.recorder().images.size(), 2u);
+    EXPECT_TRUE(host.recorder().images[1].bytes == image.bytes);
 }
 
 // The host sees the suites come and go: taken in the order they are first
@@ -139,7 +139,9 @@ TEST(AboutControlSuites, DrawGivesItsSuitesBackInReverseOrderOfTaking) {
     };
     const Case cases[] = {
         {"banner drawn", [](Host&) {}, everySuite},
-        {"no drawing reference", [](Host& h) { h.nullDrawingReference = true; }, {"+" + customUi, "-" + customUi}},
+        {"no drawing reference",
+         [](Host& h) { h.answers().nullDrawingReference = true; },
+         {"+" + customUi, "-" + customUi}},
         {"drawing fails", [](Host& h) { h.faults().failCall("DrawImage", 1, 9); }, everySuite},
     };
     for (const Case& c : cases) {
@@ -148,7 +150,7 @@ TEST(AboutControlSuites, DrawGivesItsSuitesBackInReverseOrderOfTaking) {
         c.arrange(host);
         PF_EventExtra event = controlEvent(PF_Event_DRAW);
         host.command(PF_Cmd_EVENT, &event);
-        EXPECT_EQ(host.suiteEvents, c.events);
+        EXPECT_EQ(host.recorder().suiteEvents, c.events);
     }
 }
 
@@ -163,11 +165,11 @@ TEST_F(AboutControl, EmptyFrameDrawsNothingAndTouchesNothing) {
         EXPECT_EQ(event.evt_out_flags, kUntouchedFlags);
     }
     EXPECT_EQ(host.faults().totalCalls(), 0);
-    EXPECT_TRUE(host.images.empty());
+    EXPECT_TRUE(host.recorder().images.empty());
 }
 
 TEST_F(AboutControl, NullDrawingReferenceDrawsNothingAndSetsNoFlag) {
-    host.nullDrawingReference = true;
+    host.answers().nullDrawingReference = true;
     PF_EventExtra event = controlEvent(PF_Event_DRAW);
     event.evt_out_flags = kUntouchedFlags;
     EXPECT_EQ(send(event), PF_Err_NONE);
@@ -175,8 +177,8 @@ TEST_F(AboutControl, NullDrawingReferenceDrawsNothingAndSetsNoFlag) {
     EXPECT_EQ(host.faults().calls("PF_GetDrawingReference"), 1);
     EXPECT_EQ(host.ledger().taken(kCustomUiSuite), 1);
     EXPECT_EQ(drawbotSuitesTaken(), 0);
-    EXPECT_TRUE(host.images.empty());
-    EXPECT_TRUE(host.draws.empty());
+    EXPECT_TRUE(host.recorder().images.empty());
+    EXPECT_TRUE(host.recorder().draws.empty());
     EXPECT_EQ(host.ledger().imbalance(), "");
 }
 
@@ -186,14 +188,14 @@ TEST_F(AboutControl, ClickIsHandledAndItsFallbackTextDropped) {
     // to show it.
     for (bool renderEngine : {false, true}) {
         SCOPED_TRACE(renderEngine ? "render engine" : "no main window");
-        host.renderEngine = renderEngine;
+        host.answers().renderEngine = renderEngine;
         std::strcpy(host.outData().return_msg, "left alone");
         PF_EventExtra event = controlEvent(PF_Event_DO_CLICK);
         EXPECT_EQ(send(event), PF_Err_NONE);
         EXPECT_EQ(event.evt_out_flags, PF_EO_HANDLED_EVENT);
         EXPECT_STREQ(host.outData().return_msg, "left alone");
         EXPECT_EQ(host.outData().out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE, 0);
-        EXPECT_TRUE(host.images.empty());
+        EXPECT_TRUE(host.recorder().images.empty());
         EXPECT_EQ(host.faults().calls("PF_IsRenderEngine"), renderEngine ? 2 : 1);
     }
     EXPECT_EQ(drawbotSuitesTaken(), 0);
@@ -275,7 +277,7 @@ TEST(AboutControlFailures, MissingSuiteGives515AndReleasesWhatWasTaken) {
             EXPECT_EQ(event.evt_out_flags, kUntouchedFlags);
             EXPECT_EQ(host.faults().calls("AcquireSuite"), k + 1);
             EXPECT_EQ(host.ledger().imbalance(), "");
-            EXPECT_TRUE(host.draws.empty());
+            EXPECT_TRUE(host.recorder().draws.empty());
         }
     }
 }
@@ -310,7 +312,7 @@ TEST(AboutText, EveryAboutCommandOfAHostWithoutUserInterfaceGetsTheText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Host host(testing::moduleEntryPoints());
-        host.renderEngine = true;
+        host.answers().renderEngine = true;
         std::memset(host.outData().return_msg, 'x', sizeof host.outData().return_msg);
         PF_UserChangedParamExtra changed{c.changed};
         EXPECT_EQ(host.command(c.cmd, c.cmd == PF_Cmd_USER_CHANGED_PARAM ? &changed : nullptr), PF_Err_NONE);
@@ -336,13 +338,13 @@ TEST(AboutText, NoUsableMainWindowGetsTheText) {
     };
     const Case cases[] = {
         {"no main window", [](Host&) {}},
-        {"a handle that is no window", [](Host& h) { h.mainWindow = &notAWindow; }},
+        {"a handle that is no window", [](Host& h) { h.answers().mainWindow = &notAWindow; }},
         {"platform data refused", [](Host& h) { h.faults().failCall("get_platform_data", 1, 3); }},
         {"no utility callbacks", [](Host& h) { h.inData().utils = nullptr; }},
         {"no App suite", [](Host& h) { h.faults().omitSuite("PF AE App Suite", 1); }},
         {"render-engine query fails",
          [](Host& h) {
-             h.renderEngine = true;
+             h.answers().renderEngine = true;
              h.faults().failCall("PF_IsRenderEngine", 1, 3);
          }},
         {"no basic suite", [](Host& h) { h.inData().pica_basicP = nullptr; }},

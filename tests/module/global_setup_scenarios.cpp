@@ -21,7 +21,7 @@ TEST(GlobalSetup, AnswersVersionAndFlagsEveryTimeButRegistersOnce) {
         EXPECT_EQ(host.outData().out_flags, 0x06008220);
         EXPECT_EQ(host.outData().out_flags2, 0x08001400);
     }
-    EXPECT_EQ(host.aegpRegistrations, 1);
+    EXPECT_EQ(host.recorder().aegpRegistrations, 1);
     EXPECT_EQ(host.ledger().taken("suite:AEGP Utility Suite v13"), 1);
     EXPECT_EQ(host.ledger().imbalance(), "");
 }
@@ -55,7 +55,7 @@ TEST(GlobalSetup, MissingOrFailingUtilitySuiteReturns515) {
         Host host(testing::moduleEntryPoints());
         c.arrange(host);
         EXPECT_EQ(host.globalSetup(), PF_Err_INVALID_CALLBACK);
-        EXPECT_EQ(host.aegpRegistrations, 0);
+        EXPECT_EQ(host.recorder().aegpRegistrations, 0);
         EXPECT_EQ(host.ledger().imbalance(), "");
     }
 }

@@ -27,7 +27,7 @@ protected:
         spreadPointsPlainly(1);
     }
     FrameRun render(bool smart, int bits) {
-        return smart ? host.renderSmart(bits) : host.renderClassic(depthForBits(bits));
+        return smart ? host.renderSmart(depthForBits(bits)) : host.renderClassic(depthForBits(bits));
     }
 };
 
@@ -79,7 +79,7 @@ TEST_F(LayerShapeScenario, TheLayersAspectShapesTheAperture) {
     shape.fill({0.2f, 0.2f, 0.2f, 1});
     host.setInput(&input);
     host.setShapeLayer(&shape);
-    const FrameRun run = host.renderSmart(32);
+    const FrameRun run = host.renderSmart(hostsim::Depth::Float32);
     ASSERT_EQ(run.err, PF_Err_NONE);
     int32_t minX = 99, maxX = -1, minY = 99, maxY = -1;
     for (int32_t y = 0; y < 61; ++y)

@@ -35,16 +35,16 @@ std::unique_ptr<Host> preparedHost() {
     EXPECT_EQ(host->globalSetup(), PF_Err_NONE);
     EXPECT_EQ(host->paramsSetup(), PF_Err_NONE);
     host->faults().clear();
-    host->suiteEvents.clear();
+    host->recorder().suiteEvents.clear();
     host->ledger().reset();
     return host;
 }
 
 void forgetCalls(Host& host) {
-    host.updatedParamUi.clear();
-    host.hiddenCalls.clear();
-    host.effectRequestIds.clear();
-    host.suiteEvents.clear();
+    host.recorder().updatedParamUi.clear();
+    host.recorder().hiddenCalls.clear();
+    host.recorder().effectRequestIds.clear();
+    host.recorder().suiteEvents.clear();
     host.faults().clear();
 }
 
@@ -83,18 +83,19 @@ void expectStateFor(Host& host, int32_t shape, int32_t quality) {
     EXPECT_EQ(host.param(kShapeLayer).ui_flags & kDisabled, disabled);
     EXPECT_EQ(host.param(kShapeChannel).ui_flags & kDisabled, disabled);
 
-    ASSERT_EQ(host.updatedParamUi.size(), 2u);
-    EXPECT_EQ(host.updatedParamUi[0].first, kShapeLayer);
-    EXPECT_EQ(host.updatedParamUi[1].first, kShapeChannel);
-    for (const auto& [index, def] : host.updatedParamUi) EXPECT_EQ(def.ui_flags & kDisabled, disabled) << index;
+    ASSERT_EQ(host.recorder().updatedParamUi.size(), 2u);
+    EXPECT_EQ(host.recorder().updatedParamUi[0].first, kShapeLayer);
+    EXPECT_EQ(host.recorder().updatedParamUi[1].first, kShapeChannel);
+    for (const auto& [index, def] : host.recorder().updatedParamUi)
+        EXPECT_EQ(def.ui_flags & kDisabled, disabled) << index;
 
-    EXPECT_EQ(host.hiddenCalls, expectedHiddenCalls(quality));
-    EXPECT_EQ(host.streamFlags[kCustomSamples] & kHidden, quality == 5 ? 0 : kHidden);
-    EXPECT_EQ(host.streamFlags[kShapeLayer] & kHidden, 0);
-    EXPECT_EQ(host.streamFlags[kShapeChannel] & kHidden, 0);
+    EXPECT_EQ(host.recorder().hiddenCalls, expectedHiddenCalls(quality));
+    EXPECT_EQ(host.recorder().streamFlags[kCustomSamples] & kHidden, quality == 5 ? 0 : kHidden);
+    EXPECT_EQ(host.recorder().streamFlags[kShapeLayer] & kHidden, 0);
+    EXPECT_EQ(host.recorder().streamFlags[kShapeChannel] & kHidden, 0);
 
     // One effect request and three stream requests, all under our plug-in id.
-    EXPECT_EQ(host.effectRequestIds, std::vector<AEGP_PluginID>(4, kPluginId));
+    EXPECT_EQ(host.recorder().effectRequestIds, std::vector<AEGP_PluginID>(4, kPluginId));
     EXPECT_EQ(host.ledger().taken("stream"), host.ledger().taken("effect") * 3);
     EXPECT_EQ(host.ledger().imbalance(), "");
 }
@@ -103,8 +104,8 @@ TEST(ParamUi, EveryShapeAndQualityOnEveryEntryCommand) {
     auto host = preparedHost();
     // A state left by earlier edits must not survive: start from the opposite
     // of what the first case needs.
-    host->streamFlags[kShapeLayer] = kHidden;
-    host->streamFlags[kShapeChannel] = kHidden;
+    host->recorder().streamFlags[kShapeLayer] = kHidden;
+    host->recorder().streamFlags[kShapeChannel] = kHidden;
     host->param(kCustomSamples).ui_flags = kDisabled;
     for (const Entry& entry : kEntries) {
         for (int32_t shape = 1; shape <= 8; ++shape) {
@@ -160,11 +161,11 @@ TEST(ParamUi, HandsTheHostItsOwnDefinitionWithOnlyTheDisabledBitChanged) {
         const PF_ParamDef channelBefore = host->param(kShapeChannel);
         forgetCalls(*host);
         ASSERT_EQ(runUpdate(*host), PF_Err_NONE);
-        ASSERT_EQ(host->updatedParamUi.size(), 2u);
+        ASSERT_EQ(host->recorder().updatedParamUi.size(), 2u);
         const A_long wanted = kForeign | (shape == 8 ? 0 : kDisabled);
         for (const auto& [index, before] :
              {std::pair{kShapeLayer, layerBefore}, std::pair{kShapeChannel, channelBefore}}) {
-            const PF_ParamDef& sent = host->updatedParamUi[index == kShapeLayer ? 0 : 1].second;
+            const PF_ParamDef& sent = host->recorder().updatedParamUi[index == kShapeLayer ? 0 : 1].second;
             EXPECT_EQ(sent.ui_flags, wanted) << index;
             EXPECT_EQ(sent.uu.id, before.uu.id) << index;
             EXPECT_EQ(sent.param_type, before.param_type) << index;
@@ -174,7 +175,7 @@ TEST(ParamUi, HandsTheHostItsOwnDefinitionWithOnlyTheDisabledBitChanged) {
             EXPECT_EQ(sent.ui_height, before.ui_height) << index;
             EXPECT_EQ(host->param(index).ui_flags, wanted) << index;
         }
-        const PF_ParamDef& channel = host->updatedParamUi[1].second;
+        const PF_ParamDef& channel = host->recorder().updatedParamUi[1].second;
         EXPECT_EQ(channel.u.pd.value, 2);
         EXPECT_EQ(channel.u.pd.num_choices, channelBefore.u.pd.num_choices);
         EXPECT_EQ(channel.u.pd.dephault, channelBefore.u.pd.dephault);
@@ -189,8 +190,8 @@ TEST(ParamUi, AboutControlChangeLeavesTheControlsAlone) {
     PF_UserChangedParamExtra extra{};
     extra.param_index = 1;
     host->command(PF_Cmd_USER_CHANGED_PARAM, &extra);
-    EXPECT_TRUE(host->updatedParamUi.empty());
-    EXPECT_TRUE(host->hiddenCalls.empty());
+    EXPECT_TRUE(host->recorder().updatedParamUi.empty());
+    EXPECT_TRUE(host->recorder().hiddenCalls.empty());
     EXPECT_EQ(host->param(kShapeLayer).ui_flags & kDisabled, kDisabled);
 }
 
@@ -203,7 +204,7 @@ TEST(ParamUi, SuitesAreTakenInOrderAndGivenBackInReverse) {
         std::string("-") + kDynamicStreams, std::string("-") + kStreams,     std::string("-") + kPfInterface,
         std::string("-") + kParamUtils,
     };
-    EXPECT_EQ(host->suiteEvents, expected);
+    EXPECT_EQ(host->recorder().suiteEvents, expected);
 }
 
 TEST(ParamUi, AbsentParameterArrayDoesNothing) {
@@ -212,9 +213,9 @@ TEST(ParamUi, AbsentParameterArrayDoesNothing) {
         auto host = preparedHost();
         EXPECT_EQ(host->command(cmd, nullptr, nullptr, /*withParams=*/false), PF_Err_NONE);
         EXPECT_EQ(host->faults().totalCalls(), 0);
-        EXPECT_TRUE(host->suiteEvents.empty());
-        EXPECT_TRUE(host->updatedParamUi.empty());
-        EXPECT_TRUE(host->hiddenCalls.empty());
+        EXPECT_TRUE(host->recorder().suiteEvents.empty());
+        EXPECT_TRUE(host->recorder().updatedParamUi.empty());
+        EXPECT_TRUE(host->recorder().hiddenCalls.empty());
     }
 }
 
@@ -235,8 +236,8 @@ TEST(ParamUi, FailedUiUpdateReturnsTheHostCodeAndHidesNothing) {
         // keep the state parameter set-up gave them.
         EXPECT_EQ(host->param(kShapeLayer).ui_flags & kDisabled, c.failing == 1 ? kDisabled : 0);
         EXPECT_EQ(host->param(kShapeChannel).ui_flags & kDisabled, kDisabled);
-        EXPECT_TRUE(host->hiddenCalls.empty());
-        EXPECT_TRUE(host->streamFlags.empty());
+        EXPECT_TRUE(host->recorder().hiddenCalls.empty());
+        EXPECT_TRUE(host->recorder().streamFlags.empty());
         EXPECT_EQ(host->ledger().taken(std::string("suite:") + kPfInterface), 0);
         EXPECT_EQ(host->faults().calls("AEGP_GetNewEffectForEffect"), 0);
         EXPECT_EQ(host->ledger().imbalance(), "");
@@ -281,7 +282,8 @@ TEST(ParamUi, AnyFailedStreamCallGives515AndDisposesOfEverything) {
             const auto all = expectedHiddenCalls(3);
             const bool flagFailed = std::string(c.function) == "AEGP_SetDynamicStreamFlag";
             const std::size_t done = std::size_t(c.flagCalls - (flagFailed ? 1 : 0));
-            EXPECT_EQ(host->hiddenCalls, decltype(host->hiddenCalls)(all.begin(), all.begin() + long(done)));
+            EXPECT_EQ(host->recorder().hiddenCalls,
+                      decltype(host->recorder().hiddenCalls)(all.begin(), all.begin() + long(done)));
             // The greyed-out state was already handed over.
             EXPECT_EQ(host->param(kShapeLayer).ui_flags & kDisabled, kDisabled);
             EXPECT_EQ(host->ledger().outstanding("stream"), 0);
@@ -314,11 +316,11 @@ TEST(ParamUi, MissingSuiteGives515AndReleasesTheEarlierOnes) {
             std::vector<std::string> expected;
             for (std::size_t i = 0; i < missing; ++i) expected.push_back(std::string("+") + order[i]);
             for (std::size_t i = missing; i-- > 0;) expected.push_back(std::string("-") + order[i]);
-            EXPECT_EQ(host->suiteEvents, expected);
+            EXPECT_EQ(host->recorder().suiteEvents, expected);
             // Without the AEGP suites nothing is hidden; the enabled states are
             // set before those suites are needed.
-            EXPECT_TRUE(host->hiddenCalls.empty());
-            EXPECT_EQ(host->updatedParamUi.size(), missing == 0 ? 0u : 2u);
+            EXPECT_TRUE(host->recorder().hiddenCalls.empty());
+            EXPECT_EQ(host->recorder().updatedParamUi.size(), missing == 0 ? 0u : 2u);
             EXPECT_EQ(host->ledger().taken("effect"), 0);
             EXPECT_EQ(host->ledger().imbalance(), "");
         }
@@ -329,8 +331,8 @@ TEST(ParamUi, NoBasicSuiteGives515) {
     auto host = preparedHost();
     host->inData().pica_basicP = nullptr;
     EXPECT_EQ(runUpdate(*host), PF_Err_INVALID_CALLBACK);
-    EXPECT_TRUE(host->updatedParamUi.empty());
-    EXPECT_TRUE(host->hiddenCalls.empty());
+    EXPECT_TRUE(host->recorder().updatedParamUi.empty());
+    EXPECT_TRUE(host->recorder().hiddenCalls.empty());
     EXPECT_EQ(host->ledger().imbalance(), "");
 }
 

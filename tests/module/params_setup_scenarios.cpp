@@ -66,10 +66,10 @@ const Popup kPopups[] = {
 TEST(ParamsSetup, HandsTheHostExactlyTheFifteenControls) {
     Host host(testing::moduleEntryPoints());
     ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
-    ASSERT_EQ(host.addedParams.size(), 15u);
+    ASSERT_EQ(host.recorder().addedParams.size(), 15u);
     EXPECT_EQ(host.outData().num_params, 16);
     for (int i = 0; i < 15; ++i) {
-        const PF_ParamDef& d = host.addedParams[std::size_t(i)];
+        const PF_ParamDef& d = host.recorder().addedParams[std::size_t(i)];
         SCOPED_TRACE(kTable[i].name);
         EXPECT_STREQ(d.name, kTable[i].name);
         EXPECT_EQ(d.param_type, kTable[i].type);
@@ -80,12 +80,12 @@ TEST(ParamsSetup, HandsTheHostExactlyTheFifteenControls) {
         // Every byte of the name after the terminator is zero.
         for (std::size_t k = std::strlen(d.name); k < sizeof d.name; ++k) EXPECT_EQ(d.name[k], 0);
     }
-    const PF_ParamDef& about = host.addedParams[0];
+    const PF_ParamDef& about = host.recorder().addedParams[0];
     EXPECT_EQ(about.ui_width, 240);
     EXPECT_EQ(about.ui_height, 60);
     for (const Slider& s : kSliders) {
         SCOPED_TRACE(s.index);
-        const PF_FloatSliderDef& f = host.addedParams[std::size_t(s.index - 1)].u.fs_d;
+        const PF_FloatSliderDef& f = host.recorder().addedParams[std::size_t(s.index - 1)].u.fs_d;
         EXPECT_EQ(f.valid_min, s.validMin);
         EXPECT_EQ(f.valid_max, s.validMax);
         EXPECT_EQ(f.slider_min, s.sliderMin);
@@ -101,30 +101,30 @@ TEST(ParamsSetup, HandsTheHostExactlyTheFifteenControls) {
     }
     for (const Popup& p : kPopups) {
         SCOPED_TRACE(p.index);
-        const PF_PopupDef& d = host.addedParams[std::size_t(p.index - 1)].u.pd;
+        const PF_PopupDef& d = host.recorder().addedParams[std::size_t(p.index - 1)].u.pd;
         EXPECT_EQ(d.num_choices, p.choices);
         EXPECT_EQ(d.value, p.dephault);
         EXPECT_EQ(d.dephault, p.dephault);
         ASSERT_NE(d.u.namesptr, nullptr);
         EXPECT_STREQ(d.u.namesptr, p.names);
     }
-    const PF_CheckBoxDef& repeat = host.addedParams[4].u.bd;
+    const PF_CheckBoxDef& repeat = host.recorder().addedParams[4].u.bd;
     EXPECT_EQ(repeat.value, 1);
     EXPECT_EQ(repeat.dephault, 1);
     ASSERT_NE(repeat.u.nameptr, nullptr);
     EXPECT_STREQ(repeat.u.nameptr, "");
-    EXPECT_EQ(host.addedParams[10].u.ld.dephault, PF_LayerDefault_NONE);
-    const PF_AngleDef& angle = host.addedParams[13].u.ad;
+    EXPECT_EQ(host.recorder().addedParams[10].u.ld.dephault, PF_LayerDefault_NONE);
+    const PF_AngleDef& angle = host.recorder().addedParams[13].u.ad;
     EXPECT_EQ(angle.value, 0);
     EXPECT_EQ(angle.dephault, 0);
     EXPECT_EQ(angle.valid_min, 0);
     EXPECT_EQ(angle.valid_max, 0);
 
-    EXPECT_EQ(host.optionsButtonName, "About...");
-    ASSERT_EQ(host.registeredUi.size(), 1u);
+    EXPECT_EQ(host.recorder().optionsButtonName, "About...");
+    ASSERT_EQ(host.recorder().registeredUi.size(), 1u);
     PF_CustomUIInfo expectedUi{};
     expectedUi.events = PF_CustomEFlag_EFFECT;
-    EXPECT_EQ(std::memcmp(&host.registeredUi[0], &expectedUi, sizeof expectedUi), 0);
+    EXPECT_EQ(std::memcmp(&host.recorder().registeredUi[0], &expectedUi, sizeof expectedUi), 0);
     EXPECT_EQ(host.ledger().imbalance(), "");
 }
 
@@ -133,10 +133,10 @@ TEST(ParamsSetup, ARefusedDefinitionStopsEverythingAfterIt) {
     host.faults().failCall("add_param", 5, 33);
     host.outData().num_params = -7;
     EXPECT_EQ(host.paramsSetup(), 33);
-    EXPECT_EQ(host.addedParams.size(), 4u);
+    EXPECT_EQ(host.recorder().addedParams.size(), 4u);
     EXPECT_EQ(host.outData().num_params, -7);
-    EXPECT_EQ(host.optionsButtonName, "");
-    EXPECT_TRUE(host.registeredUi.empty());
+    EXPECT_EQ(host.recorder().optionsButtonName, "");
+    EXPECT_TRUE(host.recorder().registeredUi.empty());
     EXPECT_EQ(host.faults().calls("AcquireSuite"), 0);
     EXPECT_EQ(host.ledger().imbalance(), "");
 }
@@ -145,9 +145,9 @@ TEST(ParamsSetup, WithoutTheEffectUiSuiteReturns515AfterAllDefinitions) {
     Host host(testing::moduleEntryPoints());
     host.faults().omitSuite("PF Effect UI Suite", 1);
     EXPECT_EQ(host.paramsSetup(), PF_Err_INVALID_CALLBACK);
-    EXPECT_EQ(host.addedParams.size(), 15u);
+    EXPECT_EQ(host.recorder().addedParams.size(), 15u);
     EXPECT_EQ(host.outData().num_params, 16);
-    EXPECT_TRUE(host.registeredUi.empty());
+    EXPECT_TRUE(host.recorder().registeredUi.empty());
     EXPECT_EQ(host.ledger().imbalance(), "");
 }
 
@@ -155,7 +155,7 @@ TEST(ParamsSetup, OptionsButtonFailureSkipsTheCustomUi) {
     Host host(testing::moduleEntryPoints());
     host.faults().failCall("PF_SetOptionsButtonName", 1, 21);
     EXPECT_EQ(host.paramsSetup(), 21);
-    EXPECT_TRUE(host.registeredUi.empty());
+    EXPECT_TRUE(host.recorder().registeredUi.empty());
     EXPECT_EQ(host.ledger().imbalance(), "");
 }
 
@@ -163,7 +163,7 @@ TEST(ParamsSetup, WithoutRegisterUiCallbackReturns515) {
     Host host(testing::moduleEntryPoints());
     host.inData().inter.register_ui = nullptr;
     EXPECT_EQ(host.paramsSetup(), PF_Err_INVALID_CALLBACK);
-    EXPECT_EQ(host.optionsButtonName, "About...");
+    EXPECT_EQ(host.recorder().optionsButtonName, "About...");
     EXPECT_EQ(host.ledger().imbalance(), "");
 }
 

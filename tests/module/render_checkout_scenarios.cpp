@@ -38,16 +38,16 @@ protected:
     }
     // One frame with the host's records of earlier frames cleared.
     FrameRun render(const Protocol& p, const FrameState* frame = nullptr) {
-        host.paramCheckoutLog.clear();
-        FrameRun run =
-            p.smart ? host.renderSmart(p.bits, std::nullopt, frame) : host.renderClassic(depthForBits(p.bits), frame);
+        host.recorder().paramCheckoutLog.clear();
+        FrameRun run = p.smart ? host.renderSmart(depthForBits(p.bits), std::nullopt, frame)
+                               : host.renderClassic(depthForBits(p.bits), frame);
         EXPECT_EQ(run.err, PF_Err_NONE);
         EXPECT_EQ(host.ledger().imbalance(), "");
         return run;
     }
 
     bool paramCheckedOut(PF_ParamIndex index) const {
-        return std::any_of(host.paramCheckoutLog.begin(), host.paramCheckoutLog.end(),
+        return std::any_of(host.recorder().paramCheckoutLog.begin(), host.recorder().paramCheckoutLog.end(),
                            [&](const hostsim::ParamCheckoutRecord& r) { return r.index == index; });
     }
 
@@ -81,8 +81,8 @@ TEST_F(CheckoutScenario, EveryCheckoutOfAFrameIsAtTheFramesTime) {
             SCOPED_TRACE(describe(p) + (ownFrame ? ", the frame's own time" : ", the host's time"));
             const FrameRun run = render(p, ownFrame ? &frame : nullptr);
             // Smart render reads its settings by checkout, classic its shape layer.
-            ASSERT_FALSE(host.paramCheckoutLog.empty());
-            for (const hostsim::ParamCheckoutRecord& r : host.paramCheckoutLog) {
+            ASSERT_FALSE(host.recorder().paramCheckoutLog.empty());
+            for (const hostsim::ParamCheckoutRecord& r : host.recorder().paramCheckoutLog) {
                 SCOPED_TRACE("parameter " + std::to_string(r.index));
                 EXPECT_EQ(r.time, kTime);
                 EXPECT_EQ(r.timeStep, kStep);
@@ -109,7 +109,7 @@ TEST_F(CheckoutScenario, KeyframedRadiusIsTakenAtTheFramesTime) {
     host.inData().time_scale = 24;
     for (const Protocol& p : kBothPaths) {
         SCOPED_TRACE(describe(p));
-        host.sliderOverTime.clear();
+        host.answers().sliderOverTime.clear();
         host.inData().current_time = 0;
         host.setSlider(kRadius, 12);
         const FrameRun set12 = render(p);
@@ -117,7 +117,7 @@ TEST_F(CheckoutScenario, KeyframedRadiusIsTakenAtTheFramesTime) {
         const FrameRun set2 = render(p);
 
         host.setSlider(kRadius, 50);  // what the keyframes stand in for
-        host.sliderOverTime[kRadius] = [](A_long time, A_u_long) { return 2.0 + double(time); };
+        host.answers().sliderOverTime[kRadius] = [](A_long time, A_u_long) { return 2.0 + double(time); };
         host.inData().current_time = 10;
         const FrameRun atTen = render(p);
         host.inData().current_time = 0;
@@ -128,7 +128,7 @@ TEST_F(CheckoutScenario, KeyframedRadiusIsTakenAtTheFramesTime) {
         EXPECT_TRUE(sameRawPixels(*atTen.output, *set12.output));
         EXPECT_TRUE(sameRawPixels(*atZero.output, *set2.output));
     }
-    host.sliderOverTime.clear();
+    host.answers().sliderOverTime.clear();
 }
 
 // The order the settings are read in is what the host sees of them; the
@@ -157,7 +157,7 @@ TEST_F(CheckoutScenario, SettingsAreCheckedOutInAFixedOrder) {
         host.setPopup(kShape, c.shape);
         render({true, 8});
         std::vector<PF_ParamIndex> order;
-        for (const hostsim::ParamCheckoutRecord& r : host.paramCheckoutLog) order.push_back(r.index);
+        for (const hostsim::ParamCheckoutRecord& r : host.recorder().paramCheckoutLog) order.push_back(r.index);
         EXPECT_EQ(order, c.order);
     }
 }
@@ -239,15 +239,15 @@ TEST_F(CheckoutScenario, TheInputProbesSizeIsTheLayersSize) {
             host.inData().width = c.recordWidth;
             host.inData().height = c.recordHeight;
         }
-        host.inputRefWidth = c.probeWidth;
-        host.inputRefHeight = c.probeHeight;
+        host.answers().inputRefWidth = c.probeWidth;
+        host.answers().inputRefHeight = c.probeHeight;
         const FrameRun run = render({true, 8});
         EXPECT_EQ(run.maxResultRect.left, c.maxResult.left);
         EXPECT_EQ(run.maxResultRect.top, c.maxResult.top);
         EXPECT_EQ(run.maxResultRect.right, c.maxResult.right);
         EXPECT_EQ(run.maxResultRect.bottom, c.maxResult.bottom);
     }
-    host.inputRefWidth = host.inputRefHeight = -1;
+    host.answers().inputRefWidth = host.answers().inputRefHeight = -1;
     host.setInput(&input);
     host.setDownsample({1, 1}, {1, 1});
 }

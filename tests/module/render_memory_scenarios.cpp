@@ -33,7 +33,7 @@ Peaks framePeaks(Host& host, int bits) {
     const int64_t handlesBefore = hostsim::handleMeter().outstanding();
     heapMeter().resetPeak();
     hostsim::handleMeter().resetPeak();
-    const hostsim::FrameRun run = host.renderSmart(bits);
+    const hostsim::FrameRun run = host.renderSmart(hostsim::depthForBits(bits));
     EXPECT_EQ(run.err, PF_Err_NONE);
     EXPECT_EQ(hostsim::handleMeter().outstanding(), handlesBefore);
     return {heapMeter().peak() - heapBefore, hostsim::handleMeter().peak() - handlesBefore};
@@ -48,7 +48,7 @@ TEST(FrameMemory, AGatherHoldsOneCopyOfTheSourceAndTakesItFromTheHostsHandles) {
         // The output keeps the layer's size, and its reach covers the whole
         // layer: the copy is the layer in float RGBA.
         constexpr int32_t kSide = 384;
-        World input(kSide, kSide, bits == 32 ? 2 : 0);
+        World input(kSide, kSide, hostsim::depthForBits(bits));
         for (int32_t y = 0; y < kSide; ++y)
             for (int32_t x = 0; x < kSide; ++x)
                 input.set(x, y, {float(x % 7) / 6.0f, float(y % 5) / 4.0f, 0.5f, (x + y) % 9 == 0 ? 0.5f : 1.0f});
@@ -58,7 +58,7 @@ TEST(FrameMemory, AGatherHoldsOneCopyOfTheSourceAndTakesItFromTheHostsHandles) {
         host.setSlider(kGain, 4);
         // The first frame starts the worker pool, which lives on.
         host.setSlider(kRadius, 8);
-        ASSERT_EQ(host.renderSmart(bits).err, PF_Err_NONE);
+        ASSERT_EQ(host.renderSmart(hostsim::depthForBits(bits)).err, PF_Err_NONE);
 
         // What the host holds for a frame of this size by itself (its copy of
         // the layer, the output): a frame without a gather copies nothing.

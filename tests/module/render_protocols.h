@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "hostsim/depth.h"
+
 namespace vesk::testing {
 
-// Depth code of a world for a render at this many bits per channel.
-constexpr int32_t depthForBits(int bits) { return bits == 32 ? 2 : bits == 16 ? 1 : 0; }
+// The render depth, and the depth of the worlds handed to it, at this many bits per channel.
+using hostsim::depthForBits;
 
 // The ways a host asks for a frame: smart render at 8, 16 and 32 bits,
 // classic render at 8 and 16.

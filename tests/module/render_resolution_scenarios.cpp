@@ -83,7 +83,8 @@ protected:
         input.fill({0, 0, 0, 1});
         input.set(kPointX, kPointY, {1, 1, 1, 1});
         host.setInput(&input);
-        const FrameRun run = p.smart ? host.renderSmart(p.bits) : host.renderClassic(depthForBits(p.bits));
+        const FrameRun run =
+            p.smart ? host.renderSmart(depthForBits(p.bits)) : host.renderClassic(depthForBits(p.bits));
         EXPECT_EQ(run.err, PF_Err_NONE);
         EXPECT_EQ(host.ledger().imbalance(), "");
         if (run.err != PF_Err_NONE || !run.output) return {};

@@ -39,7 +39,7 @@ protected:
     // both protocols the same view of it.
     Frame render(bool smart, int bits) {
         Frame f;
-        f.run = smart ? host.renderSmart(bits) : host.renderClassic(depthForBits(bits));
+        f.run = smart ? host.renderSmart(depthForBits(bits)) : host.renderClassic(depthForBits(bits));
         if (!smart && f.run.output) {
             f.run.output->world().origin_x = f.run.resultRect.left;
             f.run.output->world().origin_y = f.run.resultRect.top;
@@ -181,13 +181,13 @@ TEST_F(RenderScenario, ExtentFollowsResolutionAndPixelAspect) {
         host.setDownsample(c.dsX, c.dsY);
         host.setPixelAspect(c.par);
         host.setInput(&input);
-        const FrameRun run = host.renderClassic(0);
+        const FrameRun run = host.renderClassic(hostsim::Depth::Bits8);
         ASSERT_EQ(run.err, PF_Err_NONE);
         EXPECT_EQ(run.output->width(), 100 + 2 * c.ex);
         EXPECT_EQ(run.output->height(), 50 + 2 * c.ey);
         EXPECT_EQ(run.resultRect.left, -c.ex);
         EXPECT_EQ(run.resultRect.top, -c.ey);
-        const FrameRun smart = host.renderSmart(8);
+        const FrameRun smart = host.renderSmart(hostsim::Depth::Bits8);
         ASSERT_EQ(smart.err, PF_Err_NONE);
         EXPECT_EQ(smart.maxResultRect.left, -c.ex);
         EXPECT_EQ(smart.maxResultRect.bottom, 50 + c.ey);
@@ -195,7 +195,7 @@ TEST_F(RenderScenario, ExtentFollowsResolutionAndPixelAspect) {
     host.setCheckbox(kRepeatEdges, true);
     host.setDownsample({1, 1}, {1, 1});
     host.setPixelAspect({1, 1});
-    const FrameRun kept = host.renderClassic(0);
+    const FrameRun kept = host.renderClassic(hostsim::Depth::Bits8);
     EXPECT_EQ(kept.output->width(), 100);
     EXPECT_EQ(kept.resultRect.left, 0);
 }
@@ -205,7 +205,7 @@ TEST_F(RenderScenario, SmartRenderAsksForExactlyTheReachableInput) {
     host.setSlider(kRadius, 20);
     World input(100, 50, 0);
     host.setInput(&input);
-    const FrameRun run = host.renderSmart(8, PF_LRect{10, 5, 30, 15});
+    const FrameRun run = host.renderSmart(hostsim::Depth::Bits8, PF_LRect{10, 5, 30, 15});
     ASSERT_EQ(run.err, PF_Err_NONE);
     ASSERT_EQ(run.requests.size(), 2u);  // the probe, then the pixels
     EXPECT_EQ(run.requests[0].checkoutId, 5);
@@ -222,7 +222,7 @@ TEST_F(RenderScenario, SmartRenderAsksForExactlyTheReachableInput) {
     EXPECT_EQ(run.pixelCheckouts, std::vector<A_long>{0});
 
     // A request far outside the grown layer: nothing to produce, nothing to read.
-    const FrameRun outside = host.renderSmart(8, PF_LRect{500, 500, 600, 600});
+    const FrameRun outside = host.renderSmart(hostsim::Depth::Bits8, PF_LRect{500, 500, 600, 600});
     ASSERT_EQ(outside.err, PF_Err_NONE);
     EXPECT_EQ(outside.resultRect.right, 0);
     EXPECT_EQ(outside.requests[1].request.rect.right, 0);
@@ -240,7 +240,7 @@ TEST_F(RenderScenario, InputThatStartsAtNegativeCoordinatesGrowsFromItsOwnCorner
     host.setInput(&input, -5, -3);
     host.inData().width = 15;  // the layer's own size; the world reaches beyond it
     host.inData().height = 7;
-    FrameRun run = host.renderSmart(32);
+    FrameRun run = host.renderSmart(hostsim::Depth::Float32);
     ASSERT_EQ(run.err, PF_Err_NONE);
     // Mix 0: no growth; the result is exactly where the input has pixels.
     EXPECT_EQ(run.maxResultRect.left, -5);
@@ -248,7 +248,7 @@ TEST_F(RenderScenario, InputThatStartsAtNegativeCoordinatesGrowsFromItsOwnCorner
     EXPECT_EQ(run.maxResultRect.right, 15);
     EXPECT_EQ(run.maxResultRect.bottom, 7);
     host.setSlider(kMix, 100);
-    run = host.renderSmart(32);
+    run = host.renderSmart(hostsim::Depth::Float32);
     ASSERT_EQ(run.err, PF_Err_NONE);
     EXPECT_EQ(run.maxResultRect.left, -10);
     EXPECT_EQ(run.maxResultRect.top, -8);
@@ -339,7 +339,7 @@ TEST_F(RenderScenario, FailedHandleAllocationIsOutOfMemoryWithEverythingCheckedI
 TEST_F(RenderScenario, FailedOutputCheckoutChecksBothLayersInInputFirst) {
     useLayerAperture();
     host.faults().failCall("checkout_output", 1, 27);
-    const FrameRun run = host.renderSmart(8);
+    const FrameRun run = host.renderSmart(hostsim::Depth::Bits8);
     EXPECT_EQ(run.err, 27);
     EXPECT_EQ(run.pixelCheckouts, (std::vector<A_long>{0, 2}));
     EXPECT_EQ(run.pixelCheckins, (std::vector<A_long>{0, 2}));

@@ -210,7 +210,7 @@ TEST_F(BannerSource, FailedDecodeCachesNothingAndTheNextCallDecodesAgain) {
     EXPECT_STREQ(host.outData().return_msg, "vesk_Solvane: Unexpected banner dimensions");
     EXPECT_NE(host.outData().out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE, 0);
     EXPECT_EQ(event.evt_out_flags, 0);
-    EXPECT_TRUE(host.images.empty());
+    EXPECT_TRUE(host.recorder().images.empty());
     EXPECT_EQ(host.ledger().imbalance(), "");
     EXPECT_EQ(TestSource::reads, 4);
 
@@ -222,8 +222,8 @@ TEST_F(BannerSource, FailedDecodeCachesNothingAndTheNextCallDecodesAgain) {
     ASSERT_EQ(pixels.size(), 921600u);
     EXPECT_EQ(pixels[0], channelValue(0, 0, 2));
     EXPECT_EQ(pixels[921600 - 2], channelValue(959, 239, 0));
-    ASSERT_EQ(host.images.size(), 1u);
-    EXPECT_TRUE(host.images[0].bytes == pixels);
+    ASSERT_EQ(host.recorder().images.size(), 1u);
+    EXPECT_TRUE(host.recorder().images[0].bytes == pixels);
     EXPECT_EQ(host.ledger().imbalance(), "");
 
     // Decoded once: a later source is never read.

@@ -63,7 +63,7 @@ TEST(SimulatedHost, UsedSlotsOfTheSameTablesAnswer) {
     const auto& utility = acquired<AEGP_UtilitySuite6>(host, kAEGPUtilitySuite, kAEGPUtilitySuiteVersion6);
     AEGP_PluginID id = 0;
     EXPECT_EQ(utility.AEGP_RegisterWithAEGP(nullptr, "x", &id), 0);
-    EXPECT_EQ(id, host.pluginIdToGive);
+    EXPECT_EQ(id, host.answers().pluginIdToGive);
     PF_Boolean engine = 7;
     EXPECT_EQ(acquired<PFAppSuite6>(host, kPFAppSuite, kPFAppSuiteVersion6).PF_IsRenderEngine(&engine), 0);
     EXPECT_EQ(engine, 0);

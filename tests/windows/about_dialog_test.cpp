@@ -274,13 +274,13 @@ protected:
     std::optional<MainWindow> owner;
 
     void SetUp() override {
-        host.appColors[PF_App_Color_PANEL_BACKGROUND] = kPanel;
-        host.appColors[PF_App_Color_TEXT] = kText;
+        host.answers().appColors[PF_App_Color_PANEL_BACKGROUND] = kPanel;
+        host.answers().appColors[PF_App_Color_TEXT] = kText;
     }
 
     void openOwner(int x, int y, int width, int height) {
         owner.emplace(x, y, width, height);
-        host.mainWindow = owner->handle();
+        host.answers().mainWindow = owner->handle();
     }
 
     // Sends `cmd` on this thread, where the modal dialog then runs, and hands

@@ -45,8 +45,8 @@ PF_Err drawControl(Host& host) {
 TEST(BannerDecoding, GivesTheSamePixelsAsTheNativeBuild) {
     Host host(testing::moduleEntryPoints());
     ASSERT_EQ(drawControl(host), PF_Err_NONE);
-    ASSERT_EQ(host.images.size(), 1u);
-    const std::vector<uint8_t>& pixels = host.images[0].bytes;
+    ASSERT_EQ(host.recorder().images.size(), 1u);
+    const std::vector<uint8_t>& pixels = host.recorder().images[0].bytes;
     ASSERT_EQ(pixels.size(), testing::nativeBannerSize);
     EXPECT_EQ(fnv1a(pixels), testing::nativeBannerDigest);
 }
@@ -66,7 +66,7 @@ TEST(BannerDecoding, WorksOnAMultithreadedApartmentAndKeepsIt) {
     {
         Host host(testing::moduleEntryPoints());
         EXPECT_EQ(drawControl(host), PF_Err_NONE);
-        EXPECT_EQ(host.images.size(), 1u);
+        EXPECT_EQ(host.recorder().images.size(), 1u);
         EXPECT_EQ(host.ledger().imbalance(), "");
     }
     // Still exactly one initialisation of the multithreaded apartment: this
@@ -139,13 +139,13 @@ TEST_F(WatchedDecoding, AFailedDecodeIsReportedAndTriedAgainOnTheNextDraw) {
     EXPECT_STREQ(host.outData().return_msg, "vesk_Solvane: Banner PNG could not be decoded");
     EXPECT_NE(host.outData().out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE, 0);
     EXPECT_EQ(event.evt_out_flags, 0);
-    EXPECT_TRUE(host.images.empty());
+    EXPECT_TRUE(host.recorder().images.empty());
     EXPECT_EQ(host.ledger().imbalance(), "");
 
     EXPECT_EQ(drawControl(host), PF_Err_NONE);
     EXPECT_EQ(coCreateCalls, 2);
-    ASSERT_EQ(host.images.size(), 1u);
-    EXPECT_EQ(fnv1a(host.images[0].bytes), testing::nativeBannerDigest);
+    ASSERT_EQ(host.recorder().images.size(), 1u);
+    EXPECT_EQ(fnv1a(host.recorder().images[0].bytes), testing::nativeBannerDigest);
     // Decoded now: later draws do not decode again.
     EXPECT_EQ(drawControl(host), PF_Err_NONE);
     EXPECT_EQ(coCreateCalls, 2);

@@ -25,7 +25,7 @@ void renderThenUnload(int32_t processing) {
         host.setInput(&input);
         host.setPopup(kProcessing, processing);
         host.setSlider(kRadius, 6);
-        const hostsim::FrameRun run = host.renderSmart(8);
+        const hostsim::FrameRun run = host.renderSmart(hostsim::Depth::Bits8);
         ASSERT_EQ(run.err, PF_Err_NONE);
     }
     HANDLE unloader = CreateThread(
