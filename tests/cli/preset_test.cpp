@@ -55,6 +55,27 @@ TEST_F(Presets, RoundTrip) {
     EXPECT_NE(r.out.find("\"radius\": \"2..24.5\""), std::string::npos) << r.out;
 }
 
+// A preset is JSON, which is UTF-8: a path in UTF-8 goes in and comes back
+// byte for byte; one in another encoding is refused when the preset is
+// written rather than found unreadable later.
+TEST_F(Presets, PathsGoInOnlyAsUtf8) {
+    const std::string utf8 = dir.file("\xc3\xa9toile \xe2\x98\x85.png");
+    writePng(utf8, opaquePng(9, 9, 9));
+    RunResult r = runSolvane({"preset", dir.file("p.json"), "--shape", "layer", "--shape-layer", utf8});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = runSolvane({"preset", "--preset", dir.file("p.json")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(utf8), std::string::npos) << r.out;
+
+    for (const char* name : {"\xe9toile.png", "\xc3(.png", "\xed\xa0\x80.png", "\xc0\xaf.png"}) {
+        SCOPED_TRACE(name);
+        r = runSolvane({"preset", dir.file("q.json"), "--shape", "layer", "--shape-layer", dir.file(name)});
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("--shape-layer must be UTF-8 text"), std::string::npos) << r.err;
+        EXPECT_FALSE(fileExists(dir.file("q.json")));
+    }
+}
+
 // Any spacing, escapes in keys and values and any number notation read as
 // the plain preset the writer would give.
 TEST_F(Presets, ValidJsonInAnyNotationReads) {
