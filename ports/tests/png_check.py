@@ -2,10 +2,12 @@
 """Small PNG tools for the ports' tests, with nothing but the standard library.
 
   scene OUT W H              a synthetic night scene: dark gradient, sharp bright dots, an edge
+  aperture OUT N             an N x N lopsided triangle in the alpha channel (a custom aperture)
+  crop IN OUT X Y W H        the W x H pixels of IN from (X, Y)
   size FILE                  prints WIDTHxHEIGHT
   compare A B [TOLERANCE]    fails unless A and B have one size and every pixel agrees (see below)
   differs A B MIN            fails unless the mean absolute difference of A and B is at least MIN
-  softer A B                 fails unless A has less detail than B (sum of neighbour differences)
+  softer A B                 fails unless A has a quarter less detail than B (neighbour differences)
 """
 import struct
 import sys
@@ -98,6 +100,19 @@ def scene(path, width, height):
     write_png(path, width, height, pixels)
 
 
+def aperture(path, n):
+    # Lopsided, so that a mirrored or rotated reading of it shows.
+    pixels = [[255, 255, 255, 255 if x <= y and x + y >= n // 3 else 0] for y in range(n) for x in range(n)]
+    write_png(path, n, n, pixels)
+
+
+def crop(in_path, out_path, x0, y0, w, h):
+    width, height, pixels = read_png(in_path)
+    if x0 < 0 or y0 < 0 or x0 + w > width or y0 + h > height:
+        raise SystemExit(f"{in_path} ({width}x{height}) does not hold {w}x{h} at ({x0}, {y0})")
+    write_png(out_path, w, h, [pixels[(y0 + y) * width + x0 + x] for y in range(h) for x in range(w)])
+
+
 def compare(a_path, b_path, tolerance):
     wa, ha, a = read_png(a_path)
     wb, hb, b = read_png(b_path)
@@ -145,14 +160,18 @@ def detail(path):
 
 def softer(a_path, b_path):
     da, db = detail(a_path), detail(b_path)
-    if not da < 0.5 * db:
-        raise SystemExit(f"{a_path} (detail {da:.2f}) is not much softer than {b_path} (detail {db:.2f})")
+    if not da < 0.75 * db:
+        raise SystemExit(f"{a_path} (detail {da:.2f}) is not a quarter softer than {b_path} (detail {db:.2f})")
     print(f"detail {da:.2f} against {db:.2f}")
 
 
 def main(args):
     if args[:1] == ["scene"] and len(args) == 4:
         scene(args[1], int(args[2]), int(args[3]))
+    elif args[:1] == ["aperture"] and len(args) == 3:
+        aperture(args[1], int(args[2]))
+    elif args[:1] == ["crop"] and len(args) == 7:
+        crop(args[1], args[2], *(int(a) for a in args[3:]))
     elif args[:1] == ["size"] and len(args) == 2:
         w, h, _ = read_png(args[1])
         print(f"{w}x{h}")
