@@ -83,16 +83,34 @@ for row in "${gegl_cases[@]}"; do
   fi
 done
 
-# A crop asks GEGL for part of the result only: the input the operation says
-# it needs must be enough for those pixels to match the whole render's.
-reference "$work/whole.png" --radius 9 --shape star5 --gain 20
-check crop "$work/whole.png" "$work/whole-crop.png" 20 10 40 30
-if host gegl "$work/in.png" -o "$work/crop.png" -- vesk:solvane radius=9 shape=star5 gain=20 \
-     gegl:crop x=20 y=10 width=40 height=30; then
-  same "gegl crop of the result" "$work/crop.png" "$work/whole-crop.png" 1
-else
-  fail "gegl crop: status $?"
-fi
+# A crop asks GEGL for part of the result only, and GEGL then computes only
+# the input the operation says it needs: too little and the crop's edges go
+# dark. The input comes through two point operations (an identity together)
+# so that it is computed per request rather than loaded whole, on a picture
+# wider than GEGL's 128-pixel tiles. Crop in GEGL's coordinates | solvane
+# options | where the crop sits in solvane's picture (reach 10 for radius 9).
+check scene "$work/wide.png" 320 96
+crop_cases=(
+  "130 20 40 40|--radius 9 --shape star5 --gain 20|130 20"
+  "-5 -5 40 40|--radius 9 --shape star5 --gain 20 --no-repeat-edges|5 5"
+)
+for row in "${crop_cases[@]}"; do
+  IFS='|' read -r box options at <<<"$row"
+  read -r x y w h <<<"$box"
+  props="radius=9 shape=star5 gain=20"
+  case $options in *--no-repeat-edges*) props="$props repeat-edges=false" ;; esac
+  # shellcheck disable=SC2086
+  "$solvane" render "$work/wide.png" "$work/wide.png.out.png" $options >/dev/null
+  # shellcheck disable=SC2086
+  check crop "$work/wide.png.out.png" "$work/crop-expected.png" $at "$w" "$h"
+  # shellcheck disable=SC2086
+  if host gegl "$work/wide.png" -o "$work/crop.png" -- gegl:invert-gamma gegl:invert-gamma vesk:solvane $props \
+       gegl:crop x="$x" y="$y" width="$w" height="$h"; then
+    same "gegl crop $box of $props" "$work/crop.png" "$work/crop-expected.png" 1
+  else
+    fail "gegl crop $box: status $?"
+  fi
+done
 
 echo "== gegl: refused values"
 # GLib refuses a property value outside the control's range (NaN included),
