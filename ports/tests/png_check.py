@@ -2,6 +2,7 @@
 """Small PNG tools for the ports' tests, with nothing but the standard library.
 
   scene OUT W H              a synthetic night scene: dark gradient, sharp bright dots, an edge
+  night OUT W H              sparse round lights of many colours on a dark gradient (for pictures)
   aperture OUT N             an N x N lopsided triangle in the alpha channel (a custom aperture)
   crop IN OUT X Y W H        the W x H pixels of IN from (X, Y)
   size FILE                  prints WIDTHxHEIGHT
@@ -100,6 +101,27 @@ def scene(path, width, height):
     write_png(path, width, height, pixels)
 
 
+def night(path, width, height):
+    seed = 12345
+    def draw():
+        nonlocal seed
+        seed = (seed * 1103515245 + 12345) % 2147483648
+        return seed / 2147483648.0
+    lights = [(draw() * width, draw() * height, 1.0 + 2.5 * draw(),
+               [(255, 236, 190), (255, 170, 90), (190, 220, 255), (255, 120, 150), (170, 255, 200)][int(draw() * 5)])
+              for _ in range(width * height // 900)]
+    pixels = []
+    for y in range(height):
+        for x in range(width):
+            r, g, b = 8 + 14 * y // height, 10 + 10 * x // width, 24 + 20 * y // height
+            for lx, ly, radius, colour in lights:
+                d2 = (x - lx) ** 2 + (y - ly) ** 2
+                if d2 <= radius * radius:
+                    r, g, b = colour
+            pixels.append([r, g, b, 255])
+    write_png(path, width, height, pixels)
+
+
 def aperture(path, n):
     # Lopsided, so that a mirrored or rotated reading of it shows.
     pixels = [[255, 255, 255, 255 if x <= y and x + y >= n // 3 else 0] for y in range(n) for x in range(n)]
@@ -168,6 +190,8 @@ def softer(a_path, b_path):
 def main(args):
     if args[:1] == ["scene"] and len(args) == 4:
         scene(args[1], int(args[2]), int(args[3]))
+    elif args[:1] == ["night"] and len(args) == 4:
+        night(args[1], int(args[2]), int(args[3]))
     elif args[:1] == ["aperture"] and len(args) == 3:
         aperture(args[1], int(args[2]))
     elif args[:1] == ["crop"] and len(args) == 7:
