@@ -1,15 +1,11 @@
 // The effect as the GEGL operation vesk:solvane: the controls as properties, the shape picture on the aux pad
 #include <gegl-plugin.h>
 
-#include <cctype>
-#include <memory>
-#include <string>
-#include <vector>
 
-#include "ports/common/control_table.h"
 #include "ports/common/control_values.h"
 #include "ports/common/float_pixels.h"
 #include "ports/common/layer_render.h"
+#include "ports/gegl/control_properties.h"
 
 namespace vesk::ports {
 namespace {
@@ -23,7 +19,6 @@ struct SolvaneOpClass {
     GeglOperationComposerClass parent;
 };
 
-GType gSolvaneOpType = 0;
 gpointer gParentClass = nullptr;
 
 // GEGL hands pixels over in this format when asked: the stored (gamma-encoded,
@@ -32,106 +27,20 @@ const Babl* storedFormat() { return babl_format("R'aG'aB'aA float"); }
 
 ControlValues& valuesOf(gpointer object) { return *reinterpret_cast<SolvaneOp*>(object)->values; }
 
-// Property ids are the control's position in the table plus one (GObject
-// reserves 0).
-guint propertyId(Control control) { return guint(control) + 1; }
-
-// The enum type of a choice control: "shape-channel" -> "VeskSolvaneShapeChannel".
-std::string enumTypeName(std::string_view controlName) {
-    std::string name = "VeskSolvane";
-    bool upper = true;
-    for (char c : controlName) {
-        if (c == '-') {
-            upper = true;
-            continue;
-        }
-        name += upper ? char(std::toupper(static_cast<unsigned char>(c))) : c;
-        upper = false;
-    }
-    return name;
-}
-
-// One enum type per choice control, its values the 1-based popup numbers and
-// its nicks the command-line names, so `shape=star5` reads as in `solvane`.
-GType enumTypeFor(const ControlSpec& spec) {
-    const std::string typeName = enumTypeName(spec.name);
-    if (GType known = g_type_from_name(typeName.c_str())) return known;
-    // GLib keeps the table for the life of the process.
-    auto* values = new GEnumValue[spec.choices.size() + 1]{};
-    for (std::size_t i = 0; i < spec.choices.size(); ++i)
-        values[i] = GEnumValue{gint(i + 1), spec.choices[i].data(), spec.choices[i].data()};
-    return g_enum_register_static(g_intern_string(typeName.c_str()), values);
-}
-
-GParamSpec* paramSpecFor(const ControlSpec& spec) {
-    // The options' own names: GLib keeps "repeat-edges" as it is (and finds
-    // it as repeat_edges too from C), and the gegl command line wants the
-    // name exactly as GLib keeps it.
-    const std::string name(spec.name);
-    const auto flags = GParamFlags(G_PARAM_READWRITE | G_PARAM_CONSTRUCT | GEGL_PARAM_PAD_INPUT);
-    const char* nick = spec.label.data();
-    const char* blurb = spec.description.data();
-    switch (spec.kind) {
-        case ControlKind::Number:
-        case ControlKind::Angle:
-            return gegl_param_spec_double(name.c_str(), nick, blurb, spec.min, spec.max, spec.dephault,
-                                          spec.sliderMin, spec.sliderMax, 1.0, flags);
-        case ControlKind::Whole:
-            return gegl_param_spec_int(name.c_str(), nick, blurb, gint(spec.min), gint(spec.max), gint(spec.dephault),
-                                       gint(spec.sliderMin), gint(spec.sliderMax), 1.0, flags);
-        case ControlKind::Choice:
-            return gegl_param_spec_enum(name.c_str(), nick, blurb, enumTypeFor(spec), gint(spec.dephault), flags);
-        case ControlKind::Switch:
-            return g_param_spec_boolean(name.c_str(), nick, blurb, spec.dephault != 0.0, flags);
-    }
-    return nullptr;
-}
-
 void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
-    if (id < 1 || id > kControlCount) {
+    if (!isControlProperty(id)) {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
     }
-    const auto control = Control(id - 1);
-    switch (controlSpec(control).kind) {
-        case ControlKind::Number:
-        case ControlKind::Angle:
-            valuesOf(object).set(control, g_value_get_double(value));
-            break;
-        case ControlKind::Whole:
-            valuesOf(object).set(control, g_value_get_int(value));
-            break;
-        case ControlKind::Choice:
-            valuesOf(object).set(control, g_value_get_enum(value));
-            break;
-        case ControlKind::Switch:
-            valuesOf(object).set(control, g_value_get_boolean(value) ? 1.0 : 0.0);
-            break;
-    }
+    setControlProperty(valuesOf(object), id, value);
 }
 
 void getProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
-    if (id < 1 || id > kControlCount) {
+    if (!isControlProperty(id)) {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
     }
-    const auto control = Control(id - 1);
-    const double v = valuesOf(object).get(control);
-    switch (controlSpec(control).kind) {
-        case ControlKind::Number:
-        case ControlKind::Angle:
-            g_value_set_double(value, v);
-            break;
-        case ControlKind::Whole:
-            g_value_set_int(value, gint(v));
-            break;
-        case ControlKind::Choice:
-            g_value_set_enum(value, gint(v));
-            break;
-        case ControlKind::Switch:
-            g_value_set_boolean(value, v != 0.0);
-            break;
-    }
+    getControlProperty(valuesOf(object), id, value);
 }
 
 void prepare(GeglOperation* operation) {
@@ -196,7 +105,14 @@ FloatPixels fetch(GeglBuffer* buffer, const GeglRectangle& rect, const Rect& pla
 gboolean process(GeglOperation* operation, GeglBuffer* input, GeglBuffer* aux, GeglBuffer* output,
                  const GeglRectangle* result, gint /*level*/) {
     const GeglRectangle* in = gegl_operation_source_get_bounding_box(operation, "input");
-    if (input == nullptr || !usableLayer(in)) return TRUE;
+    if (input == nullptr || in == nullptr) return TRUE;
+    if (gegl_rectangle_is_infinite_plane(in)) {
+        // The effect works on a layer of a given size, which an endless
+        // pattern does not have: it passes through unchanged.
+        gegl_buffer_copy(input, result, GEGL_ABYSS_NONE, output, result);
+        return TRUE;
+    }
+    if (!usableLayer(in)) return TRUE;
     const RenderSettings settings = valuesOf(operation).renderSettings();
     const LayerSize layer{in->width, in->height};
 
@@ -236,8 +152,7 @@ void classInit(gpointer klass, gpointer) {
     objectClass->set_property = setProperty;
     objectClass->get_property = getProperty;
     objectClass->finalize = finalize;
-    for (std::size_t i = 0; i < kControlCount; ++i)
-        g_object_class_install_property(objectClass, propertyId(Control(i)), paramSpecFor(controlTable()[i]));
+    installControlProperties(objectClass);
 
     operationClass->prepare = prepare;
     operationClass->get_bounding_box = boundingBox;
@@ -273,8 +188,7 @@ G_MODULE_EXPORT gboolean gegl_module_register(GTypeModule* module) {
     info.class_init = classInit;
     info.instance_size = sizeof(SolvaneOp);
     info.instance_init = instanceInit;
-    gSolvaneOpType =
-        g_type_module_register_type(module, GEGL_TYPE_OPERATION_COMPOSER, "VeskSolvaneOp", &info, GTypeFlags(0));
+    g_type_module_register_type(module, GEGL_TYPE_OPERATION_COMPOSER, "VeskSolvaneOp", &info, GTypeFlags(0));
     return TRUE;
 }
 

@@ -112,6 +112,17 @@ for row in "${crop_cases[@]}"; do
   fi
 done
 
+# An endless input (a pattern generator) has no layer size to blur within:
+# it passes through unchanged rather than coming out empty.
+host gegl -o "$work/pattern.png" -- gegl:checkerboard x=8 y=8 gegl:crop x=0 y=0 width=64 height=64 ||
+  fail "gegl checkerboard: status $?"
+if host gegl -o "$work/pattern-solvane.png" -- gegl:checkerboard x=8 y=8 vesk:solvane radius=4 \
+     gegl:crop x=0 y=0 width=64 height=64; then
+  same "gegl endless input" "$work/pattern-solvane.png" "$work/pattern.png" 0
+else
+  fail "gegl endless input: status $?"
+fi
+
 echo "== gegl: refused values"
 # GLib refuses a property value outside the control's range (NaN included),
 # and GEGL an unknown choice: the control keeps its default and the picture
