@@ -18,7 +18,7 @@ public:
 
     const Rect& rect() const { return rect_; }
     float* data() { return data_.data(); }
-    float* pixel(int32_t x, int32_t y) { return data_.data() + (std::size_t(y) * std::size_t(rect_.width()) + x) * 4; }
+    const float* data() const { return data_.data(); }
     std::size_t pixelCount() const { return data_.size() / 4; }
     // A view for the render core, or one without pixels when the rectangle is empty.
     PixelView view();

@@ -1,8 +1,5 @@
 // Loads the frei0r filter the way a host does and checks what a host relies on: hostile values, any frame size, threads
 #include <dlfcn.h>
-extern "C" {
-#include <frei0r.h>
-}
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +13,8 @@ extern "C" {
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "ports/frei0r/frei0r_api.h"
 
 namespace vesk::ports {
 namespace {
