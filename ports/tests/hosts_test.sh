@@ -123,11 +123,22 @@ else
   fail "gegl endless input: status $?"
 fi
 
-echo "== gegl: refused values"
+echo "== gegl: properties, range ends and refused values"
+# Every control of `solvane render` is a property of the same name, with a description.
+if host gegl --info vesk:solvane; then
+  for name in radius gain threshold softness quality samples shape shape-channel jitter rotation mix repeat-edges; do
+    grep -Eq "^$name +\[[A-Za-z]+\] [A-Z]" "$work/host.log" || fail "gegl --info shows no described property $name"
+  done
+else
+  fail "gegl --info vesk:solvane: status $?"
+fi
 # GLib refuses a property value outside the control's range (NaN included),
 # and GEGL an unknown choice: the control keeps its default and the picture
-# is the defaults' one. Properties | solvane options.
+# is the defaults' one; the range's own ends are taken. Properties | solvane
+# options.
 bad_gegl_cases=(
+  "radius=500 samples=1 quality=custom|--radius 500 --samples 1"
+  "radius=500.5|"
   "radius=-5|"
   "radius=nan|"
   "gain=1e300|"
