@@ -1,7 +1,6 @@
 // The effect as the GEGL operation vesk:solvane: the controls as properties, the shape picture on the aux pad
 #include <gegl-plugin.h>
 
-
 #include "ports/common/control_values.h"
 #include "ports/common/float_pixels.h"
 #include "ports/common/layer_render.h"
@@ -74,9 +73,11 @@ GeglRectangle boundingBox(GeglOperation* operation) {
 
 GeglRectangle requiredForOutput(GeglOperation* operation, const gchar* pad, const GeglRectangle* roi) {
     if (g_strcmp0(pad, "aux") == 0) {
-        // The whole shape picture makes the aperture, whatever part is drawn.
+        // The whole shape picture makes the aperture, whatever part is drawn;
+        // the other shapes read none of it.
         const GeglRectangle* aux = gegl_operation_source_get_bounding_box(operation, "aux");
-        return aux != nullptr ? *aux : GeglRectangle{0, 0, 0, 0};
+        const bool layerShape = valuesOf(operation).renderSettings().shape == Shape::customLayer;
+        return aux != nullptr && layerShape ? *aux : GeglRectangle{0, 0, 0, 0};
     }
     const GeglRectangle* in = gegl_operation_source_get_bounding_box(operation, "input");
     if (!usableLayer(in)) return *roi;
@@ -93,7 +94,7 @@ GeglRectangle invalidatedByChange(GeglOperation* operation, const gchar* pad, co
 }
 
 // The pixels of `rect` (GEGL coordinates) as the render core reads them,
-// placed at `origin` in layer coordinates.
+// placed at `placed` (layer coordinates, the same size).
 FloatPixels fetch(GeglBuffer* buffer, const GeglRectangle& rect, const Rect& placed) {
     FloatPixels pixels(placed);
     if (pixels.pixelCount() == 0) return pixels;
@@ -122,7 +123,8 @@ gboolean process(GeglOperation* operation, GeglBuffer* input, GeglBuffer* aux, G
 
     FloatPixels shape;
     const GeglRectangle* auxBox = gegl_operation_source_get_bounding_box(operation, "aux");
-    if (aux != nullptr && usableLayer(auxBox)) shape = fetch(aux, *auxBox, Rect{0, 0, auxBox->width, auxBox->height});
+    if (settings.shape == Shape::customLayer && aux != nullptr && usableLayer(auxBox))
+        shape = fetch(aux, *auxBox, Rect{0, 0, auxBox->width, auxBox->height});
 
     FloatPixels destination(wanted);
     if (destination.pixelCount() == 0) return TRUE;
