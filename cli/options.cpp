@@ -17,43 +17,59 @@ namespace {
 
 enum class Kind { Slider, WholeSlider, Popup, Angle, Path };
 
-// One command-line option per control, named after it; the ranges come from
+// The names of a popup's choices as the tools spell them, in the popup's order.
+std::vector<std::string_view> choiceNames(std::string_view choices) {
+    std::vector<std::string_view> out;
+    while (!choices.empty()) {
+        const std::size_t bar = choices.find('|');
+        out.push_back(choices.substr(0, bar));
+        if (bar == std::string_view::npos) break;
+        choices.remove_prefix(bar + 1);
+    }
+    return out;
+}
+
+// One command-line option per control; its name, range and choices come from
 // the module's parameter table so the tool and the effect cannot disagree.
 struct ControlOption {
-    std::string_view name;
     ParamIndex index;
     Kind kind;
     std::string_view unit;
-    const std::vector<std::string_view>* choices;
     bool inPattern;
+    std::string_view name;
+    std::vector<std::string_view> choices;
 };
 
-const std::vector<std::string_view> kQuality = {"draft", "balanced", "high", "ultra", "custom"};
-const std::vector<std::string_view> kProcessing = {"auto", "cpu"};
-const std::vector<std::string_view> kShapes = {"circle", "ring", "donut", "spiral", "star3", "star5", "star8", "layer"};
-const std::vector<std::string_view> kChannels = {"luminance", "alpha"};
+ControlOption option(ParamIndex index, Kind kind, std::string_view unit, bool inPattern) {
+    const ParamSpec& spec = paramSpec(index);
+    return {index, kind, unit, inPattern, spec.cliName, choiceNames(spec.cliChoices)};
+}
 
+// In the order the help lists them.
 const std::vector<ControlOption>& controlOptions() {
     static const std::vector<ControlOption> options = {
-        {"radius", ParamIndex::Radius, Kind::Slider, "pixels", nullptr, false},
-        {"gain", ParamIndex::HighlightGain, Kind::Slider, "", nullptr, false},
-        {"threshold", ParamIndex::LumaThreshold, Kind::Slider, "percent", nullptr, false},
-        {"softness", ParamIndex::LumaSoftness, Kind::Slider, "percent", nullptr, false},
-        {"quality", ParamIndex::Quality, Kind::Popup, "", &kQuality, true},
-        {"samples", ParamIndex::CustomSamples, Kind::WholeSlider, "samples", nullptr, true},
-        {"processing", ParamIndex::Processing, Kind::Popup, "", &kProcessing, false},
-        {"shape", ParamIndex::Shape, Kind::Popup, "", &kShapes, true},
-        {"shape-layer", ParamIndex::ShapeLayer, Kind::Path, "PNG or EXR picture of the aperture (with --shape layer)",
-         nullptr, true},
-        {"shape-channel", ParamIndex::ShapeChannel, Kind::Popup, "", &kChannels, true},
-        {"jitter", ParamIndex::SamplingJitter, Kind::Slider, "percent", nullptr, true},
-        {"rotation", ParamIndex::SamplingRotation, Kind::Angle, "degrees, clockwise", nullptr, true},
-        {"mix", ParamIndex::EffectMix, Kind::Slider, "percent", nullptr, false},
+        option(ParamIndex::Radius, Kind::Slider, "pixels", false),
+        option(ParamIndex::HighlightGain, Kind::Slider, "", false),
+        option(ParamIndex::LumaThreshold, Kind::Slider, "percent", false),
+        option(ParamIndex::LumaSoftness, Kind::Slider, "percent", false),
+        option(ParamIndex::Quality, Kind::Popup, "", true),
+        option(ParamIndex::CustomSamples, Kind::WholeSlider, "samples", true),
+        option(ParamIndex::Processing, Kind::Popup, "", false),
+        option(ParamIndex::Shape, Kind::Popup, "", true),
+        option(ParamIndex::ShapeLayer, Kind::Path, "PNG or EXR picture of the aperture (with --shape layer)", true),
+        option(ParamIndex::ShapeChannel, Kind::Popup, "", true),
+        option(ParamIndex::SamplingJitter, Kind::Slider, "percent", true),
+        option(ParamIndex::SamplingRotation, Kind::Angle, "degrees, clockwise", true),
+        option(ParamIndex::EffectMix, Kind::Slider, "percent", false),
     };
     return options;
 }
 
-const ParamSpec& specOf(ParamIndex index) { return paramTable().at(std::size_t(index) - 1); }
+const ParamSpec& specOf(ParamIndex index) { return paramSpec(index); }
+
+// The checkbox is a pair of switches: its name turns it on, "no-" and its name off.
+std::string edgesOn() { return std::string(paramSpec(ParamIndex::RepeatEdges).cliName); }
+std::string edgesOff() { return "no-" + edgesOn(); }
 
 // The host keeps angles as 16.16 fixed point in a signed 32-bit word.
 constexpr double kAngleMin = -32768.0;
@@ -104,13 +120,6 @@ double parseRanged(const std::string& label, const std::string& text, double low
         throw UsageError(what + ", got '" + text + "'");
     }
     return *v;
-}
-
-// The popup choices must line up with the module's own labels.
-const std::vector<std::string_view>& checkedChoices(const ControlOption& o) {
-    if (splitChoices(specOf(o.index).choices).size() != o.choices->size())
-        throw std::logic_error("the choices of --" + std::string(o.name) + " no longer match the effect's popup");
-    return *o.choices;
 }
 
 int64_t parseWhole(const std::string& label, const std::string& text, int64_t low, int64_t high) {
@@ -235,8 +244,8 @@ std::vector<OptionSpec> controlOptionSpecs(ControlSet set) {
     for (const ControlOption& o : controlOptions())
         if (set == ControlSet::All || o.inPattern) entries.push_back({std::string(o.name), true});
     if (set == ControlSet::All) {
-        entries.push_back({"repeat-edges", false});
-        entries.push_back({"no-repeat-edges", false});
+        entries.push_back({edgesOn(), false});
+        entries.push_back({edgesOff(), false});
     }
     return entries;
 }
@@ -274,7 +283,7 @@ EffectControls readEffectControls(const ParsedArgs& args, ControlSet set) {
                 }
                 break;
             case Kind::Popup:
-                *choiceField(v, o.index) = int32_t(parseNamed(label, *text, checkedChoices(o))) + 1;
+                *choiceField(v, o.index) = int32_t(parseNamed(label, *text, o.choices)) + 1;
                 break;
             case Kind::Path:
                 if (text->empty()) throw UsageError(label + " needs a file name");
@@ -285,14 +294,14 @@ EffectControls readEffectControls(const ParsedArgs& args, ControlSet set) {
     if (v.samples) {
         if (v.quality && *v.quality != kQualityCustom)
             throw UsageError(args.keyPrefix + "samples needs " + args.keyPrefix + "quality custom, got " +
-                             args.keyPrefix + "quality " + std::string(kQuality[std::size_t(*v.quality - 1)]));
+                             args.keyPrefix + "quality " + std::string(qualityNames()[std::size_t(*v.quality - 1)]));
         v.quality = kQualityCustom;
     }
     if (set == ControlSet::All) {
-        if (args.has("repeat-edges") && args.has("no-repeat-edges"))
-            throw UsageError("--repeat-edges and --no-repeat-edges contradict each other");
-        if (args.has("repeat-edges")) v.repeatEdges = true;
-        if (args.has("no-repeat-edges")) v.repeatEdges = false;
+        if (args.has(edgesOn()) && args.has(edgesOff()))
+            throw UsageError("--" + edgesOn() + " and --" + edgesOff() + " contradict each other");
+        if (args.has(edgesOn())) v.repeatEdges = true;
+        if (args.has(edgesOff())) v.repeatEdges = false;
     }
     if (v.shape && shapeFromPopup(*v.shape) == Shape::customLayer && !v.shapeLayerPath)
         throw UsageError(args.keyPrefix + "shape layer needs " + args.keyPrefix + "shape-layer FILE");
@@ -337,7 +346,7 @@ std::vector<ControlDescription> controlDescriptions(ControlSet set) {
                 break;
             case Kind::Popup:
                 out.push_back({std::string(o.name), ControlKind::Choice,
-                               std::string(checkedChoices(o)[std::size_t(entry.intDefault - 1)])});
+                               std::string(o.choices[std::size_t(entry.intDefault - 1)])});
                 break;
             case Kind::Path:
                 out.push_back({std::string(o.name), ControlKind::Path, ""});
@@ -346,7 +355,7 @@ std::vector<ControlDescription> controlDescriptions(ControlSet set) {
     }
     if (set == ControlSet::All)
         out.push_back(
-            {"repeat-edges", ControlKind::Switch, specOf(ParamIndex::RepeatEdges).intDefault != 0 ? "true" : "false"});
+            {edgesOn(), ControlKind::Switch, specOf(ParamIndex::RepeatEdges).intDefault != 0 ? "true" : "false"});
     return out;
 }
 
@@ -382,7 +391,7 @@ std::string controlOptionHelp(ControlSet set) {
                                         std::string(o.unit) + ", default " + numberText(entry.intDefault / 65536.0));
                 break;
             case Kind::Popup: {
-                const std::vector<std::string_view>& names = checkedChoices(o);
+                const std::vector<std::string_view>& names = o.choices;
                 line(name + " " + joined(names, "|"),
                      label + ", default " + std::string(names[std::size_t(entry.intDefault - 1)]));
                 break;
@@ -394,16 +403,22 @@ std::string controlOptionHelp(ControlSet set) {
     }
     if (set == ControlSet::All) {
         const ParamSpec& edges = specOf(ParamIndex::RepeatEdges);
-        line("--repeat-edges", "\"" + std::string(edges.name) + "\" on (output keeps the layer's size)" +
+        line("--" + edgesOn(), "\"" + std::string(edges.name) + "\" on (output keeps the layer's size)" +
                                    (edges.intDefault != 0 ? ", the default" : ""));
-        line("--no-repeat-edges", "\"" + std::string(edges.name) + "\" off (output grows by the kernel's reach)" +
+        line("--" + edgesOff(), "\"" + std::string(edges.name) + "\" off (output grows by the kernel's reach)" +
                                       (edges.intDefault == 0 ? ", the default" : ""));
     }
     return out;
 }
 
-const std::vector<std::string_view>& shapeNames() { return kShapes; }
-const std::vector<std::string_view>& qualityNames() { return kQuality; }
+const std::vector<std::string_view>& shapeNames() {
+    static const std::vector<std::string_view> names = choiceNames(paramSpec(ParamIndex::Shape).cliChoices);
+    return names;
+}
+const std::vector<std::string_view>& qualityNames() {
+    static const std::vector<std::string_view> names = choiceNames(paramSpec(ParamIndex::Quality).cliChoices);
+    return names;
+}
 
 std::string shapeLabel(int32_t popupValue) { return choiceLabel(ParamIndex::Shape, popupValue); }
 

@@ -22,8 +22,6 @@ add_custom_command(
 
 # The texts of the About dialog and of the version resource. The web-site line shows the host name only,
 # as ModuleInfo::supportHost() derives it for the text fallback.
-set(VESK_DISPLAY_NAME "vesk_Solvane")
-set(VESK_MAKER "Tarnwick")
 set(VESK_COPYRIGHT "Copyright (C) 2026 ${VESK_MAKER}")
 set(VESK_FILE_VERSION "${VESK_VERSION}.${VESK_BUILD_NUMBER}")
 string(REGEX REPLACE "^[A-Za-z][A-Za-z0-9+.-]*://" "" VESK_SUPPORT_HOST "${VESK_SUPPORT_URL}")

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "AE_Effect.h"
-#include "module_version.h"
+#include "module_facts.h"
 
 namespace vesk {
 
@@ -13,11 +13,11 @@ namespace vesk {
 // list, the scan-time registration and the global set-up answer are all built
 // from it, so they cannot disagree.
 struct ModuleInfo {
-    static constexpr std::string_view displayName = "vesk_Solvane";
-    static constexpr std::string_view matchName = "vesk Solvane";
-    static constexpr std::string_view category = "Tarnwick";
+    static constexpr std::string_view displayName = VESK_DISPLAY_NAME;
+    static constexpr std::string_view matchName = VESK_MATCH_NAME;
+    static constexpr std::string_view category = VESK_CATEGORY;
     static constexpr std::string_view entryPoint = "EffectMain";
-    static constexpr std::string_view maker = "Tarnwick";
+    static constexpr std::string_view maker = VESK_MAKER;
     static constexpr std::string_view versionText = VESK_VERSION_TEXT;
     static constexpr std::string_view supportUrl = VESK_SUPPORT_URL;
     static constexpr uint32_t version = PF_VERSION(VESK_VERSION_MAJOR, VESK_VERSION_MINOR, VESK_VERSION_PATCH, PF_Stage_RELEASE, VESK_VERSION_BUILD);

@@ -1,6 +1,7 @@
 // Optional figures about how a frame was computed, for the command-line renderer and benchmarks to print
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -22,5 +23,11 @@ struct RenderReport {
     double gpuMs = 0.0;
     double readbackMs = 0.0;
 };
+
+// The milliseconds since `start`, for the report's figures.
+inline double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    return double(ns.count()) / 1000000.0;
+}
 
 }  // namespace vesk

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/pixel_view.h"
-#include "cpu/source_buffer.h"
+#include "core/source_buffer.h"
 #include "kernel/sample_pattern.h"
 #include "core/render_settings.h"
 

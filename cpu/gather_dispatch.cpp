@@ -9,6 +9,7 @@
 #include "cpu/frame_setup.h"
 #include "cpu/gather_planes.h"
 #include "exec/executor.h"
+#include "exec/source_fill.h"
 #if defined(__x86_64__)
 #include "cpu/opts/gather_avx2.h"
 #include "cpu/opts/gather_avx512.h"
@@ -71,8 +72,7 @@ bool gatherFrame(const GatherContext& gather, SourceBuffer& buffer, const Render
     const int32_t height = gather.output.height;
 #if defined(__x86_64__)
     if (level != GatherLevel::Scalar) {
-        const GatherPlanes planes(gather, buffer.filled() ? GatherPlanes::From::Buffer : GatherPlanes::From::Layer,
-                                  context);
+        const GatherPlanes planes(gather, GatherPlanes::From::Layer, context);
         if (report != nullptr) report->bufferBytes += planes.bytes();
         const auto start = std::chrono::steady_clock::now();
         if (!pool.rows(
@@ -80,7 +80,6 @@ bool gatherFrame(const GatherContext& gather, SourceBuffer& buffer, const Render
             return false;
         }
         if (report != nullptr) report->prefilterMs += millisecondsSince(start);
-        buffer.release();
         const GatherFrame& frame = planes.frame();
         void (*const simdRow)(const GatherFrame&, int32_t) =
             level == GatherLevel::Avx512 ? gatherRowAvx512 : gatherRowAvx2;
@@ -90,7 +89,7 @@ bool gatherFrame(const GatherContext& gather, SourceBuffer& buffer, const Render
 #else
     (void)level;
 #endif
-    if (!buffer.filled() && !prepareSourceBuffer(buffer, gather.source, context, report)) return false;
+    if (!prepareSourceBuffer(buffer, gather.source, context, report)) return false;
     return pool.rows(
         height, [&gather](int j) { gatherRow(gather, j); }, context);
 }

@@ -6,7 +6,7 @@
 #include "core/render_context.h"
 #include "core/render_report.h"
 #include "cpu/gather.h"
-#include "cpu/source_buffer.h"
+#include "core/source_buffer.h"
 
 namespace vesk {
 
@@ -40,10 +40,9 @@ GatherLevel selectedGatherLevel();
 // Gathers every row of the output with the given level on the shared
 // executor (one output row per call). The source is read once per frame into
 // the one copy the level reads: the scalar reference fills `buffer` (the
-// gather's buffer, its rectangle set), a SIMD level fills its planes straight
-// from the layer. A buffer already filled (a frame the GPU handed back) is
-// used instead, and released as soon as a level's planes hold its values.
-// Both copies count in the report's buffer bytes. The result is that of
+// gather's buffer, its rectangle set, left empty by the caller), a SIMD level
+// fills its planes straight from the layer and leaves `buffer` alone. The
+// copy counts in the report's buffer bytes. The result is that of
 // Executor::rows: false when the host asked to stop. `level` must not exceed
 // supportedGatherLevel().
 bool gatherFrame(const GatherContext& gather, SourceBuffer& buffer, const RenderContext& context, RenderReport* report,

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/render_context.h"
-#include "cpu/frame_memory.h"
+#include "core/frame_memory.h"
 #include "cpu/gather.h"
 #include "cpu/gather_frame.h"
 

@@ -85,10 +85,10 @@ int32_t readPopup(ByteReader& in) {
     return v;
 }
 
-// Layer sides, mostly small, up to a few hundred.
+// Layer sides, mostly small, up to 213.
 int32_t readSide(ByteReader& in) {
     const uint8_t b = in.u8();
-    return b < 192 ? b % 24 : 24 + (b - 192) * 5;
+    return b < 192 ? b % 24 : 24 + (b - 192) * 3;
 }
 
 PF_RationalScale readRatio(ByteReader& in) {
@@ -160,10 +160,14 @@ void fillWorld(World& w, int mode, ByteReader& pool) {
 
 bool holdsNaN(const World& w) {
     if (w.depth() != 2) return false;
-    for (int32_t y = 0; y < w.height(); ++y)
-        for (int32_t x = 0; x < w.width(); ++x)
-            for (int c = 0; c < 4; ++c)
-                if (std::isnan(w.raw(x, y, c))) return true;
+    for (int32_t y = 0; y < w.height(); ++y) {
+        const uint8_t* row = w.row(y);
+        for (std::size_t i = 0; i < std::size_t(w.width()) * 4; ++i) {
+            float v;
+            std::memcpy(&v, row + 4 * i, 4);
+            if (std::isnan(v)) return true;
+        }
+    }
     return false;
 }
 
@@ -184,12 +188,13 @@ enum Command : uint8_t {
     CommandKinds,
 };
 
-// Larger outputs than a host would ever hand over are not rendered: the
-// simulated host would have to allocate them.
-constexpr int64_t kMaxOutputPixels = int64_t(1) << 21;
+// Outputs above 256 x 256 pixels are not rendered. Every branch of the
+// effect is reached with small frames, and each input must stay fast enough
+// for the fuzzer to explore: a frame's cost grows with its pixels.
+constexpr int64_t kMaxOutputPixels = int64_t(1) << 16;
 // Frames with more gather work than this are stopped by an abort after a few
 // polls, so that one input stays fast; smaller ones run to the end.
-constexpr double kMaxWork = 1.5e6;
+constexpr double kMaxWork = 6e4;
 
 class Session {
 public:
@@ -392,23 +397,33 @@ private:
         checkOutput(*run.output);
     }
 
+    // Reads the stored channels straight from the rows: the output is the
+    // largest thing an input makes, and this scan runs for every frame.
     void checkOutput(const World& w) {
         if (!w.guardsIntact()) fail("written before or after the output world");
         if (!w.paddingIntact()) fail("written into the output world's row padding");
-        for (int32_t y = 0; y < w.height(); ++y)
-            for (int32_t x = 0; x < w.width(); ++x) {
-                // Unwritten pixels of an aborted frame hold the host's 0x5A filler, valid at every depth.
-                if (w.depth() == 1) {
-                    for (int c = 0; c < 4; ++c)
-                        if (w.raw(x, y, c) > 32768)
-                            fail("16-bit output above 32768 at " + std::to_string(x) + "," + std::to_string(y));
-                } else if (w.depth() == 2 && !inputNaN_) {
-                    for (int c = 0; c < 4; ++c)
-                        if (std::isnan(w.raw(x, y, c)))
-                            fail("NaN in a float output from an input without NaN at " + std::to_string(x) + "," +
-                                 std::to_string(y));
+        const std::size_t channels = std::size_t(w.width()) * 4;
+        for (int32_t y = 0; y < w.height(); ++y) {
+            const uint8_t* row = w.row(y);
+            // Unwritten pixels of an aborted frame hold the host's 0x5A filler, valid at every depth.
+            if (w.depth() == 1) {
+                for (std::size_t i = 0; i < channels; ++i) {
+                    uint16_t v;
+                    std::memcpy(&v, row + 2 * i, 2);
+                    if (v > 32768) fail("16-bit output above 32768 at " + where(i, y));
+                }
+            } else if (w.depth() == 2 && !inputNaN_) {
+                for (std::size_t i = 0; i < channels; ++i) {
+                    float v;
+                    std::memcpy(&v, row + 4 * i, 4);
+                    if (std::isnan(v)) fail("NaN in a float output from an input without NaN at " + where(i, y));
                 }
             }
+        }
+    }
+
+    static std::string where(std::size_t channelIndex, int32_t y) {
+        return std::to_string(channelIndex / 4) + "," + std::to_string(y);
     }
 
     void expect(const char* what, PF_Err err, std::initializer_list<PF_Err> allowed) {

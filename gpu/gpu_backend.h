@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/pixel_view.h"
-#include "cpu/source_buffer.h"
+#include "core/source_buffer.h"
 #include "kernel/sample_pattern.h"
 #include "core/render_context.h"
 #include "core/render_report.h"

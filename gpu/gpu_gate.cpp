@@ -6,8 +6,8 @@
 #include "core/process_exit.h"
 #include "exec/executor.h"
 #include "exec/poll_deadline.h"
+#include "exec/source_fill.h"
 #include "gpu/gpu_error.h"
-#include "cpu/frame_setup.h"
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
@@ -65,19 +65,19 @@ GpuGate& sharedGpuGate() {
     return gate;
 }
 
-std::optional<bool> offerToGpu(const RenderInputs& inputs, const PixelView& destination,
-                               const SanitizedSettings& sanitized, const RenderContext& context, RenderReport* report,
-                               const Rect& region, const SamplePattern& pattern, SourceBuffer& buffer) {
+GpuOutcome offerToGpu(const RenderInputs& inputs, const PixelView& destination, const SanitizedSettings& sanitized,
+                      const RenderContext& context, RenderReport* report, const Rect& region,
+                      const SamplePattern& pattern) {
     GpuGate& gate = sharedGpuGate();
-    if (!eligible(gate, destination, sanitized, region)) return std::nullopt;
+    if (!eligible(gate, destination, sanitized, region)) return GpuOutcome::declined;
 
     // Another frame may hold the GPU for a long time; keep answering the host.
     std::unique_lock<std::timed_mutex> lock(gate.gpuLock, std::defer_lock);
     while (!tryLockUntil(lock, gateSliceDeadline())) {
-        if (context.aborted()) return false;
+        if (context.aborted()) return GpuOutcome::aborted;
     }
     // The frame that held the gate may have failed meanwhile.
-    if (gate.disabled.load()) return std::nullopt;
+    if (gate.disabled.load()) return GpuOutcome::declined;
 
     // The renderer first: on a machine without a usable GPU the frame then
     // goes to the CPU before anything is converted for the GPU.
@@ -85,27 +85,26 @@ std::optional<bool> offerToGpu(const RenderInputs& inputs, const PixelView& dest
         if (!gate.renderer) gate.renderer = makeGpuBackend();
     } catch (const GPUError&) {
         disableGpu(gate);
-        return std::nullopt;
+        return GpuOutcome::declined;
     }
-    if (!prepareSourceBuffer(buffer, inputs.source, context, report)) {
-        buffer.release();
-        return false;
-    }
+    // Released before the CPU could allocate its own copy of a declined
+    // frame, so a frame never holds two.
+    SourceBuffer buffer;
+    buffer.setRect(region);
+    if (!prepareSourceBuffer(buffer, inputs.source, context, report)) return GpuOutcome::aborted;
     try {
-        const bool result = gate.renderer->renderGpu(buffer, inputs, destination, sanitized, context, pattern, report);
+        const bool finished =
+            gate.renderer->renderGpu(buffer, inputs, destination, sanitized, context, pattern, report);
         if (report != nullptr) {
             report->usedGpu = true;
             report->backend = gate.renderer->backendName();
         }
-        buffer.release();
-        lock.unlock();
-        return result;
+        return finished ? GpuOutcome::done : GpuOutcome::aborted;
     } catch (const GPUError& e) {
-        // The same frame goes to the CPU from the buffer already filled. A
-        // frame too large for the GPU memory free now costs only itself: the
-        // renderer, which gave up the frame's textures, serves the next one.
+        // A frame too large for the GPU memory free now costs only itself:
+        // the renderer, which gave up the frame's textures, serves the next one.
         if (!isGpuMemoryShortage(e.hresult)) disableGpu(gate);
-        return std::nullopt;
+        return GpuOutcome::declined;
     }
 }
 

@@ -4,10 +4,9 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 #include "core/pixel_view.h"
-#include "cpu/source_buffer.h"
+#include "core/source_buffer.h"
 #include "gpu/gpu_backend.h"
 #include "kernel/sample_pattern.h"
 #include "core/rect.h"
@@ -38,11 +37,19 @@ struct GpuGate {
 
 GpuGate& sharedGpuGate();
 
-// Declined: the driver renders the frame on the CPU (from the buffer when the
-// GPU branch already filled it). A value: the frame is finished with it.
-std::optional<bool> offerToGpu(const RenderInputs& inputs, const PixelView& destination,
-                               const SanitizedSettings& sanitized, const RenderContext& context, RenderReport* report,
-                               const Rect& region, const SamplePattern& pattern, SourceBuffer& buffer);
+// What became of a frame offered to the GPU.
+enum class GpuOutcome {
+    done,      // the output is written
+    aborted,   // the host aborted while the frame waited or ran; the output is partial
+    declined,  // not eligible, or the GPU failed: the driver renders it on the CPU
+};
+
+// Renders the frame on the GPU when it is eligible. The frame's source copy
+// over `region` is the GPU path's own and is gone when this returns, so a
+// declined frame leaves nothing behind for the CPU to account for.
+GpuOutcome offerToGpu(const RenderInputs& inputs, const PixelView& destination, const SanitizedSettings& sanitized,
+                      const RenderContext& context, RenderReport* report, const Rect& region,
+                      const SamplePattern& pattern);
 
 // Global set-down's part: the renderer is destroyed and the GPU made
 // eligible again; the next eligible frame builds a new renderer.

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "cpu/frame_setup.h"
+#include "core/gather_radius.h"
 
 namespace vesk {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/pixel_view.h"
-#include "cpu/source_buffer.h"
+#include "core/source_buffer.h"
 #include "gpu/tile_plan.h"
 #include "kernel/sample_pattern.h"
 #include "core/render_context.h"

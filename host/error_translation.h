@@ -10,7 +10,7 @@
 
 namespace vesk {
 
-// Writes "vesk_Solvane: <text>" into return_msg (cut to 255 characters) and
+// Writes "<module name>: <text>" into return_msg (cut to 255 characters) and
 // asks the host to show it.
 void reportErrorMessage(PF_OutData* out_data, const char* text);
 

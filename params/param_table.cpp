@@ -7,81 +7,153 @@
 namespace vesk {
 namespace {
 
-constexpr int32_t kNone = 0;
-
-ParamSpec slider(std::string_view name, int32_t diskId, int32_t flags, float validMin, float validMax, float sliderMin,
-                 float sliderMax, float dephault, int16_t precision, bool percent) {
-    return {name,      PF_Param_FLOAT_SLIDER,
-            diskId,    kNone,
-            0,         0,
-            flags,     validMin,
-            validMax,  sliderMin,
-            sliderMax, dephault,
-            precision, percent,
-            {},        0};
-}
-
-ParamSpec popup(std::string_view name, int32_t diskId, int32_t uiFlags, int32_t flags, std::string_view choices,
-                int32_t dephault) {
-    return {name, PF_Param_POPUP, diskId, uiFlags, 0, 0, flags, 0, 0, 0, 0, 0, 0, false, choices, dephault};
-}
-
 int16_t choiceCount(std::string_view choices) { return int16_t(std::count(choices.begin(), choices.end(), '|') + 1); }
+
+constexpr std::array<ParamSpec, kParamCount> makeTable() {
+    std::array<ParamSpec, kParamCount> t{};
+    auto row = [&t](ParamIndex index) -> ParamSpec& { return t[std::size_t(index)]; };
+    // The input layer is the host's; nothing is registered for it.
+    row(ParamIndex::Input) = {.name = {}, .type = PF_Param_LAYER};
+    row(ParamIndex::About) = {.name = "About",
+                              .type = PF_Param_NO_DATA,
+                              .diskId = 11,
+                              .uiFlags = PF_PUI_CONTROL,
+                              .uiWidth = 240,
+                              .uiHeight = 60};
+    row(ParamIndex::Quality) = {.name = "Quality",
+                                .type = PF_Param_POPUP,
+                                .diskId = 5,
+                                .flags = PF_ParamFlag_SUPERVISE,
+                                .choices = "Draft (48)|Balanced (96)|High (192)|Ultra (384)|Custom",
+                                .intDefault = 2,
+                                .cliName = "quality",
+                                .cliChoices = "draft|balanced|high|ultra|custom"};
+    row(ParamIndex::CustomSamples) = {.name = "Custom Samples",
+                                      .type = PF_Param_FLOAT_SLIDER,
+                                      .diskId = 6,
+                                      .flags = PF_ParamFlag_COLLAPSE_TWIRLY | PF_ParamFlag_SKIP_REVEAL_WHEN_UNHIDDEN,
+                                      .validMin = 1,
+                                      .validMax = 1000,
+                                      .sliderMin = 1,
+                                      .sliderMax = 500,
+                                      .dephault = 300,
+                                      .cliName = "samples"};
+    row(ParamIndex::Processing) = {.name = "Processing",
+                                   .type = PF_Param_POPUP,
+                                   .diskId = 21,
+                                   .flags = PF_ParamFlag_CANNOT_TIME_VARY,
+                                   .choices = "Auto|CPU",
+                                   .intDefault = 1,
+                                   .cliName = "processing",
+                                   .cliChoices = "auto|cpu"};
+    row(ParamIndex::RepeatEdges) = {.name = "Repeat Edge Pixels",
+                                    .type = PF_Param_CHECKBOX,
+                                    .diskId = 19,
+                                    .flags = PF_ParamFlag_CANNOT_TIME_VARY,
+                                    .intDefault = 1,
+                                    .cliName = "repeat-edges"};
+    row(ParamIndex::Radius) = {.name = "Radius",
+                               .type = PF_Param_FLOAT_SLIDER,
+                               .diskId = 1,
+                               .validMax = 500,
+                               .sliderMax = 100,
+                               .dephault = 15,
+                               .precision = 1,
+                               .cliName = "radius"};
+    row(ParamIndex::HighlightGain) = {.name = "Highlight Gain",
+                                      .type = PF_Param_FLOAT_SLIDER,
+                                      .diskId = 3,
+                                      .validMax = 10000,
+                                      .sliderMax = 100,
+                                      .precision = 2,
+                                      .cliName = "gain"};
+    row(ParamIndex::LumaThreshold) = {.name = "Luma Threshold",
+                                      .type = PF_Param_FLOAT_SLIDER,
+                                      .diskId = 15,
+                                      .validMax = 1000,
+                                      .sliderMax = 100,
+                                      .precision = 1,
+                                      .percent = true,
+                                      .cliName = "threshold"};
+    row(ParamIndex::LumaSoftness) = {.name = "Luma Softness",
+                                     .type = PF_Param_FLOAT_SLIDER,
+                                     .diskId = 16,
+                                     .validMax = 100,
+                                     .sliderMax = 100,
+                                     .dephault = 10,
+                                     .precision = 1,
+                                     .percent = true,
+                                     .cliName = "softness"};
+    row(ParamIndex::Shape) = {.name = "Shape",
+                              .type = PF_Param_POPUP,
+                              .diskId = 2,
+                              .flags = PF_ParamFlag_SUPERVISE,
+                              .choices = "Circle|Ring|Donut|Spiral|3 Star|5 Star|8 Star|Custom Layer",
+                              .intDefault = 1,
+                              .cliName = "shape",
+                              .cliChoices = "circle|ring|donut|spiral|star3|star5|star8|layer"};
+    row(ParamIndex::ShapeLayer) = {.name = "Shape Layer",
+                                   .type = PF_Param_LAYER,
+                                   .diskId = 12,
+                                   .uiFlags = PF_PUI_DISABLED,
+                                   .intDefault = PF_LayerDefault_NONE,
+                                   .cliName = "shape-layer"};
+    row(ParamIndex::ShapeChannel) = {.name = "Shape Channel",
+                                     .type = PF_Param_POPUP,
+                                     .diskId = 13,
+                                     .uiFlags = PF_PUI_DISABLED,
+                                     .choices = "Luminance|Alpha",
+                                     .intDefault = 1,
+                                     .cliName = "shape-channel",
+                                     .cliChoices = "luminance|alpha"};
+    row(ParamIndex::SamplingJitter) = {.name = "Sampling Jitter",
+                                       .type = PF_Param_FLOAT_SLIDER,
+                                       .diskId = 17,
+                                       .validMax = 100,
+                                       .sliderMax = 100,
+                                       .dephault = 10,
+                                       .precision = 1,
+                                       .percent = true,
+                                       .cliName = "jitter"};
+    row(ParamIndex::SamplingRotation) = {
+        .name = "Sampling Rotation", .type = PF_Param_ANGLE, .diskId = 18, .cliName = "rotation"};
+    row(ParamIndex::EffectMix) = {.name = "Effect Mix",
+                                  .type = PF_Param_FLOAT_SLIDER,
+                                  .diskId = 7,
+                                  .validMax = 100,
+                                  .sliderMax = 100,
+                                  .dephault = 100,
+                                  .precision = 1,
+                                  .percent = true,
+                                  .cliName = "mix"};
+    return t;
+}
+
+constexpr std::array<ParamSpec, kParamCount> kTable = makeTable();
+
+constexpr std::size_t countOf(std::string_view choices) {
+    std::size_t n = 1;
+    for (char c : choices) n += c == '|' ? 1 : 0;
+    return n;
+}
+
+// Every control has a row, and a tool's names for a popup's choices match the
+// popup's own one for one.
+constexpr bool rowsComplete() {
+    for (std::size_t i = 1; i < kParamCount; ++i) {
+        const ParamSpec& r = kTable[i];
+        if (r.name.empty() || r.diskId == 0) return false;
+        if (r.type == PF_Param_POPUP && countOf(r.choices) != countOf(r.cliChoices)) return false;
+    }
+    return true;
+}
+static_assert(rowsComplete());
 
 }  // namespace
 
-const std::array<ParamSpec, 15>& paramTable() {
-    static const std::array<ParamSpec, 15> table = {{
-        {"About", PF_Param_NO_DATA, 11, PF_PUI_CONTROL, 240, 60, kNone, 0, 0, 0, 0, 0, 0, false, {}, 0},
-        popup("Quality", 5, kNone, PF_ParamFlag_SUPERVISE, "Draft (48)|Balanced (96)|High (192)|Ultra (384)|Custom", 2),
-        slider("Custom Samples", 6, PF_ParamFlag_COLLAPSE_TWIRLY | PF_ParamFlag_SKIP_REVEAL_WHEN_UNHIDDEN, 1, 1000, 1,
-               500, 300, 0, false),
-        popup("Processing", 21, kNone, PF_ParamFlag_CANNOT_TIME_VARY, "Auto|CPU", 1),
-        {"Repeat Edge Pixels",
-         PF_Param_CHECKBOX,
-         19,
-         kNone,
-         0,
-         0,
-         PF_ParamFlag_CANNOT_TIME_VARY,
-         0,
-         0,
-         0,
-         0,
-         0,
-         0,
-         false,
-         {},
-         1},
-        slider("Radius", 1, kNone, 0, 500, 0, 100, 15, 1, false),
-        slider("Highlight Gain", 3, kNone, 0, 10000, 0, 100, 0, 2, false),
-        slider("Luma Threshold", 15, kNone, 0, 1000, 0, 100, 0, 1, true),
-        slider("Luma Softness", 16, kNone, 0, 100, 0, 100, 10, 1, true),
-        popup("Shape", 2, kNone, PF_ParamFlag_SUPERVISE, "Circle|Ring|Donut|Spiral|3 Star|5 Star|8 Star|Custom Layer",
-              1),
-        {"Shape Layer",
-         PF_Param_LAYER,
-         12,
-         PF_PUI_DISABLED,
-         0,
-         0,
-         kNone,
-         0,
-         0,
-         0,
-         0,
-         0,
-         0,
-         false,
-         {},
-         PF_LayerDefault_NONE},
-        popup("Shape Channel", 13, PF_PUI_DISABLED, kNone, "Luminance|Alpha", 1),
-        slider("Sampling Jitter", 17, kNone, 0, 100, 0, 100, 10, 1, true),
-        {"Sampling Rotation", PF_Param_ANGLE, 18, kNone, 0, 0, kNone, 0, 0, 0, 0, 0, 0, false, {}, 0},
-        slider("Effect Mix", 7, kNone, 0, 100, 0, 100, 100, 1, true),
-    }};
-    return table;
-}
+const std::array<ParamSpec, kParamCount>& paramTable() { return kTable; }
+
+const ParamSpec& paramSpec(ParamIndex index) { return kTable.at(std::size_t(index)); }
 
 PF_ParamDef makeParamDef(const ParamSpec& entry) {
     PF_ParamDef def;

@@ -1,34 +1,48 @@
-// One row per control as plain data, so the set-up and the tests read the same definitions
+// One row per control as plain data, keyed by the control's position, so the set-up, the tools and the tests read the same definitions
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "AE_Effect.h"
+#include "core/param_index.h"
 
 namespace vesk {
 
-// One control as the host learns it at parameter set-up.
+// One control as the host learns it at parameter set-up, with the names the
+// command-line tools give it.
 struct ParamSpec {
     std::string_view name;
-    PF_ParamType type;
-    int32_t diskId;
-    int32_t uiFlags;
-    int16_t uiWidth;
-    int16_t uiHeight;
-    int32_t flags;
+    PF_ParamType type = PF_Param_LAYER;
+    int32_t diskId = 0;
+    int32_t uiFlags = 0;
+    int16_t uiWidth = 0;
+    int16_t uiHeight = 0;
+    int32_t flags = 0;
     // Float sliders.
-    float validMin, validMax, sliderMin, sliderMax, dephault;
-    int16_t precision;
-    bool percent;
+    float validMin = 0, validMax = 0, sliderMin = 0, sliderMax = 0, dephault = 0;
+    int16_t precision = 0;
+    bool percent = false;
     // Popups: choices separated by '|'; popup, checkbox and angle default.
     std::string_view choices;
-    int32_t intDefault;
+    int32_t intDefault = 0;
+    // The option of `solvane` (and of the other hosts' plug-ins) that sets
+    // the control; empty for controls no tool sets. A popup's choices, in
+    // the popup's order, as the tools spell them.
+    std::string_view cliName;
+    std::string_view cliChoices;
 };
 
-// The fifteen controls in registration order (indices 1..15).
-const std::array<ParamSpec, 15>& paramTable();
+constexpr std::size_t kParamCount = std::size_t(ParamIndex::Count);
+
+// Row i is the control at position i. Row 0, the input layer, is the host's
+// own: it has no definition and is not registered.
+const std::array<ParamSpec, kParamCount>& paramTable();
+const ParamSpec& paramSpec(ParamIndex index);
+// The rows the effect registers at parameter set-up, in the host's order.
+inline std::span<const ParamSpec> registeredParams() { return std::span<const ParamSpec>(paramTable()).subspan(1); }
 
 // The host definition record of one row: every byte not given is zero.
 PF_ParamDef makeParamDef(const ParamSpec& entry);

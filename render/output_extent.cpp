@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/gather_radius.h"
+
 namespace vesk {
 namespace {
 
@@ -27,10 +29,10 @@ KernelExtent kernelExtent(const SanitizedSettings& s, const RenderContext& c) {
     if (!(s.mix > 0.0f)) return {};
     const double k = s.shape == Shape::customLayer ? kSqrt2 : 1.0;
     const double reach = double(s.radius) * k;
-    // A host's resolution factor below zero would turn the margin inside out
-    // and shrink the output below the layer; it reaches no further than zero.
-    const int32_t ex = saturatingInt(std::ceil(reach * std::max(c.downsampleX, 0.0) / std::max(c.pixelAspect, 0.01)));
-    const int32_t ey = saturatingInt(std::ceil(reach * std::max(c.downsampleY, 0.0)));
+    // The factors the gather's radii use, so that the margin covers every sample.
+    const int32_t ex =
+        saturatingInt(std::ceil(reach * resolutionFactor(c.downsampleX) / pixelAspectFactor(c.pixelAspect)));
+    const int32_t ey = saturatingInt(std::ceil(reach * resolutionFactor(c.downsampleY)));
     return {ex == INT32_MAX ? ex : ex + 1, ey == INT32_MAX ? ey : ey + 1};
 }
 

@@ -1,8 +1,6 @@
 // Chooses a frame's path (pass-through, zero radius, GPU or CPU gather) and drives it to the end or an abort
 #include "render/render_frame.h"
 
-#include <optional>
-
 #include "cpu/gather.h"
 #include "cpu/frame_setup.h"
 #include "cpu/gather_dispatch.h"
@@ -50,12 +48,18 @@ bool renderFrame(const RenderInputs& inputs, const PixelView& destination, const
     const SamplePattern pattern = buildSamplePattern(inputs, s);
     if (context.aborted()) return false;
 
-    SourceBuffer buffer;
-    buffer.setRect(region);
-    if (std::optional<bool> gpuResult = offerToGpu(inputs, destination, s, context, report, region, pattern, buffer))
-        return *gpuResult;
+    switch (offerToGpu(inputs, destination, s, context, report, region, pattern)) {
+        case GpuOutcome::done:
+            return true;
+        case GpuOutcome::aborted:
+            return false;
+        case GpuOutcome::declined:
+            break;
+    }
 
     if (report != nullptr) report->backend = "CPU";
+    SourceBuffer buffer;
+    buffer.setRect(region);
     const GatherContext gather = makeGatherContext(destination, pattern, buffer, s, context, inputs.source);
     return gatherFrame(gather, buffer, context, report, selectedGatherLevel());
 }

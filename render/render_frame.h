@@ -1,10 +1,7 @@
 // The render driver: one output buffer from host-free inputs, the entry both host protocols share
 #pragma once
 
-#include "cpu/frame_setup.h"
-#include "cpu/gather.h"
 #include "core/pixel_view.h"
-#include "cpu/source_buffer.h"
 #include "core/render_context.h"
 #include "core/render_report.h"
 #include "core/render_settings.h"

@@ -108,7 +108,7 @@ clock=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S')
 msi="$dist/$base.msi"
 faketime -f "$clock" wixl -a x64 \
   -D "Version=$fileVersion" -D "ProductCode=$productCode" -D "PackageCode=$packageCode" \
-  -D "Maker=$maker" -D "SupportUrl=${release[supportUrl]}" -D "Module=$dist/$name.aex" \
+  -D "Name=$name" -D "Maker=$maker" -D "SupportUrl=${release[supportUrl]}" -D "Module=$dist/$name.aex" \
   -o "$msi" packaging/vesk_Solvane.wxs
 faketime -f "$clock" msibuild "$msi" -s "$name lens-bokeh effect plug-in $fileVersion" "$maker" "x64;1033" \
   "{$packageCode}"

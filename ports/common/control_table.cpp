@@ -1,35 +1,35 @@
-// The ports' controls, with ranges and defaults read from the module's parameter table so they cannot disagree
+// The ports' controls, with names, ranges and defaults read from the module's parameter table so they cannot disagree
 #include "ports/common/control_table.h"
 
-#include <stdexcept>
+#include <vector>
 
 #include "params/param_table.h"
 
 namespace vesk::ports {
 namespace {
 
-constexpr std::array<std::string_view, 5> kQualityNames = {"draft", "balanced", "high", "ultra", "custom"};
-constexpr std::array<std::string_view, 8> kShapeNames = {"circle", "ring",  "donut", "spiral",
-                                                         "star3",  "star5", "star8", "layer"};
-constexpr std::array<std::string_view, 2> kChannelNames = {"luminance", "alpha"};
-
 // The host keeps angles as 16.16 fixed point in a signed 32-bit word, which
 // bounds the angle a user can type.
 constexpr double kAngleMin = -32768.0;
 constexpr double kAngleMax = 32767.0;
 
-const ParamSpec& paramOf(ParamIndex index) { return paramTable().at(std::size_t(index) - 1); }
-
-std::size_t choiceCount(std::string_view choices) {
-    std::size_t n = 1;
-    for (char c : choices) n += c == '|' ? 1 : 0;
-    return n;
+// The choices' names, split once from the table's text and kept for the
+// process's life, so that each is a C string too.
+std::vector<std::string> split(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t bar = text.find('|', start);
+        out.emplace_back(text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+        if (bar == std::string_view::npos) return out;
+        start = bar + 1;
+    }
 }
 
-ControlSpec make(std::string_view name, std::string_view label, std::string_view description, ControlKind kind,
-                 ParamIndex index, std::span<const std::string_view> choices = {}) {
-    const ParamSpec& p = paramOf(index);
-    ControlSpec spec{name, label, description, kind, index};
+ControlSpec make(std::string_view description, ControlKind kind, ParamIndex index,
+                 std::vector<std::string>& choiceStore) {
+    const ParamSpec& p = paramSpec(index);
+    ControlSpec spec{p.cliName, p.name, description, kind, index};
     switch (kind) {
         case ControlKind::Number:
         case ControlKind::Whole:
@@ -47,15 +47,13 @@ ControlSpec make(std::string_view name, std::string_view label, std::string_view
             spec.sliderMax = 180.0;
             break;
         case ControlKind::Choice:
-            // A port's names must line up with the effect's popup entries.
-            if (choiceCount(p.choices) != choices.size())
-                throw std::logic_error("the names of " + std::string(name) + " no longer match the effect's popup");
+            choiceStore = split(p.cliChoices);
             spec.min = 1;
-            spec.max = double(choices.size());
+            spec.max = double(choiceStore.size());
             spec.dephault = p.intDefault;
             spec.sliderMin = spec.min;
             spec.sliderMax = spec.max;
-            spec.choices = choices;
+            spec.choices = choiceStore;
             break;
         case ControlKind::Switch:
             spec.min = 0;
@@ -72,35 +70,37 @@ ControlSpec make(std::string_view name, std::string_view label, std::string_view
 const std::array<ControlSpec, kControlCount>& controlTable() {
     using K = ControlKind;
     using P = ParamIndex;
+    static std::array<std::vector<std::string>, kControlCount> choiceStore;
+    auto row = [](Control c, std::string_view description, ControlKind kind, ParamIndex index) {
+        return make(description, kind, index, choiceStore[std::size_t(c)]);
+    };
     static const std::array<ControlSpec, kControlCount> table = {{
-        make("radius", "Radius", "Size of the aperture in pixels: how far each pixel's light spreads", K::Number,
-             P::Radius),
-        make("gain", "Highlight Gain", "How strongly bright samples outweigh dark ones; 0 averages evenly",
-             K::Number, P::HighlightGain),
-        make("threshold", "Luma Threshold",
-             "Brightness (percent) below which samples get no extra weight from the gain", K::Number,
-             P::LumaThreshold),
-        make("softness", "Luma Softness", "Width (percent) of the fade from ignored to favoured brightness",
-             K::Number, P::LumaSoftness),
-        make("quality", "Quality",
-             "Samples per pixel: draft 48, balanced 96, high 192, ultra 384, or custom (the samples value)",
-             K::Choice, P::Quality, kQualityNames),
-        make("samples", "Custom Samples", "Samples per pixel when quality is custom", K::Whole, P::CustomSamples),
-        make("shape", "Shape",
-             "Aperture shape: circle, ring, donut, spiral, star3, star5, star8, or layer (a shape picture)",
-             K::Choice, P::Shape, kShapeNames),
-        make("shape-channel", "Shape Channel", "Which channel of the shape picture is the aperture (shape layer)",
-             K::Choice, P::ShapeChannel, kChannelNames),
-        make("jitter", "Sampling Jitter", "Random offset of the samples (percent), trading rings for grain",
-             K::Number, P::SamplingJitter),
-        make("rotation", "Sampling Rotation", "Rotation of the aperture in degrees, clockwise", K::Angle,
-             P::SamplingRotation),
-        make("mix", "Effect Mix", "How much of the bokeh shows over the untouched picture (percent)", K::Number,
-             P::EffectMix),
-        make("repeat-edges", "Repeat Edge Pixels",
-             "On: edge pixels repeat outward and the picture keeps its size; off: outside is transparent and the "
-             "result grows by the aperture's reach",
-             K::Switch, P::RepeatEdges),
+        row(Control::Radius, "Size of the aperture in pixels: how far each pixel's light spreads", K::Number,
+            P::Radius),
+        row(Control::Gain, "How strongly bright samples outweigh dark ones; 0 averages evenly", K::Number,
+            P::HighlightGain),
+        row(Control::Threshold, "Brightness (percent) below which samples get no extra weight from the gain",
+            K::Number, P::LumaThreshold),
+        row(Control::Softness, "Width (percent) of the fade from ignored to favoured brightness", K::Number,
+            P::LumaSoftness),
+        row(Control::Quality,
+            "Samples per pixel: draft 48, balanced 96, high 192, ultra 384, or custom (the samples value)",
+            K::Choice, P::Quality),
+        row(Control::Samples, "Samples per pixel when quality is custom", K::Whole, P::CustomSamples),
+        row(Control::Shape,
+            "Aperture shape: circle, ring, donut, spiral, star3, star5, star8, or layer (a shape picture)",
+            K::Choice, P::Shape),
+        row(Control::ShapeChannel, "Which channel of the shape picture is the aperture (shape layer)", K::Choice,
+            P::ShapeChannel),
+        row(Control::Jitter, "Random offset of the samples (percent), trading rings for grain", K::Number,
+            P::SamplingJitter),
+        row(Control::Rotation, "Rotation of the aperture in degrees, clockwise", K::Angle, P::SamplingRotation),
+        row(Control::Mix, "How much of the bokeh shows over the untouched picture (percent)", K::Number,
+            P::EffectMix),
+        row(Control::RepeatEdges,
+            "On: edge pixels repeat outward and the picture keeps its size; off: outside is transparent and the "
+            "result grows by the aperture's reach",
+            K::Switch, P::RepeatEdges),
     }};
     return table;
 }

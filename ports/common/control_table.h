@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/param_index.h"
@@ -12,10 +13,10 @@ namespace vesk::ports {
 
 enum class ControlKind { Number, Whole, Angle, Choice, Switch };
 
-// One control as a port offers it. Ranges and defaults come from the module's
-// own parameter table, so a port cannot drift from the effect.
+// One control as a port offers it. Names, ranges and defaults come from the
+// module's own parameter table, so a port cannot drift from the effect.
 struct ControlSpec {
-    std::string_view name;  // as `solvane render` spells the option
+    std::string_view name;  // as `solvane render` spells the option (a whole literal, so also a C string)
     std::string_view label;
     std::string_view description;
     ControlKind kind;
@@ -25,7 +26,7 @@ struct ControlSpec {
     double dephault = 0.0;                    // Choice: the 1-based popup value; Switch: 0 or 1
     double sliderMin = 0.0;                   // the everyday part of the range, as the host's slider shows it
     double sliderMax = 0.0;
-    std::span<const std::string_view> choices;  // Choice: the option's names, in popup order
+    std::span<const std::string> choices;     // Choice: the option's names, in popup order
 };
 
 enum class Control : int32_t {

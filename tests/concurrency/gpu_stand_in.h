@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "cpu/frame_setup.h"
 #include "cpu/gather.h"
 #include "exec/executor.h"
 #include "gpu/gpu_backend.h"

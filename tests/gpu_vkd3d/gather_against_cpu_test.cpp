@@ -16,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "cpu/frame_setup.h"
 #include "cpu/gather.h"
+#include "exec/source_fill.h"
 #include "core/pixel_view.h"
-#include "cpu/source_buffer.h"
+#include "core/source_buffer.h"
 #include "gpu/gpu_backend.h"
 #include "gpu/gpu_gate.h"
 #include "host/global_setup.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "module_facts.h"
 #include "tests/module/banner_reference.h"
 #include "tests/module/entry_points.h"
 

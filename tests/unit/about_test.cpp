@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "module_facts.h"
 #include "about/about_text.h"
 #include "about/dialog_colors.h"
 #include "about/dialog_layout.h"

@@ -11,7 +11,7 @@
 
 #include "cpu/gather.h"
 #include "cpu/gather_planes.h"
-#include "cpu/source_buffer.h"
+#include "core/source_buffer.h"
 
 namespace vesk {
 namespace {

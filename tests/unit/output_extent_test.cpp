@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
+#include "core/gather_radius.h"
 #include "render/output_extent.h"
 
 namespace vesk {
 namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 RenderSettings settingsWith(float radius, float mix, int32_t shape, bool repeatEdges) {
     RenderSettings s;
@@ -46,6 +50,11 @@ TEST(KernelExtent, MarginFollowsRadiusResolutionAspectAndShape) {
         // set-up a negative output width.
         {"negative resolution factors reach as far as zero ones", 3, 0.5f, 0, -126.0 / 133, -2, -111.0 / 148, 1, 1},
         {"zero resolution factors", 500, 1, 7, 0, 0, 1, 1, 1},
+        // Found by the effect fuzzer: a downsample of 4.6 million put sample
+        // coordinates beyond the integer range.
+        {"huge resolution factors are held to 100", 500, 1, 0, 1e7, 4.6e6, 1, 50001, 50001},
+        {"a NaN factor counts as zero, a NaN aspect as 0.01", 5, 1, 0, 1, kNaN, kNaN, 501, 1},
+        {"pixel aspect above 100 is held to 100", 500, 1, 0, 1, 1, 1e6, 6, 501},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -53,6 +62,14 @@ TEST(KernelExtent, MarginFollowsRadiusResolutionAspectAndShape) {
                                             contextWith(c.dsX, c.dsY, c.par));
         EXPECT_EQ(e.ex, c.ex);
         EXPECT_EQ(e.ey, c.ey);
+        // The gather's own radii never reach beyond the margin.
+        if (c.mix > 0) {
+            const SanitizedSettings s = sanitizeSettings(settingsWith(c.radius, c.mix, c.shape, false));
+            const double k = c.shape == 7 ? std::sqrt(2.0) : 1.0;
+            const RenderContext context = contextWith(c.dsX, c.dsY, c.par);
+            EXPECT_LE(std::ceil(std::fabs(gatherRadiusX(s, context)) * k), e.ex);
+            EXPECT_LE(std::ceil(std::fabs(gatherRadiusY(s, context)) * k), e.ey);
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // Host pixel reads and writes at every depth, and the source buffer's allocation and fill
 #include "core/pixel_view.h"
-#include "cpu/source_buffer.h"
+#include "core/source_buffer.h"
 
 #include <gtest/gtest.h>
 

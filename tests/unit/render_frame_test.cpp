@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/gather_radius.h"
 #include "kernel/sample_pattern.h"
 #include "render/render_frame.h"
 

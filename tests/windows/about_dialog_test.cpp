@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "module_facts.h"
 #include "hostsim/main_window.h"
 #include "tests/module/entry_points.h"
 #include "tests/windows/import_hook.h"

@@ -1,5 +1,5 @@
 // Takes a frame's memory from the host's allocator or the heap and gives it back the way it came
-#include "cpu/frame_memory.h"
+#include "core/frame_memory.h"
 
 #include <new>
 

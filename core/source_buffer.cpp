@@ -1,5 +1,5 @@
 // Allocation of the float source copy from the host's allocator or the heap, sized safely against overflow
-#include "cpu/source_buffer.h"
+#include "core/source_buffer.h"
 
 #include <cstdint>
 #include <limits>

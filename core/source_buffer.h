@@ -7,7 +7,7 @@
 #include "core/pixel_view.h"
 #include "core/rect.h"
 #include "core/render_context.h"
-#include "cpu/frame_memory.h"
+#include "core/frame_memory.h"
 
 namespace vesk {
 
