@@ -12,6 +12,7 @@ packages=(
   clang-14 libclang-rt-14-dev python3
   wixl msitools faketime
   gdb
+  libgegl-dev gegl frei0r-plugins-dev ffmpeg melt
   munge slurm-wlm slurmctld slurmd slurm-client
 )
 

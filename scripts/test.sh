@@ -25,6 +25,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$timeout"
 
+stage "the GEGL operation and the frei0r filter in gegl, ffmpeg and melt"
+scripts/test-ports.sh build
+
 stage "Release build, Unix Makefiles (unit and shader tests)"
 # The other common way to build: CMake's default generator and -O3. Only what
 # catches what differs there (warnings that GCC raises at -O3 only, a file made

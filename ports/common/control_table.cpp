@@ -1,0 +1,116 @@
+// The ports' controls, with names, ranges and defaults read from the module's parameter table so they cannot disagree
+#include "ports/common/control_table.h"
+
+#include <vector>
+
+#include "params/param_table.h"
+
+namespace vesk::ports {
+namespace {
+
+// The host keeps angles as 16.16 fixed point in a signed 32-bit word, which
+// bounds the angle a user can type.
+constexpr double kAngleMin = -32768.0;
+constexpr double kAngleMax = 32767.0;
+
+// The choices' names, split once from the table's text and kept for the
+// process's life, so that each is a C string too.
+std::vector<std::string> split(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t bar = text.find('|', start);
+        out.emplace_back(text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+        if (bar == std::string_view::npos) return out;
+        start = bar + 1;
+    }
+}
+
+ControlSpec make(std::string_view description, ControlKind kind, ParamIndex index,
+                 std::vector<std::string>& choiceStore) {
+    const ParamSpec& p = paramSpec(index);
+    ControlSpec spec{p.cliName, p.name, description, kind, index};
+    switch (kind) {
+        case ControlKind::Number:
+        case ControlKind::Whole:
+            spec.min = p.validMin;
+            spec.max = p.validMax;
+            spec.dephault = p.dephault;
+            spec.sliderMin = p.sliderMin;
+            spec.sliderMax = p.sliderMax;
+            break;
+        case ControlKind::Angle:
+            spec.min = kAngleMin;
+            spec.max = kAngleMax;
+            spec.dephault = double(p.intDefault) / 65536.0;
+            spec.sliderMin = -180.0;
+            spec.sliderMax = 180.0;
+            break;
+        case ControlKind::Choice:
+            choiceStore = split(p.cliChoices);
+            spec.min = 1;
+            spec.max = double(choiceStore.size());
+            spec.dephault = p.intDefault;
+            spec.sliderMin = spec.min;
+            spec.sliderMax = spec.max;
+            spec.choices = choiceStore;
+            break;
+        case ControlKind::Switch:
+            spec.min = 0;
+            spec.max = 1;
+            spec.dephault = p.intDefault != 0 ? 1 : 0;
+            spec.sliderMax = 1;
+            break;
+    }
+    return spec;
+}
+
+}  // namespace
+
+const std::array<ControlSpec, kControlCount>& controlTable() {
+    using K = ControlKind;
+    using P = ParamIndex;
+    static std::array<std::vector<std::string>, kControlCount> choiceStore;
+    auto row = [](Control c, std::string_view description, ControlKind kind, ParamIndex index) {
+        return make(description, kind, index, choiceStore[std::size_t(c)]);
+    };
+    static const std::array<ControlSpec, kControlCount> table = {{
+        row(Control::Radius, "Size of the aperture in pixels: how far each pixel's light spreads", K::Number,
+            P::Radius),
+        row(Control::Gain, "How strongly bright samples outweigh dark ones; 0 averages evenly", K::Number,
+            P::HighlightGain),
+        row(Control::Threshold, "Brightness (percent) below which samples get no extra weight from the gain",
+            K::Number, P::LumaThreshold),
+        row(Control::Softness, "Width (percent) of the fade from ignored to favoured brightness", K::Number,
+            P::LumaSoftness),
+        row(Control::Quality,
+            "Samples per pixel: draft 48, balanced 96, high 192, ultra 384, or custom (the samples value)",
+            K::Choice, P::Quality),
+        row(Control::Samples, "Samples per pixel when quality is custom", K::Whole, P::CustomSamples),
+        row(Control::Shape,
+            "Aperture shape: circle, ring, donut, spiral, star3, star5, star8, or layer (a shape picture)",
+            K::Choice, P::Shape),
+        row(Control::ShapeChannel, "Which channel of the shape picture is the aperture (shape layer)", K::Choice,
+            P::ShapeChannel),
+        row(Control::Jitter, "Random offset of the samples (percent), trading rings for grain", K::Number,
+            P::SamplingJitter),
+        row(Control::Rotation, "Rotation of the aperture in degrees, clockwise", K::Angle, P::SamplingRotation),
+        row(Control::Mix, "How much of the bokeh shows over the untouched picture (percent)", K::Number,
+            P::EffectMix),
+        row(Control::RepeatEdges,
+            "On: edge pixels repeat outward and the picture keeps its size; off: outside is transparent and the "
+            "result grows by the aperture's reach",
+            K::Switch, P::RepeatEdges),
+    }};
+    return table;
+}
+
+const ControlSpec& controlSpec(Control control) { return controlTable().at(std::size_t(control)); }
+
+int32_t choiceByName(const ControlSpec& spec, std::string_view name) {
+    for (std::size_t i = 0; i < spec.choices.size(); ++i)
+        if (spec.choices[i] == name) return int32_t(i) + 1;
+    return 0;
+}
+
+}  // namespace vesk::ports

@@ -1,0 +1,248 @@
+#!/usr/bin/env bash
+# The GEGL operation and the frei0r filter inside the real programs (gegl,
+# ffmpeg, melt), each picture checked against `solvane render` with the same
+# settings, which drives the module as its own host does. Run as
+#   ports/tests/hosts_test.sh BUILD
+# where BUILD holds cli/solvane, ports/gegl/vesk-solvane.so,
+# ports/frei0r/vesk_solvane.so and ports/vesk_frei0r_probe.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:?usage: hosts_test.sh BUILD}" && pwd)
+solvane=$build/cli/solvane
+check() { python3 "$here/png_check.py" "$@"; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export GEGL_PATH="$build/ports/gegl:$(pkg-config --variable=pluginsdir gegl-0.4)"
+export FREI0R_PATH="$build/ports/frei0r"
+# Small pictures: every case takes a fraction of a second.
+width=96 height=64
+check scene "$work/in.png" $width $height
+check aperture "$work/aperture.png" 15
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+# Runs a host program; its messages go to a log shown on failure. A signal
+# (status above 128) is a crash, whatever the case expects.
+host() {
+  local status=0
+  "$@" >"$work/host.log" 2>&1 || status=$?
+  if [ $status -gt 128 ]; then
+    cat "$work/host.log" >&2
+    fail "crashed (status $status): $*"
+  fi
+  return $status
+}
+# solvane's picture for the options given as one string.
+reference() {
+  local out=$1
+  shift
+  # shellcheck disable=SC2086
+  "$solvane" render "$work/in.png" "$out" $* >/dev/null
+}
+same() {
+  local what=$1
+  shift
+  check compare "$@" >"$work/compare.log" 2>&1 || fail "$what: $(cat "$work/compare.log")"
+}
+
+echo "== gegl: vesk:solvane against solvane render, and the result's bounding box"
+gegl --exists vesk:solvane || fail "gegl does not find vesk:solvane in GEGL_PATH=$GEGL_PATH"
+# GEGL properties | solvane render options | reach. The aux pad carries the
+# shape. Repeat Edge Pixels off grows the result by the kernel's reach on
+# every side: ceil(radius) + 1 pixels, the radius times sqrt(2) for a layer
+# shape (its corners); on, or with nothing of the bokeh showing (mix 0), the
+# result keeps the layer's size (reach 0).
+gegl_cases=(
+  "radius=9 shape=star5 gain=20|--radius 9 --shape star5 --gain 20|0"
+  "||0"
+  "radius=12 threshold=60 softness=20 quality=high jitter=0 rotation=30 mix=70|--radius 12 --threshold 60 --softness 20 --quality high --jitter 0 --rotation 30 --mix 70|0"
+  "radius=7 shape=ring quality=custom samples=37 gain=5|--radius 7 --shape ring --samples 37 --gain 5|0"
+  "radius=6 shape=spiral repeat-edges=false|--radius 6 --shape spiral --no-repeat-edges|7"
+  "radius=4.2 shape=donut repeat-edges=false|--radius 4.2 --shape donut --no-repeat-edges|6"
+  "radius=5 shape=layer shape-channel=alpha aux=[ load path=$work/aperture.png ]|--radius 5 --shape layer --shape-channel alpha --shape-layer $work/aperture.png|0"
+  "radius=5 shape=layer repeat-edges=false aux=[ load path=$work/aperture.png ]|--radius 5 --shape layer --shape-layer $work/aperture.png --no-repeat-edges|9"
+  "radius=8 shape=star8 rotation=-45 mix=0 repeat-edges=false|--radius 8 --shape star8 --rotation -45 --mix 0 --no-repeat-edges|0"
+)
+n=0
+for row in "${gegl_cases[@]}"; do
+  n=$((n + 1))
+  IFS='|' read -r props options reach <<<"$row"
+  read -ra words <<<"$props"
+  reference "$work/solvane-$n.png" "$options"
+  if host gegl "$work/in.png" -o "$work/gegl-$n.png" -- vesk:solvane "${words[@]}"; then
+    expected="$((width + 2 * reach))x$((height + 2 * reach))"
+    got=$(check size "$work/gegl-$n.png")
+    [ "$got" = "$expected" ] || fail "gegl $props: ${got}, expected $expected"
+    same "gegl $props" "$work/gegl-$n.png" "$work/solvane-$n.png" 1
+  else
+    fail "gegl $props: status $?"
+  fi
+done
+
+# A crop asks GEGL for part of the result only, and GEGL then computes only
+# the input the operation says it needs: too little and the crop's edges go
+# dark. The input comes through two point operations (an identity together)
+# so that it is computed per request rather than loaded whole, on a picture
+# wider than GEGL's 128-pixel tiles. Crop in GEGL's coordinates | solvane
+# options | where the crop sits in solvane's picture (reach 10 for radius 9).
+check scene "$work/wide.png" 320 96
+crop_cases=(
+  "130 20 40 40|--radius 9 --shape star5 --gain 20|130 20"
+  "-5 -5 40 40|--radius 9 --shape star5 --gain 20 --no-repeat-edges|5 5"
+)
+for row in "${crop_cases[@]}"; do
+  IFS='|' read -r box options at <<<"$row"
+  read -r x y w h <<<"$box"
+  props="radius=9 shape=star5 gain=20"
+  case $options in *--no-repeat-edges*) props="$props repeat-edges=false" ;; esac
+  # shellcheck disable=SC2086
+  "$solvane" render "$work/wide.png" "$work/wide.png.out.png" $options >/dev/null
+  # shellcheck disable=SC2086
+  check crop "$work/wide.png.out.png" "$work/crop-expected.png" $at "$w" "$h"
+  # shellcheck disable=SC2086
+  if host gegl "$work/wide.png" -o "$work/crop.png" -- gegl:invert-gamma gegl:invert-gamma vesk:solvane $props \
+       gegl:crop x="$x" y="$y" width="$w" height="$h"; then
+    same "gegl crop $box of $props" "$work/crop.png" "$work/crop-expected.png" 1
+  else
+    fail "gegl crop $box: status $?"
+  fi
+done
+
+# An endless input (a pattern generator) has no layer size to blur within:
+# it passes through unchanged rather than coming out empty.
+host gegl -o "$work/pattern.png" -- gegl:checkerboard x=8 y=8 gegl:crop x=0 y=0 width=64 height=64 ||
+  fail "gegl checkerboard: status $?"
+if host gegl -o "$work/pattern-solvane.png" -- gegl:checkerboard x=8 y=8 vesk:solvane radius=4 \
+     gegl:crop x=0 y=0 width=64 height=64; then
+  same "gegl endless input" "$work/pattern-solvane.png" "$work/pattern.png" 0
+else
+  fail "gegl endless input: status $?"
+fi
+
+echo "== gegl: properties, range ends and refused values"
+# Every control of `solvane render` is a property of the same name, with a description.
+if host gegl --info vesk:solvane; then
+  for name in radius gain threshold softness quality samples shape shape-channel jitter rotation mix repeat-edges; do
+    grep -Eq "^$name +\[[A-Za-z]+\] [A-Z]" "$work/host.log" || fail "gegl --info shows no described property $name"
+  done
+else
+  fail "gegl --info vesk:solvane: status $?"
+fi
+# GLib refuses a property value outside the control's range (NaN included),
+# and GEGL an unknown choice: the control keeps its default and the picture
+# is the defaults' one; the range's own ends are taken. Properties | solvane
+# options.
+bad_gegl_cases=(
+  "radius=500 samples=1 quality=custom|--radius 500 --samples 1"
+  "radius=500.5|"
+  "radius=-5|"
+  "radius=nan|"
+  "gain=1e300|"
+  "shape=bogus|"
+  "quality=custom samples=100000|--samples 300"
+)
+for row in "${bad_gegl_cases[@]}"; do
+  IFS='|' read -r props options <<<"$row"
+  read -ra words <<<"$props"
+  reference "$work/bad-expected.png" "$options"
+  if host gegl "$work/in.png" -o "$work/bad.png" -- vesk:solvane "${words[@]}"; then
+    same "gegl $props" "$work/bad.png" "$work/bad-expected.png" 1
+  else
+    fail "gegl $props: status $?"
+  fi
+done
+
+echo "== ffmpeg: frei0r=vesk_solvane against solvane render"
+# frei0r parameters in order: radius, gain, threshold, softness, quality,
+# samples, shape, jitter, rotation, mix, repeat-edges; doubles 0..1 over each
+# control's range (radius 0..500, gain 0..10000, threshold 0..1000 %,
+# softness, jitter and mix 0..100 %, samples 1..1000, rotation one turn).
+# filter_params ; solvane options.
+ffmpeg_cases=(
+  ";"
+  "0.018|0.002|0|0.1|balanced|0|star5;--radius 9 --gain 20 --shape star5"
+  "0.024|0|0.06|0.2|high|0|ring|0|0.25|0.7|y;--radius 12 --threshold 60 --softness 20 --quality high --shape ring --jitter 0 --rotation 90 --mix 70"
+  "0.012|0.0005|0|0.1|custom|0.036036036036|donut|0.5;--radius 6 --gain 5 --samples 37 --shape donut --jitter 50"
+  # Out of range or not a number: held to 0..1, NaN counts as 0.
+  "nan;--radius 0"
+  "-3;--radius 0"
+  "5|0|0|0.1|draft;--radius 500 --quality draft"
+  # Unknown names, and the layer shape a one-input filter cannot have, are ignored.
+  "0.018|0.002|0|0.1|cheap|0|bogus;--radius 9 --gain 20"
+  "0.018|0|0|0.1|balanced|0|layer;--radius 9"
+)
+n=0
+for row in "${ffmpeg_cases[@]}"; do
+  n=$((n + 1))
+  params=${row%%;*}
+  options=${row#*;}
+  filter="frei0r=filter_name=vesk_solvane"
+  [ -z "$params" ] || filter="$filter:filter_params=$params"
+  reference "$work/solvane-ff-$n.png" "$options"
+  if host ffmpeg -nostdin -v error -y -i "$work/in.png" -vf "$filter" -pix_fmt rgba "$work/ffmpeg-$n.png"; then
+    same "ffmpeg $filter" "$work/ffmpeg-$n.png" "$work/solvane-ff-$n.png" 1
+  else
+    fail "ffmpeg $filter: status $?"
+  fi
+done
+# Repeat Edge Pixels off: the frame keeps its size, so it is the layer's part
+# of the grown result (reach 7 for radius 6).
+reference "$work/grown.png" --radius 6 --no-repeat-edges
+check crop "$work/grown.png" "$work/grown-layer.png" 7 7 $width $height
+if host ffmpeg -nostdin -v error -y -i "$work/in.png" \
+     -vf "frei0r=filter_name=vesk_solvane:filter_params=0.012|0|0|0.1|balanced|0|circle|0.1|0|1|n" \
+     -pix_fmt rgba "$work/ffmpeg-edges.png"; then
+  same "ffmpeg repeat-edges off" "$work/ffmpeg-edges.png" "$work/grown-layer.png" 1
+else
+  fail "ffmpeg repeat-edges off: status $?"
+fi
+# ffmpeg itself turns down what it cannot read as a number: an error, not a crash.
+if host ffmpeg -nostdin -v error -y -i "$work/in.png" -vf "frei0r=filter_name=vesk_solvane:filter_params=inf" \
+     "$work/ffmpeg-inf.png"; then
+  fail "ffmpeg took radius inf"
+fi
+
+echo "== melt: frei0r.vesk_solvane over a few frames"
+# A profile of the picture's own size and square pixels, so melt passes the
+# pixels through unscaled and every frame can be compared.
+cat >"$work/profile" <<PROFILE
+description=ports test
+frame_rate_num=25
+frame_rate_den=1
+width=$width
+height=$height
+progressive=1
+sample_aspect_num=1
+sample_aspect_den=1
+display_aspect_num=$width
+display_aspect_den=$height
+colorspace=709
+PROFILE
+reference "$work/melt-expected.png" --radius 9 --gain 20 --shape star5
+if host melt -profile "$work/profile" "$work/in.png" out=3 \
+     -filter frei0r.vesk_solvane radius=0.018 gain=0.002 shape=star5 \
+     -consumer "avformat:$work/melt-%02d.png" vcodec=png; then
+  for frame in 01 02 03 04; do
+    if [ -f "$work/melt-$frame.png" ]; then
+      same "melt frame $frame" "$work/melt-$frame.png" "$work/melt-expected.png" 1
+    else
+      fail "melt wrote no frame $frame"
+    fi
+  done
+  check softer "$work/melt-04.png" "$work/in.png" >/dev/null || fail "melt's frames are not blurred"
+else
+  fail "melt: status $?"
+fi
+
+echo "== the frei0r filter as a host loads it: hostile values, frame sizes, threads"
+"$build/ports/vesk_frei0r_probe" "$build/ports/frei0r/vesk_solvane.so" || fail "frei0r probe"
+
+if [ $failures -ne 0 ]; then
+  echo "$failures failures" >&2
+  exit 1
+fi
+echo "ports: every case passed"
