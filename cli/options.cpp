@@ -17,18 +17,6 @@ namespace {
 
 enum class Kind { Slider, WholeSlider, Popup, Angle, Path };
 
-// The names of a popup's choices as the tools spell them, in the popup's order.
-std::vector<std::string_view> choiceNames(std::string_view choices) {
-    std::vector<std::string_view> out;
-    while (!choices.empty()) {
-        const std::size_t bar = choices.find('|');
-        out.push_back(choices.substr(0, bar));
-        if (bar == std::string_view::npos) break;
-        choices.remove_prefix(bar + 1);
-    }
-    return out;
-}
-
 // One command-line option per control; its name, range and choices come from
 // the module's parameter table so the tool and the effect cannot disagree.
 struct ControlOption {
@@ -42,7 +30,7 @@ struct ControlOption {
 
 ControlOption option(ParamIndex index, Kind kind, std::string_view unit, bool inPattern) {
     const ParamSpec& spec = paramSpec(index);
-    return {index, kind, unit, inPattern, spec.cliName, choiceNames(spec.cliChoices)};
+    return {index, kind, unit, inPattern, spec.cliName, choiceList(spec.cliChoices)};
 }
 
 // In the order the help lists them.
@@ -71,9 +59,6 @@ const ParamSpec& specOf(ParamIndex index) { return paramSpec(index); }
 std::string edgesOn() { return std::string(paramSpec(ParamIndex::RepeatEdges).cliName); }
 std::string edgesOff() { return "no-" + edgesOn(); }
 
-// The host keeps angles as 16.16 fixed point in a signed 32-bit word.
-constexpr double kAngleMin = -32768.0;
-constexpr double kAngleMax = 32767.0;
 
 std::string numberText(double v) {
     char buf[64];
@@ -81,17 +66,6 @@ std::string numberText(double v) {
     return buf;
 }
 
-std::vector<std::string> splitChoices(std::string_view choices) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t bar = choices.find('|', start);
-        out.emplace_back(choices.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
-        if (bar == std::string_view::npos) break;
-        start = bar + 1;
-    }
-    return out;
-}
 
 std::string joined(const std::vector<std::string_view>& names, std::string_view separator) {
     std::string out;
@@ -146,7 +120,7 @@ double parseControlNumber(const ControlOption& o, const std::string& label, cons
         case Kind::WholeSlider:
             return double(parseWhole(label, text, int64_t(entry.validMin), int64_t(entry.validMax)));
         case Kind::Angle:
-            return parseRanged(label, text, kAngleMin, kAngleMax, o.unit);
+            return parseRanged(label, text, kAngleMinDegrees, kAngleMaxDegrees, o.unit);
         default:
             return parseRanged(label, text, entry.validMin, entry.validMax, o.unit);
     }
@@ -387,8 +361,9 @@ std::string controlOptionHelp(ControlSet set) {
                                       (o.index == ParamIndex::CustomSamples ? "; implies --quality custom" : ""));
                 break;
             case Kind::Angle:
-                line(name + " DEG", label + ": " + numberText(kAngleMin) + " to " + numberText(kAngleMax) + " " +
-                                        std::string(o.unit) + ", default " + numberText(entry.intDefault / 65536.0));
+                line(name + " DEG", label + ": " + numberText(kAngleMinDegrees) + " to " +
+                                        numberText(kAngleMaxDegrees) + " " + std::string(o.unit) + ", default " +
+                                        numberText(entry.intDefault / 65536.0));
                 break;
             case Kind::Popup: {
                 const std::vector<std::string_view>& names = o.choices;
@@ -412,20 +387,20 @@ std::string controlOptionHelp(ControlSet set) {
 }
 
 const std::vector<std::string_view>& shapeNames() {
-    static const std::vector<std::string_view> names = choiceNames(paramSpec(ParamIndex::Shape).cliChoices);
+    static const std::vector<std::string_view> names = choiceList(paramSpec(ParamIndex::Shape).cliChoices);
     return names;
 }
 const std::vector<std::string_view>& qualityNames() {
-    static const std::vector<std::string_view> names = choiceNames(paramSpec(ParamIndex::Quality).cliChoices);
+    static const std::vector<std::string_view> names = choiceList(paramSpec(ParamIndex::Quality).cliChoices);
     return names;
 }
 
 std::string shapeLabel(int32_t popupValue) { return choiceLabel(ParamIndex::Shape, popupValue); }
 
 std::string choiceLabel(ParamIndex index, int32_t popupValue) {
-    const std::vector<std::string> labels = splitChoices(specOf(index).choices);
+    const std::vector<std::string_view> labels = choiceList(specOf(index).choices);
     if (popupValue < 1 || std::size_t(popupValue) > labels.size()) return "?";
-    return labels[std::size_t(popupValue - 1)];
+    return std::string(labels[std::size_t(popupValue - 1)]);
 }
 
 }  // namespace vesk::cli

@@ -155,6 +155,16 @@ const std::array<ParamSpec, kParamCount>& paramTable() { return kTable; }
 
 const ParamSpec& paramSpec(ParamIndex index) { return kTable.at(std::size_t(index)); }
 
+std::vector<std::string_view> choiceList(std::string_view choices) {
+    std::vector<std::string_view> out;
+    while (true) {
+        const std::size_t bar = choices.find('|');
+        out.push_back(choices.substr(0, bar));
+        if (bar == std::string_view::npos) return out;
+        choices.remove_prefix(bar + 1);
+    }
+}
+
 PF_ParamDef makeParamDef(const ParamSpec& entry) {
     PF_ParamDef def;
     std::memset(&def, 0, sizeof def);

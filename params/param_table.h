@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "AE_Effect.h"
 #include "core/param_index.h"
@@ -43,6 +44,15 @@ const std::array<ParamSpec, kParamCount>& paramTable();
 const ParamSpec& paramSpec(ParamIndex index);
 // The rows the effect registers at parameter set-up, in the host's order.
 inline std::span<const ParamSpec> registeredParams() { return std::span<const ParamSpec>(paramTable()).subspan(1); }
+
+// The entries of a '|'-separated list (a popup's choices, or the tools'
+// names for them), in order.
+std::vector<std::string_view> choiceList(std::string_view choices);
+
+// The host keeps an angle as 16.16 fixed point in a signed 32-bit word, which
+// bounds the degrees a tool can pass it.
+constexpr double kAngleMinDegrees = -32768.0;
+constexpr double kAngleMaxDegrees = 32767.0;
 
 // The host definition record of one row: every byte not given is zero.
 PF_ParamDef makeParamDef(const ParamSpec& entry);

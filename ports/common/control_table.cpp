@@ -8,22 +8,12 @@
 namespace vesk::ports {
 namespace {
 
-// The host keeps angles as 16.16 fixed point in a signed 32-bit word, which
-// bounds the angle a user can type.
-constexpr double kAngleMin = -32768.0;
-constexpr double kAngleMax = 32767.0;
-
 // The choices' names, split once from the table's text and kept for the
 // process's life, so that each is a C string too.
 std::vector<std::string> split(std::string_view text) {
     std::vector<std::string> out;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t bar = text.find('|', start);
-        out.emplace_back(text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
-        if (bar == std::string_view::npos) return out;
-        start = bar + 1;
-    }
+    for (std::string_view name : choiceList(text)) out.emplace_back(name);
+    return out;
 }
 
 ControlSpec make(std::string_view description, ControlKind kind, ParamIndex index,
@@ -40,8 +30,8 @@ ControlSpec make(std::string_view description, ControlKind kind, ParamIndex inde
             spec.sliderMax = p.sliderMax;
             break;
         case ControlKind::Angle:
-            spec.min = kAngleMin;
-            spec.max = kAngleMax;
+            spec.min = kAngleMinDegrees;
+            spec.max = kAngleMaxDegrees;
             spec.dephault = double(p.intDefault) / 65536.0;
             spec.sliderMin = -180.0;
             spec.sliderMax = 180.0;
