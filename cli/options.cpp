@@ -29,8 +29,8 @@ struct ControlOption {
 };
 
 ControlOption option(ParamIndex index, Kind kind, std::string_view unit, bool inPattern) {
-    const ParamSpec& spec = paramSpec(index);
-    return {index, kind, unit, inPattern, spec.cliName, choiceList(spec.cliChoices)};
+    const ParamRow& row = paramRow(index);
+    return {index, kind, unit, inPattern, row.cliName, choiceList(row.cliChoices)};
 }
 
 // In the order the help lists them.
@@ -53,10 +53,10 @@ const std::vector<ControlOption>& controlOptions() {
     return options;
 }
 
-const ParamSpec& specOf(ParamIndex index) { return paramSpec(index); }
+const ParamRow& rowOf(ParamIndex index) { return paramRow(index); }
 
 // The checkbox is a pair of switches: its name turns it on, "no-" and its name off.
-std::string edgesOn() { return std::string(paramSpec(ParamIndex::RepeatEdges).cliName); }
+std::string edgesOn() { return std::string(paramRow(ParamIndex::RepeatEdges).cliName); }
 std::string edgesOff() { return "no-" + edgesOn(); }
 
 
@@ -115,7 +115,7 @@ std::size_t parseNamed(const std::string& label, const std::string& text,
 
 // One numeric control's value from its text, checked against its range.
 double parseControlNumber(const ControlOption& o, const std::string& label, const std::string& text) {
-    const ParamSpec& entry = specOf(o.index);
+    const ParamRow& entry = rowOf(o.index);
     switch (o.kind) {
         case Kind::WholeSlider:
             return double(parseWhole(label, text, int64_t(entry.validMin), int64_t(entry.validMax)));
@@ -309,7 +309,7 @@ std::vector<ControlDescription> controlDescriptions(ControlSet set) {
     std::vector<ControlDescription> out;
     for (const ControlOption& o : controlOptions()) {
         if (set == ControlSet::Pattern && !o.inPattern) continue;
-        const ParamSpec& entry = specOf(o.index);
+        const ParamRow& entry = rowOf(o.index);
         switch (o.kind) {
             case Kind::Slider:
             case Kind::WholeSlider:
@@ -329,7 +329,7 @@ std::vector<ControlDescription> controlDescriptions(ControlSet set) {
     }
     if (set == ControlSet::All)
         out.push_back(
-            {edgesOn(), ControlKind::Switch, specOf(ParamIndex::RepeatEdges).intDefault != 0 ? "true" : "false"});
+            {edgesOn(), ControlKind::Switch, rowOf(ParamIndex::RepeatEdges).intDefault != 0 ? "true" : "false"});
     return out;
 }
 
@@ -345,7 +345,7 @@ std::string controlOptionHelp(ControlSet set) {
     };
     for (const ControlOption& o : controlOptions()) {
         if (set == ControlSet::Pattern && !o.inPattern) continue;
-        const ParamSpec& entry = specOf(o.index);
+        const ParamRow& entry = rowOf(o.index);
         const std::string name = "--" + std::string(o.name);
         // Appended rather than concatenated: GCC 12 at -O3 reports a false
         // -Wrestrict inside the operator+ chain.
@@ -377,7 +377,7 @@ std::string controlOptionHelp(ControlSet set) {
         }
     }
     if (set == ControlSet::All) {
-        const ParamSpec& edges = specOf(ParamIndex::RepeatEdges);
+        const ParamRow& edges = rowOf(ParamIndex::RepeatEdges);
         line("--" + edgesOn(), "\"" + std::string(edges.name) + "\" on (output keeps the layer's size)" +
                                    (edges.intDefault != 0 ? ", the default" : ""));
         line("--" + edgesOff(), "\"" + std::string(edges.name) + "\" off (output grows by the kernel's reach)" +
@@ -387,18 +387,18 @@ std::string controlOptionHelp(ControlSet set) {
 }
 
 const std::vector<std::string_view>& shapeNames() {
-    static const std::vector<std::string_view> names = choiceList(paramSpec(ParamIndex::Shape).cliChoices);
+    static const std::vector<std::string_view> names = choiceList(paramRow(ParamIndex::Shape).cliChoices);
     return names;
 }
 const std::vector<std::string_view>& qualityNames() {
-    static const std::vector<std::string_view> names = choiceList(paramSpec(ParamIndex::Quality).cliChoices);
+    static const std::vector<std::string_view> names = choiceList(paramRow(ParamIndex::Quality).cliChoices);
     return names;
 }
 
 std::string shapeLabel(int32_t popupValue) { return choiceLabel(ParamIndex::Shape, popupValue); }
 
 std::string choiceLabel(ParamIndex index, int32_t popupValue) {
-    const std::vector<std::string_view> labels = choiceList(specOf(index).choices);
+    const std::vector<std::string_view> labels = choiceList(rowOf(index).choices);
     if (popupValue < 1 || std::size_t(popupValue) > labels.size()) return "?";
     return std::string(labels[std::size_t(popupValue - 1)]);
 }

@@ -23,7 +23,7 @@ PF_Err setupOptionsButton(PF_InData* in_data) {
 PF_Err paramsSetup(PF_InData* in_data, PF_OutData* out_data) {
     if (in_data == nullptr || out_data == nullptr || in_data->inter.add_param == nullptr)
         throwHostError(PF_Err_INVALID_CALLBACK);
-    for (const ParamSpec& entry : registeredParams()) {
+    for (const ParamRow& entry : registeredParams()) {
         PF_ParamDef def = makeParamDef(entry);
         checkHost(in_data->inter.add_param(in_data->effect_ref, -1, &def));
     }

@@ -9,9 +9,9 @@ namespace {
 
 int16_t choiceCount(std::string_view choices) { return int16_t(std::count(choices.begin(), choices.end(), '|') + 1); }
 
-constexpr std::array<ParamSpec, kParamCount> makeTable() {
-    std::array<ParamSpec, kParamCount> t{};
-    auto row = [&t](ParamIndex index) -> ParamSpec& { return t[std::size_t(index)]; };
+constexpr std::array<ParamRow, kParamCount> makeTable() {
+    std::array<ParamRow, kParamCount> t{};
+    auto row = [&t](ParamIndex index) -> ParamRow& { return t[std::size_t(index)]; };
     // The input layer is the host's; nothing is registered for it.
     row(ParamIndex::Input) = {.name = {}, .type = PF_Param_LAYER};
     row(ParamIndex::About) = {.name = "About",
@@ -129,7 +129,7 @@ constexpr std::array<ParamSpec, kParamCount> makeTable() {
     return t;
 }
 
-constexpr std::array<ParamSpec, kParamCount> kTable = makeTable();
+constexpr std::array<ParamRow, kParamCount> kTable = makeTable();
 
 constexpr std::size_t countOf(std::string_view choices) {
     std::size_t n = 1;
@@ -141,7 +141,7 @@ constexpr std::size_t countOf(std::string_view choices) {
 // popup's own one for one.
 constexpr bool rowsComplete() {
     for (std::size_t i = 1; i < kParamCount; ++i) {
-        const ParamSpec& r = kTable[i];
+        const ParamRow& r = kTable[i];
         if (r.name.empty() || r.diskId == 0) return false;
         if (r.type == PF_Param_POPUP && countOf(r.choices) != countOf(r.cliChoices)) return false;
     }
@@ -151,9 +151,9 @@ static_assert(rowsComplete());
 
 }  // namespace
 
-const std::array<ParamSpec, kParamCount>& paramTable() { return kTable; }
+const std::array<ParamRow, kParamCount>& paramTable() { return kTable; }
 
-const ParamSpec& paramSpec(ParamIndex index) { return kTable.at(std::size_t(index)); }
+const ParamRow& paramRow(ParamIndex index) { return kTable.at(std::size_t(index)); }
 
 std::vector<std::string_view> choiceList(std::string_view choices) {
     std::vector<std::string_view> out;
@@ -165,7 +165,7 @@ std::vector<std::string_view> choiceList(std::string_view choices) {
     }
 }
 
-PF_ParamDef makeParamDef(const ParamSpec& entry) {
+PF_ParamDef makeParamDef(const ParamRow& entry) {
     PF_ParamDef def;
     std::memset(&def, 0, sizeof def);
     def.uu.id = entry.diskId;

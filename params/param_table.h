@@ -14,7 +14,7 @@ namespace vesk {
 
 // One control as the host learns it at parameter set-up, with the names the
 // command-line tools give it.
-struct ParamSpec {
+struct ParamRow {
     std::string_view name;
     PF_ParamType type = PF_Param_LAYER;
     int32_t diskId = 0;
@@ -40,10 +40,10 @@ constexpr std::size_t kParamCount = std::size_t(ParamIndex::Count);
 
 // Row i is the control at position i. Row 0, the input layer, is the host's
 // own: it has no definition and is not registered.
-const std::array<ParamSpec, kParamCount>& paramTable();
-const ParamSpec& paramSpec(ParamIndex index);
+const std::array<ParamRow, kParamCount>& paramTable();
+const ParamRow& paramRow(ParamIndex index);
 // The rows the effect registers at parameter set-up, in the host's order.
-inline std::span<const ParamSpec> registeredParams() { return std::span<const ParamSpec>(paramTable()).subspan(1); }
+inline std::span<const ParamRow> registeredParams() { return std::span<const ParamRow>(paramTable()).subspan(1); }
 
 // The entries of a '|'-separated list (a popup's choices, or the tools'
 // names for them), in order.
@@ -55,6 +55,6 @@ constexpr double kAngleMinDegrees = -32768.0;
 constexpr double kAngleMaxDegrees = 32767.0;
 
 // The host definition record of one row: every byte not given is zero.
-PF_ParamDef makeParamDef(const ParamSpec& entry);
+PF_ParamDef makeParamDef(const ParamRow& entry);
 
 }  // namespace vesk

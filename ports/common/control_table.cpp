@@ -16,55 +16,55 @@ std::vector<std::string> split(std::string_view text) {
     return out;
 }
 
-ControlSpec make(std::string_view description, ControlKind kind, ParamIndex index,
+ControlInfo make(std::string_view description, ControlKind kind, ParamIndex index,
                  std::vector<std::string>& choiceStore) {
-    const ParamSpec& p = paramSpec(index);
-    ControlSpec spec{p.cliName, p.name, description, kind, index};
+    const ParamRow& p = paramRow(index);
+    ControlInfo info{p.cliName, p.name, description, kind, index};
     switch (kind) {
         case ControlKind::Number:
         case ControlKind::Whole:
-            spec.min = p.validMin;
-            spec.max = p.validMax;
-            spec.dephault = p.dephault;
-            spec.sliderMin = p.sliderMin;
-            spec.sliderMax = p.sliderMax;
+            info.min = p.validMin;
+            info.max = p.validMax;
+            info.dephault = p.dephault;
+            info.sliderMin = p.sliderMin;
+            info.sliderMax = p.sliderMax;
             break;
         case ControlKind::Angle:
-            spec.min = kAngleMinDegrees;
-            spec.max = kAngleMaxDegrees;
-            spec.dephault = double(p.intDefault) / 65536.0;
-            spec.sliderMin = -180.0;
-            spec.sliderMax = 180.0;
+            info.min = kAngleMinDegrees;
+            info.max = kAngleMaxDegrees;
+            info.dephault = double(p.intDefault) / 65536.0;
+            info.sliderMin = -180.0;
+            info.sliderMax = 180.0;
             break;
         case ControlKind::Choice:
             choiceStore = split(p.cliChoices);
-            spec.min = 1;
-            spec.max = double(choiceStore.size());
-            spec.dephault = p.intDefault;
-            spec.sliderMin = spec.min;
-            spec.sliderMax = spec.max;
-            spec.choices = choiceStore;
+            info.min = 1;
+            info.max = double(choiceStore.size());
+            info.dephault = p.intDefault;
+            info.sliderMin = info.min;
+            info.sliderMax = info.max;
+            info.choices = choiceStore;
             break;
         case ControlKind::Switch:
-            spec.min = 0;
-            spec.max = 1;
-            spec.dephault = p.intDefault != 0 ? 1 : 0;
-            spec.sliderMax = 1;
+            info.min = 0;
+            info.max = 1;
+            info.dephault = p.intDefault != 0 ? 1 : 0;
+            info.sliderMax = 1;
             break;
     }
-    return spec;
+    return info;
 }
 
 }  // namespace
 
-const std::array<ControlSpec, kControlCount>& controlTable() {
+const std::array<ControlInfo, kControlCount>& controlTable() {
     using K = ControlKind;
     using P = ParamIndex;
     static std::array<std::vector<std::string>, kControlCount> choiceStore;
     auto row = [](Control c, std::string_view description, ControlKind kind, ParamIndex index) {
         return make(description, kind, index, choiceStore[std::size_t(c)]);
     };
-    static const std::array<ControlSpec, kControlCount> table = {{
+    static const std::array<ControlInfo, kControlCount> table = {{
         row(Control::Radius, "Size of the aperture in pixels: how far each pixel's light spreads", K::Number,
             P::Radius),
         row(Control::Gain, "How strongly bright samples outweigh dark ones; 0 averages evenly", K::Number,
@@ -95,11 +95,11 @@ const std::array<ControlSpec, kControlCount>& controlTable() {
     return table;
 }
 
-const ControlSpec& controlSpec(Control control) { return controlTable().at(std::size_t(control)); }
+const ControlInfo& controlInfo(Control control) { return controlTable().at(std::size_t(control)); }
 
-int32_t choiceByName(const ControlSpec& spec, std::string_view name) {
-    for (std::size_t i = 0; i < spec.choices.size(); ++i)
-        if (spec.choices[i] == name) return int32_t(i) + 1;
+int32_t choiceByName(const ControlInfo& info, std::string_view name) {
+    for (std::size_t i = 0; i < info.choices.size(); ++i)
+        if (info.choices[i] == name) return int32_t(i) + 1;
     return 0;
 }
 

@@ -15,7 +15,7 @@ enum class ControlKind { Number, Whole, Angle, Choice, Switch };
 
 // One control as a port offers it. Names, ranges and defaults come from the
 // module's own parameter table, so a port cannot drift from the effect.
-struct ControlSpec {
+struct ControlInfo {
     std::string_view name;  // as `solvane render` spells the option (a whole literal, so also a C string)
     std::string_view label;
     std::string_view description;
@@ -47,10 +47,10 @@ enum class Control : int32_t {
 
 constexpr std::size_t kControlCount = static_cast<std::size_t>(Control::Count);
 
-const std::array<ControlSpec, kControlCount>& controlTable();
-const ControlSpec& controlSpec(Control control);
+const std::array<ControlInfo, kControlCount>& controlTable();
+const ControlInfo& controlInfo(Control control);
 
 // The 1-based choice called `name` (exact, lower case), 0 when none is.
-int32_t choiceByName(const ControlSpec& spec, std::string_view name);
+int32_t choiceByName(const ControlInfo& info, std::string_view name);
 
 }  // namespace vesk::ports

@@ -14,10 +14,10 @@ ControlValues::ControlValues() {
 }
 
 void ControlValues::set(Control control, double value) {
-    const ControlSpec& spec = controlSpec(control);
+    const ControlInfo& info = controlInfo(control);
     double v = std::isfinite(value) ? value : 0.0;
-    v = std::clamp(v, spec.min, spec.max);
-    if (spec.kind != ControlKind::Number && spec.kind != ControlKind::Angle) v = std::round(v);
+    v = std::clamp(v, info.min, info.max);
+    if (info.kind != ControlKind::Number && info.kind != ControlKind::Angle) v = std::round(v);
     values_[std::size_t(control)] = v;
 }
 

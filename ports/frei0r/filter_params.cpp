@@ -17,11 +17,11 @@ namespace {
 // +-32768 degrees), so 0..1 is one clockwise turn.
 constexpr double kTurn = 360.0;
 
-double spanMin(const ControlSpec& spec) { return spec.kind == ControlKind::Angle ? 0.0 : spec.min; }
-double spanMax(const ControlSpec& spec) { return spec.kind == ControlKind::Angle ? kTurn : spec.max; }
+double spanMin(const ControlInfo& info) { return info.kind == ControlKind::Angle ? 0.0 : info.min; }
+double spanMax(const ControlInfo& info) { return info.kind == ControlKind::Angle ? kTurn : info.max; }
 
-double toUnit(const ControlSpec& spec, double value) { return (value - spanMin(spec)) / (spanMax(spec) - spanMin(spec)); }
-double fromUnit(const ControlSpec& spec, double unit) { return spanMin(spec) + unit * (spanMax(spec) - spanMin(spec)); }
+double toUnit(const ControlInfo& info, double value) { return (value - spanMin(info)) / (spanMax(info) - spanMin(info)); }
+double fromUnit(const ControlInfo& info, double unit) { return spanMin(info) + unit * (spanMax(info) - spanMin(info)); }
 
 std::string lowerCase(const char* text) {
     std::string s(text);
@@ -30,34 +30,34 @@ std::string lowerCase(const char* text) {
 }
 
 // The layer shape needs a second picture, which a filter does not get.
-bool offered(const ControlSpec& spec, int32_t choice) {
-    return !(spec.index == ParamIndex::Shape && spec.choices[std::size_t(choice) - 1] == "layer");
+bool offered(const ControlInfo& info, int32_t choice) {
+    return !(info.index == ParamIndex::Shape && info.choices[std::size_t(choice) - 1] == "layer");
 }
 
 // The control's description and how the host's value maps onto it.
-std::string explanationOf(const ControlSpec& spec) {
+std::string explanationOf(const ControlInfo& info) {
     char range[160];
-    switch (spec.kind) {
+    switch (info.kind) {
         case ControlKind::Number:
         case ControlKind::Whole:
-            std::snprintf(range, sizeof range, " (0..1 maps linearly onto %g..%g; default %g)", spec.min, spec.max,
-                          spec.dephault);
+            std::snprintf(range, sizeof range, " (0..1 maps linearly onto %g..%g; default %g)", info.min, info.max,
+                          info.dephault);
             break;
         case ControlKind::Angle:
-            std::snprintf(range, sizeof range, " (0..1 is one turn, 0..360 degrees; default %g)", spec.dephault);
+            std::snprintf(range, sizeof range, " (0..1 is one turn, 0..360 degrees; default %g)", info.dephault);
             break;
         case ControlKind::Choice: {
             std::string names;
-            for (std::size_t i = 0; i < spec.choices.size(); ++i)
-                if (offered(spec, int32_t(i) + 1)) names += (names.empty() ? "" : ", ") + std::string(spec.choices[i]);
-            return std::string(spec.description) + " (one of: " + names + "; default " +
-                   std::string(spec.choices[std::size_t(spec.dephault) - 1]) + ")";
+            for (std::size_t i = 0; i < info.choices.size(); ++i)
+                if (offered(info, int32_t(i) + 1)) names += (names.empty() ? "" : ", ") + std::string(info.choices[i]);
+            return std::string(info.description) + " (one of: " + names + "; default " +
+                   std::string(info.choices[std::size_t(info.dephault) - 1]) + ")";
         }
         case ControlKind::Switch:
-            std::snprintf(range, sizeof range, " (default %s)", spec.dephault != 0.0 ? "on" : "off");
+            std::snprintf(range, sizeof range, " (default %s)", info.dephault != 0.0 ? "on" : "off");
             break;
     }
-    return std::string(spec.description) + range;
+    return std::string(info.description) + range;
 }
 
 struct ParamText {
@@ -70,8 +70,8 @@ const std::array<ParamText, kFilterParamCount>& paramTexts() {
     static const std::array<ParamText, kFilterParamCount> texts = [] {
         std::array<ParamText, kFilterParamCount> t;
         for (int i = 0; i < kFilterParamCount; ++i) {
-            const ControlSpec& spec = controlSpec(kFilterParams[i]);
-            t[std::size_t(i)] = {std::string(spec.name), explanationOf(spec)};
+            const ControlInfo& info = controlInfo(kFilterParams[i]);
+            t[std::size_t(i)] = {std::string(info.name), explanationOf(info)};
         }
         return t;
     }();
@@ -81,7 +81,7 @@ const std::array<ParamText, kFilterParamCount>& paramTexts() {
 }  // namespace
 
 int filterParamType(int index) {
-    switch (controlSpec(kFilterParams[index]).kind) {
+    switch (controlInfo(kFilterParams[index]).kind) {
         case ControlKind::Choice:
             return F0R_PARAM_STRING;
         case ControlKind::Switch:
@@ -96,15 +96,15 @@ const char* filterParamExplanation(int index) { return paramTexts()[std::size_t(
 
 void setFilterParam(ControlValues& values, int index, const void* param) {
     const Control control = kFilterParams[index];
-    const ControlSpec& spec = controlSpec(control);
-    switch (spec.kind) {
+    const ControlInfo& info = controlInfo(control);
+    switch (info.kind) {
         case ControlKind::Choice: {
             const char* text = *static_cast<const f0r_param_string*>(param);
             if (text == nullptr) return;
             // An unknown name, or one this filter does not offer, leaves the
             // control as it was.
-            const int32_t choice = choiceByName(spec, lowerCase(text));
-            if (choice != 0 && offered(spec, choice)) values.set(control, choice);
+            const int32_t choice = choiceByName(info, lowerCase(text));
+            if (choice != 0 && offered(info, choice)) values.set(control, choice);
             break;
         }
         case ControlKind::Switch:
@@ -116,7 +116,7 @@ void setFilterParam(ControlValues& values, int index, const void* param) {
             // into infinity; not-a-number or infinite counts as 0, as the
             // effect's own sanitising has it.
             const double given = *static_cast<const f0r_param_double*>(param);
-            values.set(control, fromUnit(spec, std::isfinite(given) ? std::clamp(given, 0.0, 1.0) : 0.0));
+            values.set(control, fromUnit(info, std::isfinite(given) ? std::clamp(given, 0.0, 1.0) : 0.0));
             break;
         }
     }
@@ -124,18 +124,18 @@ void setFilterParam(ControlValues& values, int index, const void* param) {
 
 void getFilterParam(const ControlValues& values, int index, void* param) {
     const Control control = kFilterParams[index];
-    const ControlSpec& spec = controlSpec(control);
+    const ControlInfo& info = controlInfo(control);
     const double v = values.get(control);
-    switch (spec.kind) {
+    switch (info.kind) {
         case ControlKind::Choice:
             // The names are string literals, alive as long as the filter is loaded.
-            *static_cast<f0r_param_string*>(param) = const_cast<char*>(spec.choices[std::size_t(v) - 1].data());
+            *static_cast<f0r_param_string*>(param) = const_cast<char*>(info.choices[std::size_t(v) - 1].data());
             break;
         case ControlKind::Switch:
             *static_cast<f0r_param_bool*>(param) = v;
             break;
         default:
-            *static_cast<f0r_param_double*>(param) = toUnit(spec, v);
+            *static_cast<f0r_param_double*>(param) = toUnit(info, v);
             break;
     }
 }

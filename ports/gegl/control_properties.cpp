@@ -30,36 +30,36 @@ std::string enumTypeName(std::string_view controlName) {
 
 // One enum type per choice control, its values the 1-based popup numbers and
 // its nicks the command-line names, so `shape=star5` reads as in `solvane`.
-GType enumTypeFor(const ControlSpec& spec) {
-    const std::string typeName = enumTypeName(spec.name);
+GType enumTypeFor(const ControlInfo& info) {
+    const std::string typeName = enumTypeName(info.name);
     if (GType known = g_type_from_name(typeName.c_str())) return known;
     // GLib keeps the table for the life of the process.
-    auto* values = new GEnumValue[spec.choices.size() + 1]{};
-    for (std::size_t i = 0; i < spec.choices.size(); ++i)
-        values[i] = GEnumValue{gint(i + 1), spec.choices[i].data(), spec.choices[i].data()};
+    auto* values = new GEnumValue[info.choices.size() + 1]{};
+    for (std::size_t i = 0; i < info.choices.size(); ++i)
+        values[i] = GEnumValue{gint(i + 1), info.choices[i].data(), info.choices[i].data()};
     return g_enum_register_static(g_intern_string(typeName.c_str()), values);
 }
 
-GParamSpec* paramSpecFor(const ControlSpec& spec) {
+GParamSpec* propertyFor(const ControlInfo& info) {
     // The options' own names: GLib keeps "repeat-edges" as it is (and finds
     // it as repeat_edges too from C), and the gegl command line wants the
     // name exactly as GLib keeps it.
-    const std::string name(spec.name);
+    const std::string name(info.name);
     const auto flags = GParamFlags(G_PARAM_READWRITE | G_PARAM_CONSTRUCT | GEGL_PARAM_PAD_INPUT);
-    const char* nick = spec.label.data();
-    const char* blurb = spec.description.data();
-    switch (spec.kind) {
+    const char* nick = info.label.data();
+    const char* blurb = info.description.data();
+    switch (info.kind) {
         case ControlKind::Number:
         case ControlKind::Angle:
-            return gegl_param_spec_double(name.c_str(), nick, blurb, spec.min, spec.max, spec.dephault,
-                                          spec.sliderMin, spec.sliderMax, 1.0, flags);
+            return gegl_param_spec_double(name.c_str(), nick, blurb, info.min, info.max, info.dephault,
+                                          info.sliderMin, info.sliderMax, 1.0, flags);
         case ControlKind::Whole:
-            return gegl_param_spec_int(name.c_str(), nick, blurb, gint(spec.min), gint(spec.max), gint(spec.dephault),
-                                       gint(spec.sliderMin), gint(spec.sliderMax), 1.0, flags);
+            return gegl_param_spec_int(name.c_str(), nick, blurb, gint(info.min), gint(info.max), gint(info.dephault),
+                                       gint(info.sliderMin), gint(info.sliderMax), 1.0, flags);
         case ControlKind::Choice:
-            return gegl_param_spec_enum(name.c_str(), nick, blurb, enumTypeFor(spec), gint(spec.dephault), flags);
+            return gegl_param_spec_enum(name.c_str(), nick, blurb, enumTypeFor(info), gint(info.dephault), flags);
         case ControlKind::Switch:
-            return g_param_spec_boolean(name.c_str(), nick, blurb, spec.dephault != 0.0, flags);
+            return g_param_spec_boolean(name.c_str(), nick, blurb, info.dephault != 0.0, flags);
     }
     return nullptr;
 }
@@ -70,13 +70,13 @@ bool isControlProperty(guint id) { return id >= 1 && id <= kControlCount; }
 
 void installControlProperties(GObjectClass* objectClass) {
     for (std::size_t i = 0; i < kControlCount; ++i)
-        g_object_class_install_property(objectClass, propertyId(Control(i)), paramSpecFor(controlTable()[i]));
+        g_object_class_install_property(objectClass, propertyId(Control(i)), propertyFor(controlTable()[i]));
 }
 
 void setControlProperty(ControlValues& values, guint id, const GValue* value) {
     if (!isControlProperty(id)) return;
     const auto control = Control(id - 1);
-    switch (controlSpec(control).kind) {
+    switch (controlInfo(control).kind) {
         case ControlKind::Number:
         case ControlKind::Angle:
             values.set(control, g_value_get_double(value));
@@ -97,7 +97,7 @@ void getControlProperty(const ControlValues& values, guint id, GValue* value) {
     if (!isControlProperty(id)) return;
     const auto control = Control(id - 1);
     const double v = values.get(control);
-    switch (controlSpec(control).kind) {
+    switch (controlInfo(control).kind) {
         case ControlKind::Number:
         case ControlKind::Angle:
             g_value_set_double(value, v);

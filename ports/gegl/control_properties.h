@@ -1,4 +1,4 @@
-// The effect's controls as GObject properties of the GEGL operation: specs, enum types, reading and writing
+// The effect's controls as GObject properties of the GEGL operation: property definitions, enum types, reading and writing
 #pragma once
 
 #include <gegl-plugin.h>

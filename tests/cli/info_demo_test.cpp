@@ -20,7 +20,7 @@ TEST(Info, ShowsRegistrationFlagsAndEveryControl) {
     // One row per control, in the table's order, with its disk id.
     std::size_t at = 0;
     int index = 1;
-    for (const ParamSpec& entry : registeredParams()) {
+    for (const ParamRow& entry : registeredParams()) {
         const std::string name(entry.name);
         // Appended rather than concatenated: GCC 12 at -O3 reports a false
         // -Wrestrict inside operator+ chains.
