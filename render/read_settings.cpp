@@ -10,17 +10,17 @@ namespace vesk {
 namespace {
 
 // One parameter value as the host stores it, whichever way it was obtained.
-class ParamReader {
+class ParamReader final : public ControlSource {
 public:
     ParamReader(const PF_InData* in_data, PF_ParamDef* const* params) : in_data_(in_data), params_(params) {}
 
-    double slider(ParamIndex index) const {
+    double slider(ParamIndex index) const override {
         if (params_ != nullptr) return params_[hostIndex(index)]->u.fs_d.value;
         ParamCheckout checkout(in_data_, hostIndex(index));
         return checkout.param().u.fs_d.value;
     }
     // Popups, checkboxes and angles all keep a 32-bit value first in their record.
-    int32_t integer(ParamIndex index) const {
+    int32_t integer(ParamIndex index) const override {
         if (params_ != nullptr) return valueOf(*params_[hostIndex(index)]);
         ParamCheckout checkout(in_data_, hostIndex(index));
         return valueOf(checkout.param());
@@ -59,7 +59,10 @@ int32_t sampleCountForQuality(int32_t qualityPopup, double customSamples) {
 }
 
 RenderSettings readSettings(const PF_InData* in_data, PF_ParamDef* const* params) {
-    const ParamReader read(in_data, params);
+    return settingsFrom(ParamReader(in_data, params));
+}
+
+RenderSettings settingsFrom(const ControlSource& read) {
     RenderSettings s;
     s.radius = float(read.slider(ParamIndex::Radius));
     s.gain = float(read.slider(ParamIndex::HighlightGain));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "core/param_index.h"
 #include "render/read_settings.h"
@@ -21,23 +22,37 @@ void ControlValues::set(Control control, double value) {
     values_[std::size_t(control)] = v;
 }
 
-RenderSettings ControlValues::renderSettings() const {
-    RenderSettings s;
-    s.radius = float(get(Control::Radius));
-    s.gain = float(get(Control::Gain));
-    s.shape = shapeFromPopup(int32_t(get(Control::Shape)));
-    s.repeatEdges = get(Control::RepeatEdges) != 0.0;
-    s.sampleCount = sampleCountForQuality(int32_t(get(Control::Quality)), get(Control::Samples));
-    s.mix = float(get(Control::Mix) * 0.01);
-    s.threshold = float(get(Control::Threshold) * 0.01);
-    s.softness = float(get(Control::Softness) * 0.01);
-    s.jitter = float(get(Control::Jitter) * 0.01);
-    // The host stores an angle as 16.16 fixed point, so the effect never sees
-    // finer steps; rounding the same way gives the same pattern as the host.
-    const double fixed = std::clamp(std::round(get(Control::Rotation) * 65536.0), -2147483648.0, 2147483647.0);
-    s.rotation = float(int32_t(fixed)) * 1.52587890625e-05f;
-    if (s.shape == Shape::customLayer) s.shapeChannel = int32_t(get(Control::ShapeChannel)) - 1;
-    return s;
-}
+namespace {
+
+// The values as a host holding them would hand them to the effect. These
+// controls have no Processing popup: the render driver's Auto.
+class StoredValues final : public ControlSource {
+public:
+    explicit StoredValues(const ControlValues& values) : values_(values) {}
+
+    double slider(ParamIndex index) const override { return values_.get(controlAt(index)); }
+    int32_t integer(ParamIndex index) const override {
+        if (index == ParamIndex::Processing) return 1;
+        const double v = values_.get(controlAt(index));
+        // The host stores an angle as 16.16 fixed point, so the effect never
+        // sees finer steps; rounding the same way gives the host's pattern.
+        if (index == ParamIndex::SamplingRotation)
+            return int32_t(std::clamp(std::round(v * 65536.0), -2147483648.0, 2147483647.0));
+        return int32_t(v);
+    }
+
+private:
+    static Control controlAt(ParamIndex index) {
+        for (std::size_t i = 0; i < kControlCount; ++i)
+            if (controlTable()[i].index == index) return Control(i);
+        throw std::logic_error("no control at that position");
+    }
+
+    const ControlValues& values_;
+};
+
+}  // namespace
+
+RenderSettings ControlValues::renderSettings() const { return settingsFrom(StoredValues(*this)); }
 
 }  // namespace vesk::ports
