@@ -24,10 +24,14 @@ struct RenderReport {
     double readbackMs = 0.0;
 };
 
-// The milliseconds since `start`, for the report's figures.
-inline double millisecondsSince(std::chrono::steady_clock::time_point start) {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+// The milliseconds from `start` to `end`, or to now, for the report's figures.
+inline double millisecondsBetween(std::chrono::steady_clock::time_point start,
+                                  std::chrono::steady_clock::time_point end) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start);
     return double(ns.count()) / 1000000.0;
+}
+inline double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return millisecondsBetween(start, std::chrono::steady_clock::now());
 }
 
 }  // namespace vesk

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/render_report.h"
 #include "exec/executor.h"
 #include "gpu/gpu_error.h"
 #include "gpu/gpu_renderer.h"
@@ -19,11 +20,6 @@ namespace {
 
 constexpr int kYieldsBeforeSleeping = 8;
 constexpr LONGLONG kTimedSleep = -2500;  // 250 microseconds, relative, in 100 ns units
-
-double millisecondsBetween(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end) {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start);
-    return double(ns.count()) / 1000000.0;
-}
 
 D3D11_TEXTURE2D_DESC floatTexture(int32_t width, int32_t height) {
     D3D11_TEXTURE2D_DESC desc{};
