@@ -42,6 +42,23 @@ public:
         if (pos_ >= size_) pos_ = poolStart_;
         return data_[pos_++];
     }
+    // The next n bytes of the pool, as n calls of cycleU8 give them.
+    void cycleInto(uint8_t* out, std::size_t n) {
+        if (poolEmpty()) {
+            std::memset(out, 0, n);
+            cycleU8();
+            return;
+        }
+        while (n > 0) {
+            cycleU8();
+            --pos_;
+            const std::size_t run = n < size_ - pos_ ? n : size_ - pos_;
+            std::memcpy(out, data_ + pos_, run);
+            pos_ += run;
+            out += run;
+            n -= run;
+        }
+    }
     bool poolEmpty() const { return (poolStarted_ ? poolStart_ : pos_) >= size_; }
 
 private:

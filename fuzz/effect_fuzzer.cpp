@@ -85,10 +85,11 @@ int32_t readPopup(ByteReader& in) {
     return v;
 }
 
-// Layer sides, mostly small, up to 150.
+// Layer sides, mostly small, up to 87: a little past the largest output
+// rendered, so that layers both inside and beyond it are made.
 int32_t readSide(ByteReader& in) {
     const uint8_t b = in.u8();
-    return b < 192 ? b % 24 : 24 + (b - 192) * 2;
+    return b < 192 ? b % 24 : 24 + (b - 192);
 }
 
 PF_RationalScale readRatio(ByteReader& in) {
@@ -134,25 +135,25 @@ float readFloatPixel(ByteReader& pool) {
 // Fills a world from the pool: raw bytes (16-bit values above 32768, float
 // bit patterns of every kind), opaque tame values, or floats drawn from the
 // special values.
+// A row at a time: layers are filled for every input.
 void fillWorld(World& w, int mode, ByteReader& pool) {
-    const int32_t bpp = w.bytesPerPixel();
+    const std::size_t rowBytes = std::size_t(w.width()) * std::size_t(w.bytesPerPixel());
+    const bool raw = mode == 0 || pool.poolEmpty() || (mode == 2 && w.depth() != 2);
+    std::vector<float> rgba(mode == 1 ? std::size_t(w.width()) * 4 : 0);
     for (int32_t y = 0; y < w.height(); ++y) {
         uint8_t* row = w.row(y);
-        for (int32_t x = 0; x < w.width(); ++x) {
-            uint8_t* p = row + int64_t(x) * bpp;
-            if (mode == 0 || pool.poolEmpty()) {
-                for (int32_t i = 0; i < bpp; ++i) p[i] = pool.cycleU8();
-            } else if (mode == 1) {
-                const float v[4] = {1.0f, float(pool.cycleU8()) / 255.0f, float(pool.cycleU8()) / 255.0f,
-                                    float(pool.cycleU8()) / 255.0f};
-                w.set(x, y, {v[1], v[2], v[3], v[0]});
-            } else if (w.depth() == 2) {
-                for (int c = 0; c < 4; ++c) {
-                    const float f = readFloatPixel(pool);
-                    std::memcpy(p + 4 * c, &f, 4);
-                }
-            } else {
-                for (int32_t i = 0; i < bpp; ++i) p[i] = pool.cycleU8();
+        if (raw) {
+            pool.cycleInto(row, rowBytes);
+        } else if (mode == 1) {
+            for (std::size_t i = 0; i < rgba.size(); i += 4) {
+                for (int c = 0; c < 3; ++c) rgba[i + std::size_t(c)] = float(pool.cycleU8()) / 255.0f;
+                rgba[i + 3] = 1.0f;
+            }
+            w.setRow(y, 0, w.width(), rgba.data());
+        } else {
+            for (std::size_t i = 0; i < rowBytes; i += 4) {
+                const float f = readFloatPixel(pool);
+                std::memcpy(row + i, &f, 4);
             }
         }
     }
@@ -188,10 +189,10 @@ enum Command : uint8_t {
     CommandKinds,
 };
 
-// Outputs above 128 x 128 pixels are not rendered. Every branch of the
+// Outputs above 64 x 64 pixels are not rendered. Every branch of the
 // effect is reached with small frames, and each input must stay fast enough
 // for the fuzzer to explore: a frame's cost grows with its pixels.
-constexpr int64_t kMaxOutputPixels = int64_t(1) << 14;
+constexpr int64_t kMaxOutputPixels = int64_t(1) << 12;
 // Frames with more gather work than this are stopped by an abort after a few
 // polls, so that one input stays fast; smaller ones run to the end.
 constexpr double kMaxWork = 3e4;
@@ -328,9 +329,8 @@ private:
 
     int32_t bits() const { return depth_ == 2 ? 32 : depth_ == 1 ? 16 : 8; }
 
-    // Pre-render alone, as a host does that then drops the frame; tells the
-    // caller how large the output would be and the gather work per pixel.
-    std::optional<PF_LRect> preRenderOnly() {
+    // Pre-render alone, as a host does that then drops the frame.
+    void preRenderOnly() {
         PF_PreRenderInput input{};
         input.output_request.rect = request_.value_or(PF_LRect{-100000, -100000, 100000, 100000});
         input.output_request.channel_mask = PF_ChannelMask_ARGB;
@@ -339,15 +339,20 @@ private:
         PF_PreRenderExtra extra{&input, &output, nullptr};
         const PF_Err err = host_.preRender(extra);
         expect("pre-render", err, {PF_Err_NONE});
+        checkPreRender(output);
+        output.delete_pre_render_data_func(output.pre_render_data);
+    }
+
+    // What pre-render gave, as a host can check it; the output's pixel count.
+    static int64_t checkPreRender(const PF_PreRenderOutput& output) {
         if (output.pre_render_data == nullptr) fail("pre-render returned no data");
         if (output.delete_pre_render_data_func == nullptr) fail("pre-render data without a deletion function");
-        output.delete_pre_render_data_func(output.pre_render_data);
         const PF_LRect& r = output.result_rect;
         if (r.right < r.left || r.bottom < r.top) fail("pre-render: result rectangle turned inside out");
         const PF_LRect& m = output.max_result_rect;
         if (r.right > r.left && (r.left < m.left || r.top < m.top || r.right > m.right || r.bottom > m.bottom))
             fail("pre-render: result rectangle outside the maximum result rectangle");
-        return r;
+        return int64_t(r.right - r.left) * int64_t(r.bottom - r.top);
     }
 
     // Gather work per output pixel, as far as the host can tell from the
@@ -362,14 +367,19 @@ private:
         if (double(pixels) * samplesPerPixel() > kMaxWork) host_.abortAfterPolls(polls % 4);
     }
 
+    // The host drops a frame whose output is too large after its pre-render,
+    // which is checked the same way as a pre-render alone.
     void smartFrame(uint8_t polls) {
-        const std::optional<PF_LRect> r = preRenderOnly();
-        const int64_t pixels = int64_t(r->right - r->left) * int64_t(r->bottom - r->top);
-        if (pixels > kMaxOutputPixels) return;
-        armAbortFor(pixels, polls);
-        FrameRun run = host_.renderSmart(vesk::hostsim::depthForWorldCode(depth_), request_);
+        FrameRun run = host_.renderSmart(vesk::hostsim::depthForWorldCode(depth_), request_, nullptr,
+                                         [this, polls](const PF_PreRenderOutput& output) {
+                                             const int64_t pixels = checkPreRender(output);
+                                             if (pixels > kMaxOutputPixels) return false;
+                                             armAbortFor(pixels, polls);
+                                             return true;
+                                         });
         host_.abortAfterPolls(-1);
         expect("pre-render", run.setupErr, {PF_Err_NONE});
+        if (run.dropped) return;
         expect("smart render", run.err, {PF_Err_NONE, PF_Interrupt_CANCEL});
         if (!run.outputCheckedOut) fail("smart render never checked the output out");
         checkOutput(*run.output);

@@ -25,8 +25,8 @@ SLIDERS = ["samples", "radius", "gain", "threshold", "softness", "jitter", "mix"
 
 
 def side(n):
-    """The byte that readSide turns into n (0..23, or 24 + 2k up to 150)."""
-    return n if n < 24 else 192 + (n - 24) // 2
+    """The byte that readSide turns into n (0..87)."""
+    return n if n < 24 else 192 + (n - 24)
 
 
 def ratio(r):
@@ -83,7 +83,7 @@ def effect_seeds():
     seeds["deep-raw"] = effect_seed(sliders=glow, depth=1, pixel_mode=0, pool=bytes([0xFF, 0x9F, 0x00, 0x81] * 8))
     seeds["empty-layer"] = effect_seed(sliders=glow, size=(0, 5), commands=((SMART, 0, 0), (CLASSIC, 0, 0)))
     seeds["no-mix"] = effect_seed(sliders={"mix": 0, "radius": 30}, commands=((SMART, 0, 0), (CLASSIC, 0, 0)))
-    seeds["large-layer"] = effect_seed(sliders={"radius": 3, "mix": 50}, quality=1, size=(79, 64),
+    seeds["large-layer"] = effect_seed(sliders={"radius": 3, "mix": 50}, quality=1, size=(58, 50),
                                        commands=((SMART, 0, 0),))
     return seeds
 

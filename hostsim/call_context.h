@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "AE_Effect.h"
@@ -39,7 +40,9 @@ struct CallContext {
     Depth outputDepth = Depth::Bits8;
     PF_LRect outputRect{};
     bool outputCheckedOut = false;
-    std::map<const PF_ParamDef*, PF_ParamIndex> paramCheckouts;
+    // Which definition holds which checkout, latest last: a command holds a
+    // few at a time, so a short list beats a tree.
+    std::vector<std::pair<const PF_ParamDef*, PF_ParamIndex>> paramCheckouts;
     // A frame rendered with its own state; its layer parameters point at its worlds.
     std::optional<FrameState> frame;
     ParamPointers frameParamPtrs{};

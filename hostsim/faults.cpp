@@ -1,28 +1,30 @@
 // Rule bookkeeping for fault injection, thread-safe since frames call the host from many threads
 #include "hostsim/faults.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace vesk::hostsim {
 
-void Faults::failCall(const std::string& function, int64_t k, int32_t code) {
+void Faults::failCall(std::string_view function, int64_t k, int32_t code) {
     std::lock_guard<std::mutex> guard(lock_);
-    rules_.insert({function, Rule{k, k, code}});
+    rules_.insert({std::string(function), Rule{k, k, code}});
 }
 
-void Faults::failFrom(const std::string& function, int64_t k, int32_t code) {
+void Faults::failFrom(std::string_view function, int64_t k, int32_t code) {
     std::lock_guard<std::mutex> guard(lock_);
-    rules_.insert({function, Rule{k, std::numeric_limits<int64_t>::max(), code}});
+    rules_.insert({std::string(function), Rule{k, std::numeric_limits<int64_t>::max(), code}});
 }
 
-void Faults::omitSuite(const std::string& name, int32_t version) {
+void Faults::omitSuite(std::string_view name, int32_t version) {
     std::lock_guard<std::mutex> guard(lock_);
-    omitted_.insert({name, version});
+    omitted_.emplace_back(name, version);
 }
 
-bool Faults::suiteOmitted(const std::string& name, int32_t version) const {
+bool Faults::suiteOmitted(std::string_view name, int32_t version) const {
     std::lock_guard<std::mutex> guard(lock_);
-    return omitted_.count({name, version}) != 0;
+    return std::any_of(omitted_.begin(), omitted_.end(),
+                       [&](const auto& omitted) { return omitted.second == version && omitted.first == name; });
 }
 
 void Faults::failNthCallOverall(int64_t k, int32_t code) {
@@ -31,7 +33,7 @@ void Faults::failNthCallOverall(int64_t k, int32_t code) {
     failOverallCode_ = code;
 }
 
-int32_t Faults::onCall(const std::string& function) {
+int32_t Faults::onCall(std::string_view function) {
     std::lock_guard<std::mutex> guard(lock_);
     const int64_t n = ++calls_[function];
     ++total_;
@@ -42,10 +44,10 @@ int32_t Faults::onCall(const std::string& function) {
     return 0;
 }
 
-int64_t Faults::calls(const std::string& function) const {
+int64_t Faults::calls(std::string_view function) const {
     std::lock_guard<std::mutex> guard(lock_);
-    auto it = calls_.find(function);
-    return it == calls_.end() ? 0 : it->second;
+    const int64_t* n = calls_.find(function);
+    return n == nullptr ? 0 : *n;
 }
 
 int64_t Faults::totalCalls() const {

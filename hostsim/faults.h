@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "A.h"
+#include "hostsim/name_table.h"
 
 namespace vesk::hostsim {
 
@@ -18,19 +20,19 @@ namespace vesk::hostsim {
 class Faults {
 public:
     // Fails call number k (1-based) of the named function with code.
-    void failCall(const std::string& function, int64_t k, int32_t code);
+    void failCall(std::string_view function, int64_t k, int32_t code);
     // Fails every call of the named function from call k on.
-    void failFrom(const std::string& function, int64_t k, int32_t code);
+    void failFrom(std::string_view function, int64_t k, int32_t code);
     // The basic suite then refuses this suite, as a host without it would.
-    void omitSuite(const std::string& name, int32_t version);
-    bool suiteOmitted(const std::string& name, int32_t version) const;
+    void omitSuite(std::string_view name, int32_t version);
+    bool suiteOmitted(std::string_view name, int32_t version) const;
     // Fails every call of any function once `arm` is set, after counting; used
     // by sweeps: arm(k) fails the k-th host call of whatever kind.
     void failNthCallOverall(int64_t k, int32_t code);
 
     // Counts the call; returns the code it must fail with, or 0.
-    int32_t onCall(const std::string& function);
-    int64_t calls(const std::string& function) const;
+    int32_t onCall(std::string_view function);
+    int64_t calls(std::string_view function) const;
     int64_t totalCalls() const;
     void clear();
 
@@ -42,9 +44,9 @@ private:
     };
     mutable std::mutex lock_;
     // Hashed: every call of the effect into the host counts here.
-    std::unordered_map<std::string, int64_t> calls_;
-    std::multimap<std::string, Rule> rules_;
-    std::set<std::pair<std::string, int32_t>> omitted_;
+    NameTable<int64_t> calls_;
+    std::multimap<std::string, Rule, std::less<>> rules_;
+    std::vector<std::pair<std::string, int32_t>> omitted_;
     int64_t total_ = 0;
     int64_t failOverallAt_ = 0;
     int32_t failOverallCode_ = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,8 +25,13 @@ struct FrameRun {
     std::vector<A_long> pixelCheckouts;  // smart: ids checked out for pixels, in order
     std::vector<A_long> pixelCheckins;
     bool outputCheckedOut = false;
+    bool dropped = false;  // smart: the host dropped the frame after pre-render
     std::string message;  // what the effect left in this frame's return-message field
 };
+
+// Asked between pre-render and smart render, with what pre-render gave; false
+// drops the frame there, as a host does that needs only the frame's extent.
+using SmartRenderGate = std::function<bool(const PF_PreRenderOutput&)>;
 
 // An output world as the host lends it: guard bytes before the first and
 // after the last row, so a write outside the buffer shows up even where it

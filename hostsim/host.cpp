@@ -27,7 +27,6 @@ Host::Host(EntryPoints entry) : entry_(entry) {
     if (!currentHost.compare_exchange_strong(expected, this))
         throw std::logic_error("only one simulated host may exist at a time");
     basic_ = makeBasicSuite();
-    suites_ = standardSuites();
     buildInData();
     for (std::size_t i = 0; i < paramPtrs_.size(); ++i) paramPtrs_[i] = &params_[i];
     params_[slotOf(ParamIndex::Input)].param_type = PF_Param_LAYER;
@@ -51,9 +50,9 @@ void Host::buildInData() {
     in_.pica_basicP = &basic_;
 }
 
-const void* Host::suite(const std::string& name, int32_t version) const {
-    auto it = suites_.find({name, version});
-    return it == suites_.end() ? nullptr : it->second;
+const void* Host::suite(const char* name, int32_t version) const {
+    const OfferedSuite* offered = offeredSuite(name, version);
+    return offered == nullptr ? nullptr : offered->functions;
 }
 
 Host::Layers Host::layersOf(const CallContext& call) const {
@@ -214,8 +213,9 @@ PF_Err Host::preRender(PF_PreRenderExtra& extra, std::vector<LayerRequest>* requ
     return SmartRender(*this).preRender(extra, requests);
 }
 
-FrameRun Host::renderSmart(Depth depth, std::optional<PF_LRect> request, const FrameState* frame) {
-    return SmartRender(*this).render(depth, request, frame);
+FrameRun Host::renderSmart(Depth depth, std::optional<PF_LRect> request, const FrameState* frame,
+                           const SmartRenderGate& gate) {
+    return SmartRender(*this).render(depth, request, frame, gate);
 }
 
 FrameRun Host::renderClassic(Depth depth, const FrameState* frame) { return ClassicRender(*this).render(depth, frame); }

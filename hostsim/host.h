@@ -109,7 +109,7 @@ public:
     // frame's layer, values and time instead of the host's current ones
     FrameRun renderClassic(Depth depth, const FrameState* frame = nullptr);
     FrameRun renderSmart(Depth depth, std::optional<PF_LRect> request = std::nullopt,
-                         const FrameState* frame = nullptr);
+                         const FrameState* frame = nullptr, const SmartRenderGate& gate = {});
     // The current layer, shape layer and values, as a frame to change and render.
     FrameState frameState() const;
     // Pre-render only, for tests of one protocol step.
@@ -141,7 +141,7 @@ public:
     void keepMessage(const PF_OutData& frameOut, bool withDisplayFlag);
     // PF_UpdateParamUI: the definition's flags change for every later command.
     void updateParamUi(PF_ParamIndex index, const PF_ParamDef& def);
-    const void* suite(const std::string& name, int32_t version) const;
+    const void* suite(const char* name, int32_t version) const;
     // Guards the parameter array, the output record and the calls' checkouts
     // against frames on other threads; taken before the recorder's own lock.
     std::mutex& stateLock() { return stateLock_; }
@@ -164,7 +164,6 @@ private:
     World* input_ = nullptr;
     int32_t inputOriginX_ = 0, inputOriginY_ = 0;
     World* shape_ = nullptr;
-    std::map<std::pair<std::string, int32_t>, const void*> suites_;
     std::mutex stateLock_;
 };
 

@@ -1,6 +1,8 @@
 // The input record's callbacks, each counted by the fault injector and balanced in the ledger
 #include "hostsim/interact_callbacks.h"
 
+#include <algorithm>
+#include <array>
 #include <mutex>
 #include <string>
 
@@ -11,7 +13,16 @@
 namespace vesk::hostsim {
 namespace {
 
-std::string paramKind(PF_ParamIndex index) { return "param:" + std::to_string(index); }
+// "param:<index>" for a position in the array, spelled once: every setting
+// the effect reads is a checkout.
+const std::string& paramKind(PF_ParamIndex index) {
+    static const auto kinds = [] {
+        std::array<std::string, kParamCount> names;
+        for (std::size_t i = 0; i < kParamCount; ++i) names[i] = "param:" + std::to_string(i);
+        return names;
+    }();
+    return kinds[std::size_t(index)];
+}
 
 PF_Err checkoutParam(PF_ProgPtr ref, PF_ParamIndex index, A_long time, A_long timeStep, A_u_long timeScale,
                      PF_ParamDef* param) {
@@ -24,7 +35,14 @@ PF_Err checkoutParam(PF_ProgPtr ref, PF_ParamIndex index, A_long time, A_long ti
     *param = call.frame ? call.frame->params[std::size_t(index)] : host.param(index);
     host.answers().valueAtTime(index, time, timeScale, *param);
     host.recorder().paramCheckedOut({index, time, timeStep, timeScale});
-    call.paramCheckouts[param] = index;
+    // A second checkout into a definition not yet checked in keeps one entry,
+    // so the ledger shows the first one as never given back.
+    auto held = std::find_if(call.paramCheckouts.begin(), call.paramCheckouts.end(),
+                             [param](const auto& checkout) { return checkout.first == param; });
+    if (held != call.paramCheckouts.end())
+        held->second = index;
+    else
+        call.paramCheckouts.emplace_back(param, index);
     host.ledger().take(paramKind(index));
     return PF_Err_NONE;
 }
@@ -34,7 +52,8 @@ PF_Err checkinParam(PF_ProgPtr ref, PF_ParamDef* param) {
     Host& host = *call.host;
     const PF_Err err = host.faults().onCall("checkin_param");
     std::lock_guard<std::mutex> g(host.stateLock());
-    auto it = call.paramCheckouts.find(param);
+    auto it = std::find_if(call.paramCheckouts.begin(), call.paramCheckouts.end(),
+                           [param](const auto& checkout) { return checkout.first == param; });
     if (it == call.paramCheckouts.end()) {
         host.ledger().give("param:unknown");
         return PF_Err_BAD_CALLBACK_PARAM;

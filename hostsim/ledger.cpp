@@ -5,56 +5,55 @@
 
 namespace vesk::hostsim {
 
-void Ledger::take(const std::string& kind) {
+void Ledger::take(std::string_view kind) {
     std::lock_guard<std::mutex> guard(lock_);
-    ++outstanding_[kind];
-    ++taken_[kind];
+    Counts& counts = counts_[kind];
+    ++counts.outstanding;
+    ++counts.taken;
 }
 
-bool Ledger::give(const std::string& kind) {
+bool Ledger::give(std::string_view kind) {
     std::lock_guard<std::mutex> guard(lock_);
-    auto it = outstanding_.find(kind);
-    if (it == outstanding_.end() || it->second == 0) {
-        ++overReleased_[kind];
+    Counts& counts = counts_[kind];
+    if (counts.outstanding == 0) {
+        ++counts.overReleased;
         return false;
     }
-    --it->second;
+    --counts.outstanding;
     return true;
 }
 
-int64_t Ledger::outstanding(const std::string& kind) const {
+int64_t Ledger::outstanding(std::string_view kind) const {
     std::lock_guard<std::mutex> guard(lock_);
-    auto it = outstanding_.find(kind);
-    return it == outstanding_.end() ? 0 : it->second;
+    const Counts* counts = counts_.find(kind);
+    return counts == nullptr ? 0 : counts->outstanding;
 }
 
-int64_t Ledger::taken(const std::string& kind) const {
+int64_t Ledger::taken(std::string_view kind) const {
     std::lock_guard<std::mutex> guard(lock_);
-    auto it = taken_.find(kind);
-    return it == taken_.end() ? 0 : it->second;
+    const Counts* counts = counts_.find(kind);
+    return counts == nullptr ? 0 : counts->taken;
 }
 
 std::string Ledger::imbalance() const {
     std::lock_guard<std::mutex> guard(lock_);
     // Sorted by kind, so that the same imbalance always reads the same.
-    auto nonZero = [](const std::unordered_map<std::string, int64_t>& counts) {
-        std::map<std::string, int64_t> sorted;
-        for (const auto& [kind, n] : counts)
-            if (n != 0) sorted.emplace(kind, n);
-        return sorted;
-    };
+    std::map<std::string_view, const Counts*> sorted;
+    for (const auto& [kind, counts] : counts_)
+        if (counts.outstanding != 0 || counts.overReleased != 0) sorted.emplace(kind, &counts);
     std::string out;
-    for (const auto& [kind, n] : nonZero(outstanding_)) out += kind + " still out: " + std::to_string(n) + "\n";
-    for (const auto& [kind, n] : nonZero(overReleased_))
-        out += kind + " given back without being taken: " + std::to_string(n) + "\n";
+    for (const auto& [kind, counts] : sorted)
+        if (counts->outstanding != 0)
+            out += std::string(kind) + " still out: " + std::to_string(counts->outstanding) + "\n";
+    for (const auto& [kind, counts] : sorted)
+        if (counts->overReleased != 0)
+            out += std::string(kind) + " given back without being taken: " + std::to_string(counts->overReleased) + "\n";
     return out;
 }
 
 void Ledger::reset() {
     std::lock_guard<std::mutex> guard(lock_);
-    outstanding_.clear();
-    taken_.clear();
-    overReleased_.clear();
+    counts_.clear();
 }
 
 }  // namespace vesk::hostsim

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <mutex>
 #include <string>
+#include <string_view>
+
+#include "hostsim/name_table.h"
 
 namespace vesk::hostsim {
 
@@ -14,12 +16,12 @@ class Ledger {
 public:
     // kind: "suite:<name> v<version>", "param:<index>", "layer:<id>", "handle",
     // "locked-handle", "stream", "effect", "image", "state", "prerender-data".
-    void take(const std::string& kind);
+    void take(std::string_view kind);
     // False (and the imbalance is recorded) when nothing of the kind is out.
-    bool give(const std::string& kind);
+    bool give(std::string_view kind);
 
-    int64_t outstanding(const std::string& kind) const;
-    int64_t taken(const std::string& kind) const;
+    int64_t outstanding(std::string_view kind) const;
+    int64_t taken(std::string_view kind) const;
     // Empty when balanced; otherwise a readable list of what is still out or
     // was given back without being taken.
     std::string imbalance() const;
@@ -27,11 +29,14 @@ public:
 
 private:
     mutable std::mutex lock_;
-    // Hashed: every checkout and suite of the effect passes through here;
-    // imbalance() sorts what it reports.
-    std::unordered_map<std::string, int64_t> outstanding_;
-    std::unordered_map<std::string, int64_t> taken_;
-    std::unordered_map<std::string, int64_t> overReleased_;
+    struct Counts {
+        int64_t outstanding = 0;
+        int64_t taken = 0;
+        int64_t overReleased = 0;
+    };
+    // Every checkout and suite of the effect passes through here; imbalance()
+    // sorts what it reports.
+    NameTable<Counts> counts_;
 };
 
 }  // namespace vesk::hostsim

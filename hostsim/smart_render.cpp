@@ -152,7 +152,8 @@ PF_Err SmartRender::preRender(PF_PreRenderExtra& extra, std::vector<LayerRequest
     return err;
 }
 
-FrameRun SmartRender::render(Depth depth, std::optional<PF_LRect> request, const FrameState* frame) {
+FrameRun SmartRender::render(Depth depth, std::optional<PF_LRect> request, const FrameState* frame,
+                             const SmartRenderGate& gate) {
     FrameRun run;
     CallContext call;
     call.host = &host_;
@@ -184,7 +185,8 @@ FrameRun SmartRender::render(Depth depth, std::optional<PF_LRect> request, const
     smartInput.bitdepth = preInput.bitdepth;
     smartInput.pre_render_data = preOutput.pre_render_data;
     PF_SmartRenderExtra smartExtra{&smartInput, &smartRenderCallbacks};
-    run.err = host_.invoke(PF_Cmd_SMART_RENDER, call, &out, &smartExtra, nullptr, false);
+    run.dropped = gate && !gate(preOutput);
+    if (!run.dropped) run.err = host_.invoke(PF_Cmd_SMART_RENDER, call, &out, &smartExtra, nullptr, false);
 
     if (preOutput.pre_render_data != nullptr) {
         if (preOutput.delete_pre_render_data_func == nullptr)

@@ -25,7 +25,8 @@ public:
     // Pre-render alone; `requests` gets every checkout_layer call.
     PF_Err preRender(PF_PreRenderExtra& extra, std::vector<LayerRequest>* requests);
     // The whole frame; without a request, the host asks for everything.
-    FrameRun render(Depth depth, std::optional<PF_LRect> request, const FrameState* frame);
+    FrameRun render(Depth depth, std::optional<PF_LRect> request, const FrameState* frame,
+                    const SmartRenderGate& gate = {});
 
 private:
     Host& host_;

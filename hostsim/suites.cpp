@@ -2,6 +2,9 @@
 // the fault injector and its resources in the ledger.
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "hostsim/handle_meter.h"
 #include "hostsim/host.h"
@@ -24,25 +27,33 @@ std::string suiteLabel(const char* prefix, const char* name, int32_t version) {
     return label;
 }
 
-std::string suiteKind(const char* name, int32_t version) { return suiteLabel("suite:", name, version); }
-
 // ---- basic suite
 SPErr acquireSuite(const char* name, int32_t version, const void** suite) {
     if (suite != nullptr) *suite = nullptr;
     if (SPErr err = fault("AcquireSuite"); err != 0) return err;
     if (name == nullptr || suite == nullptr) return kSPSuiteNotFoundError;
-    const void* found = host().suite(name, version);
-    if (found == nullptr || host().faults().suiteOmitted(name, version)) return kSPSuiteNotFoundError;
-    *suite = found;
-    host().ledger().take(suiteKind(name, version));
-    host().recorder().suiteEvent(suiteLabel("+", name, version));
+    const OfferedSuite* offered = offeredSuite(name, version);
+    if (offered == nullptr || host().faults().suiteOmitted(name, version)) return kSPSuiteNotFoundError;
+    *suite = offered->functions;
+    host().ledger().take(offered->kind);
+    host().recorder().suiteEvent(offered->acquired);
     return kSPNoError;
 }
 
 SPErr releaseSuite(const char* name, int32_t version) {
     const SPErr err = fault("ReleaseSuite");
-    host().ledger().give(suiteKind(name, version));
-    host().recorder().suiteEvent(suiteLabel("-", name, version));
+    if (name == nullptr) {
+        host().ledger().give("suite:<null>");
+        return err;
+    }
+    // A suite the host never offered is still a release of something not taken.
+    if (const OfferedSuite* offered = offeredSuite(name, version)) {
+        host().ledger().give(offered->kind);
+        host().recorder().suiteEvent(offered->released);
+    } else {
+        host().ledger().give(suiteLabel("suite:", name, version));
+        host().recorder().suiteEvent(suiteLabel("-", name, version));
+    }
     return err;
 }
 
@@ -330,22 +341,34 @@ SPBasicSuite makeBasicSuite() {
     return suite;
 }
 
-std::map<std::pair<std::string, int32_t>, const void*> standardSuites() {
-    return {
-        {{kPFEffectUISuite, kPFEffectUISuiteVersion1}, &effectUiSuite},
-        {{kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3}, &paramUtilsSuite},
-        {{kPFHandleSuite, kPFHandleSuiteVersion1}, &handleSuite},
-        {{kPFAppSuite, kPFAppSuiteVersion6}, &appSuite},
-        {{kPFEffectCustomUISuite, kPFEffectCustomUISuiteVersion2}, &customUiSuite},
-        {{kDRAWBOT_DrawSuite, kDRAWBOT_DrawSuite_Version1}, &drawSuite},
-        {{kDRAWBOT_SupplierSuite, kDRAWBOT_SupplierSuite_Version1}, &supplierSuite},
-        {{kDRAWBOT_SurfaceSuite, kDRAWBOT_SurfaceSuite_Version2}, &surfaceSuite},
-        {{kAEGPUtilitySuite, kAEGPUtilitySuiteVersion6}, &utilitySuite},
-        {{kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1}, &pfInterfaceSuite},
-        {{kAEGPStreamSuite, kAEGPStreamSuiteVersion6}, &streamSuite},
-        {{kAEGPDynamicStreamSuite, kAEGPDynamicStreamSuiteVersion4}, &dynamicStreamSuite},
-        {{kAEGPEffectSuite, kAEGPEffectSuiteVersion4}, &effectSuite},
-    };
+const OfferedSuite* offeredSuite(const char* name, int32_t version) {
+    static const std::vector<OfferedSuite> offered = [] {
+        const std::pair<std::pair<const char*, int32_t>, const void*> suites[] = {
+            {{kPFEffectUISuite, kPFEffectUISuiteVersion1}, &effectUiSuite},
+            {{kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3}, &paramUtilsSuite},
+            {{kPFHandleSuite, kPFHandleSuiteVersion1}, &handleSuite},
+            {{kPFAppSuite, kPFAppSuiteVersion6}, &appSuite},
+            {{kPFEffectCustomUISuite, kPFEffectCustomUISuiteVersion2}, &customUiSuite},
+            {{kDRAWBOT_DrawSuite, kDRAWBOT_DrawSuite_Version1}, &drawSuite},
+            {{kDRAWBOT_SupplierSuite, kDRAWBOT_SupplierSuite_Version1}, &supplierSuite},
+            {{kDRAWBOT_SurfaceSuite, kDRAWBOT_SurfaceSuite_Version2}, &surfaceSuite},
+            {{kAEGPUtilitySuite, kAEGPUtilitySuiteVersion6}, &utilitySuite},
+            {{kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1}, &pfInterfaceSuite},
+            {{kAEGPStreamSuite, kAEGPStreamSuiteVersion6}, &streamSuite},
+            {{kAEGPDynamicStreamSuite, kAEGPDynamicStreamSuiteVersion4}, &dynamicStreamSuite},
+            {{kAEGPEffectSuite, kAEGPEffectSuiteVersion4}, &effectSuite},
+        };
+        std::vector<OfferedSuite> table;
+        for (const auto& [key, functions] : suites) {
+            const auto [suiteName, suiteVersion] = key;
+            table.push_back({suiteName, suiteVersion, functions, suiteLabel("suite:", suiteName, suiteVersion),
+                             suiteLabel("+", suiteName, suiteVersion), suiteLabel("-", suiteName, suiteVersion)});
+        }
+        return table;
+    }();
+    for (const OfferedSuite& suite : offered)
+        if (suite.version == version && std::strcmp(suite.name, name) == 0) return &suite;
+    return nullptr;
 }
 
 }  // namespace vesk::hostsim
