@@ -38,6 +38,7 @@ int32_t Faults::onCall(std::string_view function) {
     const int64_t n = ++calls_[function];
     ++total_;
     if (failOverallAt_ != 0 && total_ == failOverallAt_) return failOverallCode_;
+    if (rules_.empty()) return 0;
     auto [begin, end] = rules_.equal_range(function);
     for (auto it = begin; it != end; ++it)
         if (n >= it->second.first && n <= it->second.last) return it->second.code;

@@ -83,14 +83,16 @@ PF_Err Host::invoke(PF_Cmd cmd, CallContext& call, PF_OutData* out, void* extra,
     PF_InData in = inDataFor(call);
     in.effect_ref = refOf(call);
     PF_ParamDef** params = call.frame ? call.frameParamPtrs.data() : paramPtrs_.data();
-    // With keyframed sliders the command sees every value at its own time.
-    ParamArray timed{};
+    // With keyframed sliders the command sees every value at its own time;
+    // the copy is made only then, since every command passes through here.
+    std::optional<ParamArray> timed;
     ParamPointers timedPtrs{};
     if (!answers_.sliderOverTime.empty()) {
-        for (std::size_t i = 0; i < timed.size(); ++i) {
-            timed[i] = *params[i];
-            answers_.valueAtTime(PF_ParamIndex(i), in.current_time, in.time_scale, timed[i]);
-            timedPtrs[i] = &timed[i];
+        timed.emplace();
+        for (std::size_t i = 0; i < timed->size(); ++i) {
+            (*timed)[i] = *params[i];
+            answers_.valueAtTime(PF_ParamIndex(i), in.current_time, in.time_scale, (*timed)[i]);
+            timedPtrs[i] = &(*timed)[i];
         }
         params = timedPtrs.data();
     }

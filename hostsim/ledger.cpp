@@ -39,8 +39,8 @@ std::string Ledger::imbalance() const {
     std::lock_guard<std::mutex> guard(lock_);
     // Sorted by kind, so that the same imbalance always reads the same.
     std::map<std::string_view, const Counts*> sorted;
-    for (const auto& [kind, counts] : counts_)
-        if (counts.outstanding != 0 || counts.overReleased != 0) sorted.emplace(kind, &counts);
+    for (const auto& entry : counts_)
+        if (entry.value.outstanding != 0 || entry.value.overReleased != 0) sorted.emplace(entry.name, &entry.value);
     std::string out;
     for (const auto& [kind, counts] : sorted)
         if (counts->outstanding != 0)

@@ -57,12 +57,6 @@ public:
     std::vector<ImageRecord> images;
     std::vector<DrawRecord> draws;
 
-    Recorder() {
-        // A session adds every control and reads each of them many times.
-        addedParams.reserve(32);
-        paramCheckoutLog.reserve(256);
-    }
-
     void paramAdded(const PF_ParamDef& def);
     void uiRegistered(const PF_CustomUIInfo& info);
     void optionsButtonNamed(std::string name);
