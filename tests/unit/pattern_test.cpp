@@ -1,9 +1,12 @@
 // The built-in patterns, hash and rotation checked against independent formulas, determinism included
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "kernel/sample_pattern.h"
@@ -315,6 +318,41 @@ TEST(BuildSamplePattern, SanitisesItsOwnCopy) {
     SamplePattern circle = builtInPattern(settingsFor(0, 96, 0.1f));
     rotatePattern(circle, 90.0f);
     EXPECT_TRUE(bitwiseEqual(buildSamplePattern(none, settingsFor(9, 96, 0.1f, 90.0f)), circle));
+}
+
+// Frames whose shape settings differ, in any order and from several host
+// threads, each get the pattern their own settings give: a pattern kept from
+// an earlier frame is never handed to a frame it does not fit.
+TEST(BuildSamplePattern, EachFrameGetsItsOwnSettingsPattern) {
+    const RenderSettings variants[] = {
+        settingsFor(0, 96, 0.1f, 0.0f),  settingsFor(5, 96, 0.1f, 0.0f),  settingsFor(5, 97, 0.1f, 0.0f),
+        settingsFor(5, 97, 0.3f, 0.0f),  settingsFor(5, 97, 0.3f, 12.5f), settingsFor(5, 97, 0.3f, -12.5f),
+        settingsFor(1, 384, 0.0f, 90.0f), settingsFor(9, 96, 0.1f, 90.0f),
+    };
+    std::vector<SamplePattern> expected;
+    for (const RenderSettings& s : variants) {
+        SamplePattern p = builtInPattern(sanitizeSettings(s));
+        rotatePattern(p, sanitizeSettings(s).rotation);
+        expected.push_back(p);
+    }
+    RenderInputs none;
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < std::size(variants); ++i) {
+            EXPECT_TRUE(bitwiseEqual(buildSamplePattern(none, variants[i]), expected[i])) << i;
+            EXPECT_TRUE(bitwiseEqual(buildSamplePattern(none, variants[i]), expected[i])) << i;
+        }
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 200; ++k) {
+                const std::size_t i = std::size_t(t + k) % std::size(variants);
+                if (!bitwiseEqual(buildSamplePattern(none, variants[i]), expected[i])) ++wrong;
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
