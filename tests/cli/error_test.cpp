@@ -35,6 +35,23 @@ std::string exrClaiming(const std::string& scratch, int32_t width, int32_t heigh
     return bytes;
 }
 
+// A one-pixel OpenEXR file whose compression attribute is rewritten to claim
+// a gigabyte of value.
+std::string exrWithHugeAttribute(const std::string& scratch) {
+    Exr exr;
+    exr.width = 1;
+    exr.height = 1;
+    exr.rgba = {0.5f, 0.5f, 0.5f, 1.0f};
+    writeExr(scratch, exr, true);
+    std::string bytes = readText(scratch);
+    const std::string key("compression\0compression\0", 24);
+    const std::size_t at = bytes.find(key);
+    if (at == std::string::npos) throw std::runtime_error("no compression attribute in the written file");
+    const unsigned char size[4] = {0x00, 0x00, 0x00, 0x40};
+    bytes.replace(at + key.size(), sizeof size, reinterpret_cast<const char*>(size), sizeof size);
+    return bytes;
+}
+
 std::string headerOnlyPng(uint32_t width, uint32_t height) {
     auto crc32 = [](const std::string& bytes) {
         uint32_t crc = 0xFFFFFFFFu;
@@ -138,6 +155,12 @@ TEST_F(Failures, UnreadableFilesAreReported) {
     writeText(dir.file("claims.exr"), exrClaiming(dir.file("small.exr"), 16000, 16000));
     before = dir.entries();
     expectFailure(render({}, "claims.exr"), 1, {"claims.exr", "ends before", "16000 x 16000"});
+    // A header attribute claiming a gigabyte in a file of a few hundred bytes
+    // is refused before the library allocates it.
+    writeText(dir.file("attribute.exr"), exrWithHugeAttribute(dir.file("small.exr")));
+    before = dir.entries();
+    expectFailure(render({}, "attribute.exr"), 1,
+                  {"attribute.exr", "\"compression\" attribute claims 1073741824 bytes, more than the file holds"});
     expectFailure(render({"--shape", "layer", "--shape-layer", dir.file("nothing.png")}), 1, {"nothing.png"});
     expectFailure(render({"--shape", "layer", "--shape-layer", dir.file("notes.txt")}), 1, {"notes.txt"});
 }
