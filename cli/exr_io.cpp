@@ -22,10 +22,16 @@ namespace vesk::cli {
 
 namespace {
 
+ImageError unsupportedSize(const std::string& path, int64_t w, int64_t h) {
+    return ImageError("cannot read " + quoted(path) + ": unsupported size " + std::to_string(w) + " x " +
+                      std::to_string(h));
+}
+
 // The library allocates what a header claims as soon as it reads it: an
 // attribute's declared size, and line tables for the data window's height.
-// A few bytes can claim gigabytes, so the header is walked first and a claim
-// the file cannot back is refused before the library sees it. Only
+// A few bytes can claim gigabytes, so the header is walked first: an
+// attribute larger than the rest of the file, or a data window beyond the
+// size limit, is refused before the library sees it. Only
 // single-part scan-line and tiled files are walked; anything else is left to
 // the library, which refuses what this reader cannot use.
 void checkExrHeader(const std::string& path) {
@@ -75,9 +81,7 @@ void checkExrHeader(const std::string& path) {
                 if (!readInt32(v)) return;
             const int64_t w = int64_t(box[2]) - box[0] + 1;
             const int64_t h = int64_t(box[3]) - box[1] + 1;
-            if (w <= 0 || h <= 0 || w * h > kMaxPixels)
-                throw ImageError("cannot read " + quoted(path) + ": unsupported size " + std::to_string(w) + " x " +
-                                 std::to_string(h));
+            if (w <= 0 || h <= 0 || w * h > kMaxPixels) throw unsupportedSize(path, w, h);
         } else {
             in.seekg(size, std::ios::cur);
         }
@@ -96,9 +100,7 @@ Image readExr(const std::string& path) {
         const Imath::Box2i display = file.header().displayWindow();
         const int64_t w = int64_t(dw.max.x) - dw.min.x + 1;
         const int64_t h = int64_t(dw.max.y) - dw.min.y + 1;
-        if (w <= 0 || h <= 0 || w * h > kMaxPixels)
-            throw ImageError("cannot read " + quoted(path) + ": unsupported size " + std::to_string(w) + " x " +
-                             std::to_string(h));
+        if (w <= 0 || h <= 0 || w * h > kMaxPixels) throw unsupportedSize(path, w, h);
         // The layer is the display window; layer coordinates must stay within
         // 32 bits wherever the data window lies.
         const int64_t lw = int64_t(display.max.x) - display.min.x + 1;

@@ -134,8 +134,7 @@ float readFloatPixel(ByteReader& pool) {
 
 // Fills a world from the pool: raw bytes (16-bit values above 32768, float
 // bit patterns of every kind), opaque tame values, or floats drawn from the
-// special values.
-// A row at a time: layers are filled for every input.
+// special values. A row at a time: layers are filled for every input.
 void fillWorld(World& w, int mode, ByteReader& pool) {
     const std::size_t rowBytes = std::size_t(w.width()) * std::size_t(w.bytesPerPixel());
     const bool raw = mode == 0 || pool.poolEmpty() || (mode == 2 && w.depth() != 2);

@@ -43,7 +43,7 @@ private:
         int32_t code;
     };
     mutable std::mutex lock_;
-    // Hashed: every call of the effect into the host counts here.
+    // Every call of the effect into the host counts here.
     NameTable<int64_t> calls_;
     std::multimap<std::string, Rule, std::less<>> rules_;
     std::vector<std::pair<std::string, int32_t>> omitted_;

@@ -50,11 +50,6 @@ void Host::buildInData() {
     in_.pica_basicP = &basic_;
 }
 
-const void* Host::suite(const char* name, int32_t version) const {
-    const OfferedSuite* offered = offeredSuite(name, version);
-    return offered == nullptr ? nullptr : offered->functions;
-}
-
 Host::Layers Host::layersOf(const CallContext& call) const {
     if (call.frame) return {call.frame->input, call.frame->inputOriginX, call.frame->inputOriginY, call.frame->shape};
     return layers();

@@ -141,7 +141,6 @@ public:
     void keepMessage(const PF_OutData& frameOut, bool withDisplayFlag);
     // PF_UpdateParamUI: the definition's flags change for every later command.
     void updateParamUi(PF_ParamIndex index, const PF_ParamDef& def);
-    const void* suite(const char* name, int32_t version) const;
     // Guards the parameter array, the output record and the calls' checkouts
     // against frames on other threads; taken before the recorder's own lock.
     std::mutex& stateLock() { return stateLock_; }

@@ -24,6 +24,12 @@ const std::string& paramKind(PF_ParamIndex index) {
     return kinds[std::size_t(index)];
 }
 
+// The checkout held in this definition, or the list's end.
+auto heldIn(CallContext& call, const PF_ParamDef* param) {
+    return std::find_if(call.paramCheckouts.begin(), call.paramCheckouts.end(),
+                        [param](const auto& checkout) { return checkout.first == param; });
+}
+
 PF_Err checkoutParam(PF_ProgPtr ref, PF_ParamIndex index, A_long time, A_long timeStep, A_u_long timeScale,
                      PF_ParamDef* param) {
     CallContext& call = callOf(ref);
@@ -37,8 +43,7 @@ PF_Err checkoutParam(PF_ProgPtr ref, PF_ParamIndex index, A_long time, A_long ti
     host.recorder().paramCheckedOut({index, time, timeStep, timeScale});
     // A second checkout into a definition not yet checked in keeps one entry,
     // so the ledger shows the first one as never given back.
-    auto held = std::find_if(call.paramCheckouts.begin(), call.paramCheckouts.end(),
-                             [param](const auto& checkout) { return checkout.first == param; });
+    auto held = heldIn(call, param);
     if (held != call.paramCheckouts.end())
         held->second = index;
     else
@@ -52,8 +57,7 @@ PF_Err checkinParam(PF_ProgPtr ref, PF_ParamDef* param) {
     Host& host = *call.host;
     const PF_Err err = host.faults().onCall("checkin_param");
     std::lock_guard<std::mutex> g(host.stateLock());
-    auto it = std::find_if(call.paramCheckouts.begin(), call.paramCheckouts.end(),
-                           [param](const auto& checkout) { return checkout.first == param; });
+    auto it = heldIn(call, param);
     if (it == call.paramCheckouts.end()) {
         host.ledger().give("param:unknown");
         return PF_Err_BAD_CALLBACK_PARAM;

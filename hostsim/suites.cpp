@@ -3,7 +3,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "hostsim/handle_meter.h"
@@ -343,27 +342,30 @@ SPBasicSuite makeBasicSuite() {
 
 const OfferedSuite* offeredSuite(const char* name, int32_t version) {
     static const std::vector<OfferedSuite> offered = [] {
-        const std::pair<std::pair<const char*, int32_t>, const void*> suites[] = {
-            {{kPFEffectUISuite, kPFEffectUISuiteVersion1}, &effectUiSuite},
-            {{kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3}, &paramUtilsSuite},
-            {{kPFHandleSuite, kPFHandleSuiteVersion1}, &handleSuite},
-            {{kPFAppSuite, kPFAppSuiteVersion6}, &appSuite},
-            {{kPFEffectCustomUISuite, kPFEffectCustomUISuiteVersion2}, &customUiSuite},
-            {{kDRAWBOT_DrawSuite, kDRAWBOT_DrawSuite_Version1}, &drawSuite},
-            {{kDRAWBOT_SupplierSuite, kDRAWBOT_SupplierSuite_Version1}, &supplierSuite},
-            {{kDRAWBOT_SurfaceSuite, kDRAWBOT_SurfaceSuite_Version2}, &surfaceSuite},
-            {{kAEGPUtilitySuite, kAEGPUtilitySuiteVersion6}, &utilitySuite},
-            {{kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1}, &pfInterfaceSuite},
-            {{kAEGPStreamSuite, kAEGPStreamSuiteVersion6}, &streamSuite},
-            {{kAEGPDynamicStreamSuite, kAEGPDynamicStreamSuiteVersion4}, &dynamicStreamSuite},
-            {{kAEGPEffectSuite, kAEGPEffectSuiteVersion4}, &effectSuite},
+        struct Row {
+            const char* name;
+            int32_t version;
+            const void* functions;
+        };
+        const Row suites[] = {
+            {kPFEffectUISuite, kPFEffectUISuiteVersion1, &effectUiSuite},
+            {kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3, &paramUtilsSuite},
+            {kPFHandleSuite, kPFHandleSuiteVersion1, &handleSuite},
+            {kPFAppSuite, kPFAppSuiteVersion6, &appSuite},
+            {kPFEffectCustomUISuite, kPFEffectCustomUISuiteVersion2, &customUiSuite},
+            {kDRAWBOT_DrawSuite, kDRAWBOT_DrawSuite_Version1, &drawSuite},
+            {kDRAWBOT_SupplierSuite, kDRAWBOT_SupplierSuite_Version1, &supplierSuite},
+            {kDRAWBOT_SurfaceSuite, kDRAWBOT_SurfaceSuite_Version2, &surfaceSuite},
+            {kAEGPUtilitySuite, kAEGPUtilitySuiteVersion6, &utilitySuite},
+            {kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1, &pfInterfaceSuite},
+            {kAEGPStreamSuite, kAEGPStreamSuiteVersion6, &streamSuite},
+            {kAEGPDynamicStreamSuite, kAEGPDynamicStreamSuiteVersion4, &dynamicStreamSuite},
+            {kAEGPEffectSuite, kAEGPEffectSuiteVersion4, &effectSuite},
         };
         std::vector<OfferedSuite> table;
-        for (const auto& [key, functions] : suites) {
-            const auto [suiteName, suiteVersion] = key;
-            table.push_back({suiteName, suiteVersion, functions, suiteLabel("suite:", suiteName, suiteVersion),
-                             suiteLabel("+", suiteName, suiteVersion), suiteLabel("-", suiteName, suiteVersion)});
-        }
+        for (const Row& row : suites)
+            table.push_back({row.name, row.version, row.functions, suiteLabel("suite:", row.name, row.version),
+                             suiteLabel("+", row.name, row.version), suiteLabel("-", row.name, row.version)});
         return table;
     }();
     for (const OfferedSuite& suite : offered)

@@ -12,23 +12,28 @@
 namespace vesk::clitest {
 namespace {
 
-// A PNG that is only its signature, a header claiming width x height RGBA
-// at 16 bits, and the first data chunk with nothing but a zlib header: the
-// file ends where the pixels would begin.
-// A one-pixel OpenEXR file whose data window is rewritten to claim a size
-// its bytes cannot hold.
-std::string exrClaiming(const std::string& scratch, int32_t width, int32_t height) {
+// A one-pixel OpenEXR file's bytes, written through scratch, and where the
+// value of the attribute `key` ("<name>\0<type>\0") begins: at its size.
+std::string onePixelExr(const std::string& scratch, const std::string& key, std::size_t& at) {
     Exr exr;
     exr.width = 1;
     exr.height = 1;
     exr.rgba = {0.5f, 0.5f, 0.5f, 1.0f};
     writeExr(scratch, exr, true);
     std::string bytes = readText(scratch);
-    const std::string key("dataWindow\0box2i\0", 17);
-    const std::size_t at = bytes.find(key);
-    if (at == std::string::npos) throw std::runtime_error("no data window in the written file");
+    at = bytes.find(key);
+    if (at == std::string::npos) throw std::runtime_error("attribute not found in the written file");
+    at += key.size();
+    return bytes;
+}
+
+// A one-pixel OpenEXR file whose data window is rewritten to claim a size
+// its bytes cannot hold.
+std::string exrClaiming(const std::string& scratch, int32_t width, int32_t height) {
+    std::size_t at = 0;
+    std::string bytes = onePixelExr(scratch, std::string("dataWindow\0box2i\0", 17), at);
     const int32_t box[4] = {0, 0, width - 1, height - 1};
-    bytes.replace(at + key.size() + 4, sizeof box, reinterpret_cast<const char*>(box), sizeof box);
+    bytes.replace(at + 4, sizeof box, reinterpret_cast<const char*>(box), sizeof box);
     // Room for a line offset table of that height, so that the library's own
     // reading of the table succeeds and the claim reaches the renderer.
     bytes.append(std::size_t(height) * 8, '\0');
@@ -38,20 +43,16 @@ std::string exrClaiming(const std::string& scratch, int32_t width, int32_t heigh
 // A one-pixel OpenEXR file whose compression attribute is rewritten to claim
 // a gigabyte of value.
 std::string exrWithHugeAttribute(const std::string& scratch) {
-    Exr exr;
-    exr.width = 1;
-    exr.height = 1;
-    exr.rgba = {0.5f, 0.5f, 0.5f, 1.0f};
-    writeExr(scratch, exr, true);
-    std::string bytes = readText(scratch);
-    const std::string key("compression\0compression\0", 24);
-    const std::size_t at = bytes.find(key);
-    if (at == std::string::npos) throw std::runtime_error("no compression attribute in the written file");
+    std::size_t at = 0;
+    std::string bytes = onePixelExr(scratch, std::string("compression\0compression\0", 24), at);
     const unsigned char size[4] = {0x00, 0x00, 0x00, 0x40};
-    bytes.replace(at + key.size(), sizeof size, reinterpret_cast<const char*>(size), sizeof size);
+    bytes.replace(at, sizeof size, reinterpret_cast<const char*>(size), sizeof size);
     return bytes;
 }
 
+// A PNG that is only its signature, a header claiming width x height RGBA
+// at 16 bits, and the first data chunk with nothing but a zlib header: the
+// file ends where the pixels would begin.
 std::string headerOnlyPng(uint32_t width, uint32_t height) {
     auto crc32 = [](const std::string& bytes) {
         uint32_t crc = 0xFFFFFFFFu;
