@@ -122,6 +122,27 @@ Image makeNightScene(int32_t width, int32_t height) {
     return image;
 }
 
+Image makeGradedLights(int32_t width, int32_t height) {
+    constexpr std::array<float, 8> kBrightness = {0.40f, 0.50f, 0.55f, 0.60f, 0.65f, 0.75f, 0.85f, 1.00f};
+    constexpr float kGround = 0.02f;
+    Image image(width, height);
+    image.naturalDepth = 2;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            float* p = image.at(x, y);
+            p[0] = p[1] = p[2] = kGround;
+            p[3] = 1.0f;
+        }
+    // Large enough that a light keeps its brightness through a small blur.
+    const double radius = width / 32.0;
+    for (std::size_t i = 0; i < kBrightness.size(); ++i) {
+        // Added to the ground, so the light's own pixels reach exactly its brightness.
+        const double cx = width * (double(i) + 0.5) / double(kBrightness.size());
+        addLight(image, cx, height / 2.0, radius, {1.0f, 1.0f, 1.0f}, kBrightness[i] - kGround);
+    }
+    return image;
+}
+
 Image makeHeartShape(int32_t size) {
     Image image(size, size);
     image.naturalDepth = 2;

@@ -12,6 +12,12 @@ namespace vesk::cli {
 // size always gives the same picture.
 Image makeNightScene(int32_t width, int32_t height);
 
+// A row of eight equal white lights on a dark ground, each brighter than the
+// one on its left: straight luma 0.40, 0.50, 0.55, 0.60, 0.65, 0.75, 0.85
+// and 1.00, light i centred at (width * (i + 0.5) / 8, height / 2). Lights
+// just above a threshold of 0.5 show what the threshold's softness does.
+Image makeGradedLights(int32_t width, int32_t height);
+
 // A white heart on transparent black, upright, for the Custom Layer shape.
 Image makeHeartShape(int32_t size);
 

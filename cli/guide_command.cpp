@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -48,12 +49,16 @@ struct GuidePanel {
     bool sizeInLabel = false;  // the picture's size follows the label
 };
 
+// The picture a strip's renders start from.
+enum class GuideScene { night, gradedLights };
+
 struct GuideStrip {
     std::string file;
     std::string title;
     std::string note;
     int32_t columns = kColumns;
     std::vector<GuidePanel> panels;
+    GuideScene scene = GuideScene::night;
 };
 
 std::string number(double v) {
@@ -83,23 +88,45 @@ std::string baseNote(bool radius, bool gain, bool quality) {
 }
 
 // A low gain, so that the dim lights show at threshold 0 and the threshold
-// is what takes them away; one row per softness.
-GuideStrip lumaStrip(const EffectValues& base) {
+// is what takes them away; a hard cut, so that softness plays no part.
+GuideStrip thresholdStrip(const EffectValues& base) {
     constexpr double kGainShown = 2.0;
-    GuideStrip strip{"luma-threshold.png",
-                     "LUMA THRESHOLD (LEFT), LUMA SOFTNESS (RIGHT)",
-                     "RADIUS " + number(kRadius) + "  GAIN " + number(kGainShown) + "  " + qualityLabel(kBalanced),
-                     kColumns,
-                     {}};
-    for (double softness : {0.0, 50.0}) {
-        EffectValues soft = base;
-        soft.gain = kGainShown;
-        soft.softness = softness;
-        for (double threshold : {0, 25, 50, 100, 200}) {
-            EffectValues v = soft;
-            v.threshold = threshold;
-            strip.panels.push_back({number(threshold) + "%", "SOFTNESS " + number(softness) + "%", v});
-        }
+    GuideStrip strip{
+        "luma-threshold.png",
+        "LUMA THRESHOLD",
+        "SOFTNESS 0%  RADIUS " + number(kRadius) + "  GAIN " + number(kGainShown) + "  " + qualityLabel(kBalanced),
+        kColumns,
+        {}};
+    for (double threshold : {0, 25, 50, 100, 200}) {
+        EffectValues v = base;
+        v.gain = kGainShown;
+        v.softness = 0.0;
+        v.threshold = threshold;
+        strip.panels.push_back({number(threshold) + "%", "", v});
+    }
+    return strip;
+}
+
+// The night scene's lights are mostly far brighter than any threshold, so
+// softness would change little there: graded lights, several just above the
+// threshold, show the band.
+GuideStrip softnessStrip(const EffectValues& base, const Image& lights) {
+    constexpr double kThresholdShown = 50.0;
+    constexpr double kRadiusShown = 6.0;
+    GuideStrip strip{
+        "luma-softness.png",
+        "LUMA SOFTNESS",
+        "THRESHOLD " + number(kThresholdShown) + "%  RADIUS " + number(kRadiusShown) + "  GAIN " + number(kGain),
+        kColumns,
+        {},
+        GuideScene::gradedLights};
+    strip.panels.push_back({"SOURCE", "40% TO 100%", forDisplay(lights)});
+    for (double softness : {0, 10, 25, 50}) {
+        EffectValues v = base;
+        v.radius = kRadiusShown;
+        v.threshold = kThresholdShown;
+        v.softness = softness;
+        strip.panels.push_back({"SOFTNESS " + number(softness) + "%", "", v});
     }
     return strip;
 }
@@ -153,25 +180,36 @@ Image shapePanel(const Image& shape) {
     return panel;
 }
 
-// High quality: the square's straight edges need more samples than a disc
-// to read as edges.
+// A layer shape spreads its samples over the shape's area row by row, so an
+// even, filled shape shows their rows as diagonal stripes unless there are
+// many samples; the guide says so and shows the shape with enough.
 GuideStrip customLayerStrip(const EffectValues& base, const Image& shape) {
     constexpr double kRadiusShown = 14.0;
-    constexpr int32_t kHigh = 3;
+    constexpr double kSamplesShown = 1000.0;
     GuideStrip strip{"custom-layer.png",
                      "CUSTOM LAYER",
-                     "RADIUS " + number(kRadiusShown) + "  GAIN " + number(kGain) + "  " + qualityLabel(kHigh),
+                     "RADIUS " + number(kRadiusShown) + "  GAIN " + number(kGain) + "  CUSTOM, " +
+                         number(kSamplesShown) + " SAMPLES",
                      kColumns,
                      {}};
     strip.panels.push_back({"SHAPE LAYER", "", shapePanel(shape)});
     for (int32_t channel : {1, 2}) {
         EffectValues v = base;
         v.radius = kRadiusShown;
-        v.quality = kHigh;
+        v.quality = kCustomQuality;
+        v.samples = kSamplesShown;
         v.shape = popupFromShape(Shape::customLayer);
         v.shapeChannel = channel;
         strip.panels.push_back({choiceLabel(ParamIndex::ShapeChannel, channel) + " CHANNEL", "", v});
     }
+    // The stripes the text warns about, at the High preset.
+    constexpr int32_t kHigh = 3;
+    EffectValues few = base;
+    few.radius = kRadiusShown;
+    few.quality = kHigh;
+    few.shape = popupFromShape(Shape::customLayer);
+    few.shapeChannel = 2;
+    strip.panels.push_back({"ALPHA", qualityLabel(kHigh), few});
     return strip;
 }
 
@@ -269,12 +307,12 @@ GuideStrip sweepStrip(const Sweep& sweep) {
 }
 
 // Every strip the guide shows, one per control or pair of controls.
-std::vector<GuideStrip> guideStrips(const Image& scene, const Image& shape) {
+std::vector<GuideStrip> guideStrips(const Image& scene, const Image& lights, const Image& shape) {
     const EffectValues base = baseValues();
     const std::vector<Sweep> sweep = sweeps(base);
-    return {sweepStrip(sweep[0]),    sweepStrip(sweep[1]),          lumaStrip(base),      qualityStrip(base),
-            shapeStrip(base, scene), customLayerStrip(base, shape), sweepStrip(sweep[2]), sweepStrip(sweep[3]),
-            sweepStrip(sweep[4]),    repeatEdgesStrip(base)};
+    return {sweepStrip(sweep[0]), sweepStrip(sweep[1]),    thresholdStrip(base),          softnessStrip(base, lights),
+            qualityStrip(base),   shapeStrip(base, scene), customLayerStrip(base, shape), sweepStrip(sweep[2]),
+            sweepStrip(sweep[3]), sweepStrip(sweep[4]),    repeatEdgesStrip(base)};
 }
 
 std::size_t renderCount(const std::vector<GuideStrip>& strips) {
@@ -315,18 +353,26 @@ int guideCommand(const std::vector<std::string>& words) {
     const auto start = std::chrono::steady_clock::now();
 
     const Image scene = makeNightScene(kPanelWidth, kPanelHeight);
+    const Image lights = makeGradedLights(kPanelWidth, kPanelHeight);
     const Image shape = makeHeartInSquare(kShapeSize);
-    const std::vector<GuideStrip> strips = guideStrips(scene, shape);
-    SceneRenderer renderer(scene, shape);
+    const std::vector<GuideStrip> strips = guideStrips(scene, lights, shape);
+    // One renderer at a time, made again when a strip starts from another scene.
+    std::unique_ptr<SceneRenderer> renderer;
+    GuideScene loaded = GuideScene::night;
     const bool progress = !quiet && isatty(STDERR_FILENO) != 0;
     const std::size_t total = renderCount(strips);
     std::size_t done = 0;
     for (const GuideStrip& strip : strips) {
+        if (!renderer || strip.scene != loaded) {
+            renderer.reset();
+            renderer = std::make_unique<SceneRenderer>(strip.scene == GuideScene::night ? scene : lights, shape);
+            loaded = strip.scene;
+        }
         std::vector<SheetPanel> panels;
         for (const GuidePanel& panel : strip.panels) {
             SheetPanel shown{Image(), panel.label, panel.note};
             if (const auto* values = std::get_if<EffectValues>(&panel.content)) {
-                shown.picture = renderer.render(*values);
+                shown.picture = renderer->render(*values);
                 if (progress) std::fprintf(stderr, "\rsolvane: rendered %zu of %zu panels", ++done, total);
             } else {
                 shown.picture = std::get<Image>(panel.content);

@@ -8,6 +8,7 @@
 
 #include "cli/effect_host.h"
 #include "cli/options.h"
+#include "params/param_table.h"
 
 namespace vesk::cli {
 namespace {
@@ -96,6 +97,25 @@ std::string pad(std::string s, std::size_t width) {
     return s;
 }
 
+// Words of `text` in lines of at most `width` characters (a longer word
+// stands alone), so a description fits beside the table's columns.
+std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + std::string(word);
+        text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
 void field(const char* name, const std::string& value) { std::printf("  %-16s %s\n", name, value.c_str()); }
 
 // What one definition tells the host about its values.
@@ -147,7 +167,7 @@ std::string infoHelp() {
            "\n"
            "Loads the effect into the simulated host and prints what the host learns from it:\n"
            "the scan-time registration, the global set-up answer and the controls declared at\n"
-           "parameter set-up.\n";
+           "parameter set-up, each with what it does.\n";
 }
 
 int infoCommand(const std::vector<std::string>& words) {
@@ -196,6 +216,8 @@ int infoCommand(const std::vector<std::string>& words) {
         if (d.flags != 0) lines.push_back("flags " + flagWord(d.flags, kParamFlags));
         if (d.ui_flags != 0) lines.push_back("ui flags " + flagWord(d.ui_flags, kUiFlags));
         for (std::string& l : describeValues(d)) lines.push_back(std::move(l));
+        // The effect's own wording of the control, as the guide gives it.
+        for (std::string& l : wrapped(paramRow(ParamIndex(index)).description, 64)) lines.push_back(std::move(l));
         const std::string name(d.name, strnlen(d.name, sizeof d.name));
         std::printf("  %-3d %s %s %-7d %s\n", index++, pad(name, 19).c_str(), pad(typeName(d.param_type), 13).c_str(),
                     d.uu.id, lines.empty() ? "" : lines[0].c_str());

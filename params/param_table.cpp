@@ -19,7 +19,8 @@ constexpr std::array<ParamRow, kParamCount> makeTable() {
                               .diskId = 11,
                               .uiFlags = PF_PUI_CONTROL,
                               .uiWidth = 240,
-                              .uiHeight = 60};
+                              .uiHeight = 60,
+                              .description = "Shows the effect's banner; a click on it opens the About dialog."};
     row(ParamIndex::Quality) = {.name = "Quality",
                                 .type = PF_Param_POPUP,
                                 .diskId = 5,
@@ -27,17 +28,22 @@ constexpr std::array<ParamRow, kParamCount> makeTable() {
                                 .choices = "Draft (48)|Balanced (96)|High (192)|Ultra (384)|Custom",
                                 .intDefault = 2,
                                 .cliName = "quality",
-                                .cliChoices = "draft|balanced|high|ultra|custom"};
-    row(ParamIndex::CustomSamples) = {.name = "Custom Samples",
-                                      .type = PF_Param_FLOAT_SLIDER,
-                                      .diskId = 6,
-                                      .flags = PF_ParamFlag_COLLAPSE_TWIRLY | PF_ParamFlag_SKIP_REVEAL_WHEN_UNHIDDEN,
-                                      .validMin = 1,
-                                      .validMax = 1000,
-                                      .sliderMin = 1,
-                                      .sliderMax = 500,
-                                      .dephault = 300,
-                                      .cliName = "samples"};
+                                .cliChoices = "draft|balanced|high|ultra|custom",
+                                .description =
+                                    "How many samples of the layer each pixel takes: more give smoother, more solid "
+                                    "discs and take longer to render."};
+    row(ParamIndex::CustomSamples) = {
+        .name = "Custom Samples",
+        .type = PF_Param_FLOAT_SLIDER,
+        .diskId = 6,
+        .flags = PF_ParamFlag_COLLAPSE_TWIRLY | PF_ParamFlag_SKIP_REVEAL_WHEN_UNHIDDEN,
+        .validMin = 1,
+        .validMax = 1000,
+        .sliderMin = 1,
+        .sliderMax = 500,
+        .dephault = 300,
+        .cliName = "samples",
+        .description = "The number of samples each pixel takes when the quality is Custom."};
     row(ParamIndex::Processing) = {.name = "Processing",
                                    .type = PF_Param_POPUP,
                                    .diskId = 21,
@@ -45,28 +51,39 @@ constexpr std::array<ParamRow, kParamCount> makeTable() {
                                    .choices = "Auto|CPU",
                                    .intDefault = 1,
                                    .cliName = "processing",
-                                   .cliChoices = "auto|cpu"};
+                                   .cliChoices = "auto|cpu",
+                                   .description =
+                                       "Where a frame renders: on the graphics card when it can take the frame (Auto), "
+                                       "or always on the processor (CPU)."};
     row(ParamIndex::RepeatEdges) = {.name = "Repeat Edge Pixels",
                                     .type = PF_Param_CHECKBOX,
                                     .diskId = 19,
                                     .flags = PF_ParamFlag_CANNOT_TIME_VARY,
                                     .intDefault = 1,
-                                    .cliName = "repeat-edges"};
-    row(ParamIndex::Radius) = {.name = "Radius",
-                               .type = PF_Param_FLOAT_SLIDER,
-                               .diskId = 1,
-                               .validMax = 500,
-                               .sliderMax = 100,
-                               .dephault = 15,
-                               .precision = 1,
-                               .cliName = "radius"};
-    row(ParamIndex::HighlightGain) = {.name = "Highlight Gain",
-                                      .type = PF_Param_FLOAT_SLIDER,
-                                      .diskId = 3,
-                                      .validMax = 10000,
-                                      .sliderMax = 100,
-                                      .precision = 2,
-                                      .cliName = "gain"};
+                                    .cliName = "repeat-edges",
+                                    .description =
+                                        "On: the layer's edge pixels go on outwards and the layer keeps its size; off: "
+                                        "beyond the edges is transparent and the layer grows by the blur's reach."};
+    row(ParamIndex::Radius) = {
+        .name = "Radius",
+        .type = PF_Param_FLOAT_SLIDER,
+        .diskId = 1,
+        .validMax = 500,
+        .sliderMax = 100,
+        .dephault = 15,
+        .precision = 1,
+        .cliName = "radius",
+        .description = "How far out of focus: the radius, in pixels, of the disc that a point of light becomes."};
+    row(ParamIndex::HighlightGain) = {
+        .name = "Highlight Gain",
+        .type = PF_Param_FLOAT_SLIDER,
+        .diskId = 3,
+        .validMax = 10000,
+        .sliderMax = 100,
+        .precision = 2,
+        .cliName = "gain",
+        .description =
+            "How much more bright samples count than dark ones; 0 counts every sample the same, a plain soft blur."};
     row(ParamIndex::LumaThreshold) = {.name = "Luma Threshold",
                                       .type = PF_Param_FLOAT_SLIDER,
                                       .diskId = 15,
@@ -74,16 +91,21 @@ constexpr std::array<ParamRow, kParamCount> makeTable() {
                                       .sliderMax = 100,
                                       .precision = 1,
                                       .percent = true,
-                                      .cliName = "threshold"};
-    row(ParamIndex::LumaSoftness) = {.name = "Luma Softness",
-                                     .type = PF_Param_FLOAT_SLIDER,
-                                     .diskId = 16,
-                                     .validMax = 100,
-                                     .sliderMax = 100,
-                                     .dephault = 10,
-                                     .precision = 1,
-                                     .percent = true,
-                                     .cliName = "softness"};
+                                      .cliName = "threshold",
+                                      .description =
+                                          "Brightness below which samples drop out: only the highlights bloom, and "
+                                          "where no sample is left the result turns transparent; 0 turns it off."};
+    row(ParamIndex::LumaSoftness) = {
+        .name = "Luma Softness",
+        .type = PF_Param_FLOAT_SLIDER,
+        .diskId = 16,
+        .validMax = 100,
+        .sliderMax = 100,
+        .dephault = 10,
+        .precision = 1,
+        .percent = true,
+        .cliName = "softness",
+        .description = "How wide a band above the threshold samples fade in over, instead of switching on at once."};
     row(ParamIndex::Shape) = {.name = "Shape",
                               .type = PF_Param_POPUP,
                               .diskId = 2,
@@ -91,13 +113,16 @@ constexpr std::array<ParamRow, kParamCount> makeTable() {
                               .choices = "Circle|Ring|Donut|Spiral|3 Star|5 Star|8 Star|Custom Layer",
                               .intDefault = 1,
                               .cliName = "shape",
-                              .cliChoices = "circle|ring|donut|spiral|star3|star5|star8|layer"};
-    row(ParamIndex::ShapeLayer) = {.name = "Shape Layer",
-                                   .type = PF_Param_LAYER,
-                                   .diskId = 12,
-                                   .uiFlags = PF_PUI_DISABLED,
-                                   .intDefault = PF_LayerDefault_NONE,
-                                   .cliName = "shape-layer"};
+                              .cliChoices = "circle|ring|donut|spiral|star3|star5|star8|layer",
+                              .description = "The shape of the aperture, which every point of light takes."};
+    row(ParamIndex::ShapeLayer) = {
+        .name = "Shape Layer",
+        .type = PF_Param_LAYER,
+        .diskId = 12,
+        .uiFlags = PF_PUI_DISABLED,
+        .intDefault = PF_LayerDefault_NONE,
+        .cliName = "shape-layer",
+        .description = "The layer whose picture is the aperture when the shape is Custom Layer."};
     row(ParamIndex::ShapeChannel) = {.name = "Shape Channel",
                                      .type = PF_Param_POPUP,
                                      .diskId = 13,
@@ -105,7 +130,10 @@ constexpr std::array<ParamRow, kParamCount> makeTable() {
                                      .choices = "Luminance|Alpha",
                                      .intDefault = 1,
                                      .cliName = "shape-channel",
-                                     .cliChoices = "luminance|alpha"};
+                                     .cliChoices = "luminance|alpha",
+                                     .description =
+                                         "Which part of the shape layer is the aperture: its luminance (white open, "
+                                         "black closed) or its alpha (opaque open)."};
     row(ParamIndex::SamplingJitter) = {.name = "Sampling Jitter",
                                        .type = PF_Param_FLOAT_SLIDER,
                                        .diskId = 17,
@@ -114,18 +142,27 @@ constexpr std::array<ParamRow, kParamCount> makeTable() {
                                        .dephault = 10,
                                        .precision = 1,
                                        .percent = true,
-                                       .cliName = "jitter"};
-    row(ParamIndex::SamplingRotation) = {
-        .name = "Sampling Rotation", .type = PF_Param_ANGLE, .diskId = 18, .cliName = "rotation"};
-    row(ParamIndex::EffectMix) = {.name = "Effect Mix",
-                                  .type = PF_Param_FLOAT_SLIDER,
-                                  .diskId = 7,
-                                  .validMax = 100,
-                                  .sliderMax = 100,
-                                  .dephault = 100,
-                                  .precision = 1,
-                                  .percent = true,
-                                  .cliName = "mix"};
+                                       .cliName = "jitter",
+                                       .description =
+                                           "How far each sample moves off its even place, breaking regular dots and "
+                                           "ridges into irregular spacing; the moves are fixed, so nothing flickers."};
+    row(ParamIndex::SamplingRotation) = {.name = "Sampling Rotation",
+                                         .type = PF_Param_ANGLE,
+                                         .diskId = 18,
+                                         .cliName = "rotation",
+                                         .description = "Turns the aperture clockwise, in degrees."};
+    row(ParamIndex::EffectMix) = {
+        .name = "Effect Mix",
+        .type = PF_Param_FLOAT_SLIDER,
+        .diskId = 7,
+        .validMax = 100,
+        .sliderMax = 100,
+        .dephault = 100,
+        .precision = 1,
+        .percent = true,
+        .cliName = "mix",
+        .description =
+            "How much of the effect shows over the untouched layer: 0% is the layer as it was, 100% the full effect."};
     return t;
 }
 
@@ -137,12 +174,12 @@ constexpr std::size_t countOf(std::string_view choices) {
     return n;
 }
 
-// Every control has a row, and a tool's names for a popup's choices match the
+// Every control has a row with a description, and a tool's names for a popup's choices match the
 // popup's own one for one.
 constexpr bool rowsComplete() {
     for (std::size_t i = 1; i < kParamCount; ++i) {
         const ParamRow& r = kTable[i];
-        if (r.name.empty() || r.diskId == 0) return false;
+        if (r.name.empty() || r.diskId == 0 || r.description.empty()) return false;
         if (r.type == PF_Param_POPUP && countOf(r.choices) != countOf(r.cliChoices)) return false;
     }
     return true;

@@ -34,6 +34,10 @@ struct ParamRow {
     // the popup's order, as the tools spell them.
     std::string_view cliName;
     std::string_view cliChoices;
+    // What the control does, in one sentence: the one wording the user
+    // guide, `solvane info` and the other hosts' plug-ins all show. A whole
+    // literal, so also a C string.
+    std::string_view description;
 };
 
 constexpr std::size_t kParamCount = std::size_t(ParamIndex::Count);

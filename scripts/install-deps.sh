@@ -10,7 +10,7 @@ packages=(
   wine wine64 xvfb xauth libgl1-mesa-dri imagemagick
   vkd3d-compiler libvkd3d-dev libvulkan-dev mesa-vulkan-drivers
   clang-14 libclang-rt-14-dev python3
-  wixl msitools faketime
+  wixl msitools faketime python3-markdown
   gdb
   libgegl-dev gegl frei0r-plugins-dev ffmpeg melt
   munge slurm-wlm slurmctld slurmd slurm-client

@@ -2,7 +2,8 @@
 # Builds the release of this checkout into dist/:
 #   vesk_Solvane.aex              the module: a Release build, stripped
 #   vesk_Solvane.aex.debug        its debug information (the module names it)
-#   vesk_Solvane-V-win64.zip      the module, the user guide, LICENSE,
+#   vesk_Solvane-V-win64.zip      the module, the user guide (one HTML page
+#                                 and the Markdown), LICENSE,
 #                                 THIRD-PARTY-NOTICES and CHANGES
 #   vesk_Solvane-V-win64.msi      the per-machine installer
 #   SHA256SUMS                    over the four above
@@ -91,6 +92,9 @@ cp LICENSE "$stage/LICENSE.txt"
 cp CHANGES.md "$stage/CHANGES.md"
 packaging/third_party_notices.sh "$build/$name.map" "$name" >"$stage/THIRD-PARTY-NOTICES.txt"
 cp -r docs/guide/. "$stage/guide/"
+# The guide also as one HTML page with its pictures inside, which a Windows
+# user opens with a double-click; the pictures stay beside the Markdown.
+packaging/guide_html.py docs/guide/README.md "$stage/guide/README.html"
 packaging/write_zip.py "$dist/$base.zip" "$SOURCE_DATE_EPOCH" "$stage"
 
 # The installer. wixl takes neither the package code nor the times from its

@@ -1,4 +1,4 @@
-// The ports' controls, with names, ranges and defaults read from the module's parameter table so they cannot disagree
+// The ports' controls, with names, descriptions, ranges and defaults read from the module's parameter table so they cannot disagree
 #include "ports/common/control_table.h"
 
 #include <vector>
@@ -16,10 +16,9 @@ std::vector<std::string> split(std::string_view text) {
     return out;
 }
 
-ControlInfo make(std::string_view description, ControlKind kind, ParamIndex index,
-                 std::vector<std::string>& choiceStore) {
+ControlInfo make(ControlKind kind, ParamIndex index, std::vector<std::string>& choiceStore) {
     const ParamRow& p = paramRow(index);
-    ControlInfo info{p.cliName, p.name, description, kind, index};
+    ControlInfo info{p.cliName, p.name, p.description, kind, index};
     switch (kind) {
         case ControlKind::Number:
         case ControlKind::Whole:
@@ -61,36 +60,22 @@ const std::array<ControlInfo, kControlCount>& controlTable() {
     using K = ControlKind;
     using P = ParamIndex;
     static std::array<std::vector<std::string>, kControlCount> choiceStore;
-    auto row = [](Control c, std::string_view description, ControlKind kind, ParamIndex index) {
-        return make(description, kind, index, choiceStore[std::size_t(c)]);
+    auto row = [](Control c, ControlKind kind, ParamIndex index) {
+        return make(kind, index, choiceStore[std::size_t(c)]);
     };
     static const std::array<ControlInfo, kControlCount> table = {{
-        row(Control::Radius, "Size of the aperture in pixels: how far each pixel's light spreads", K::Number,
-            P::Radius),
-        row(Control::Gain, "How strongly bright samples outweigh dark ones; 0 averages evenly", K::Number,
-            P::HighlightGain),
-        row(Control::Threshold, "Brightness (percent) below which samples get no extra weight from the gain",
-            K::Number, P::LumaThreshold),
-        row(Control::Softness, "Width (percent) of the fade from ignored to favoured brightness", K::Number,
-            P::LumaSoftness),
-        row(Control::Quality,
-            "Samples per pixel: draft 48, balanced 96, high 192, ultra 384, or custom (the samples value)",
-            K::Choice, P::Quality),
-        row(Control::Samples, "Samples per pixel when quality is custom", K::Whole, P::CustomSamples),
-        row(Control::Shape,
-            "Aperture shape: circle, ring, donut, spiral, star3, star5, star8, or layer (a shape picture)",
-            K::Choice, P::Shape),
-        row(Control::ShapeChannel, "Which channel of the shape picture is the aperture (shape layer)", K::Choice,
-            P::ShapeChannel),
-        row(Control::Jitter, "Random offset of the samples (percent), trading rings for grain", K::Number,
-            P::SamplingJitter),
-        row(Control::Rotation, "Rotation of the aperture in degrees, clockwise", K::Angle, P::SamplingRotation),
-        row(Control::Mix, "How much of the bokeh shows over the untouched picture (percent)", K::Number,
-            P::EffectMix),
-        row(Control::RepeatEdges,
-            "On: edge pixels repeat outward and the picture keeps its size; off: outside is transparent and the "
-            "result grows by the aperture's reach",
-            K::Switch, P::RepeatEdges),
+        row(Control::Radius, K::Number, P::Radius),
+        row(Control::Gain, K::Number, P::HighlightGain),
+        row(Control::Threshold, K::Number, P::LumaThreshold),
+        row(Control::Softness, K::Number, P::LumaSoftness),
+        row(Control::Quality, K::Choice, P::Quality),
+        row(Control::Samples, K::Whole, P::CustomSamples),
+        row(Control::Shape, K::Choice, P::Shape),
+        row(Control::ShapeChannel, K::Choice, P::ShapeChannel),
+        row(Control::Jitter, K::Number, P::SamplingJitter),
+        row(Control::Rotation, K::Angle, P::SamplingRotation),
+        row(Control::Mix, K::Number, P::EffectMix),
+        row(Control::RepeatEdges, K::Switch, P::RepeatEdges),
     }};
     return table;
 }

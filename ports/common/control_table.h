@@ -13,20 +13,21 @@ namespace vesk::ports {
 
 enum class ControlKind { Number, Whole, Angle, Choice, Switch };
 
-// One control as a port offers it. Names, ranges and defaults come from the
-// module's own parameter table, so a port cannot drift from the effect.
+// One control as a port offers it. Names, descriptions, ranges and defaults
+// come from the module's own parameter table, so a port cannot drift from the
+// effect nor word a control differently from the guide.
 struct ControlInfo {
     std::string_view name;  // as `solvane render` spells the option (a whole literal, so also a C string)
     std::string_view label;
-    std::string_view description;
+    std::string_view description;  // a whole literal, so also a C string
     ControlKind kind;
     ParamIndex index;
     double min = 0.0;
     double max = 0.0;
-    double dephault = 0.0;                    // Choice: the 1-based popup value; Switch: 0 or 1
-    double sliderMin = 0.0;                   // the everyday part of the range, as the host's slider shows it
+    double dephault = 0.0;   // Choice: the 1-based popup value; Switch: 0 or 1
+    double sliderMin = 0.0;  // the everyday part of the range, as the host's slider shows it
     double sliderMax = 0.0;
-    std::span<const std::string> choices;     // Choice: the option's names, in popup order
+    std::span<const std::string> choices;  // Choice: the option's names, in popup order
 };
 
 enum class Control : int32_t {

@@ -124,10 +124,30 @@ else
 fi
 
 echo "== gegl: properties, range ends and refused values"
-# Every control of `solvane render` is a property of the same name, with a description.
+# Every control of `solvane render` is a property of the same name, described
+# in the words the user guide's controls table gives that control.
+guide=$here/../../docs/guide/README.md
+# The guide's sentence for a control: its row's second cell.
+guide_words() { awk -F' [|] ' -v name="$1" '$1 == "| " name { print $2; exit }' "$guide"; }
+# Option name : the control's name in the guide.
+controls=(radius:Radius gain:"Highlight Gain" threshold:"Luma Threshold" softness:"Luma Softness"
+  quality:Quality samples:"Custom Samples" shape:Shape shape-channel:"Shape Channel" jitter:"Sampling Jitter"
+  rotation:"Sampling Rotation" mix:"Effect Mix" repeat-edges:"Repeat Edge Pixels")
 if host gegl --info vesk:solvane; then
-  for name in radius gain threshold softness quality samples shape shape-channel jitter rotation mix repeat-edges; do
-    grep -Eq "^$name +\[[A-Za-z]+\] [A-Z]" "$work/host.log" || fail "gegl --info shows no described property $name"
+  for row in "${controls[@]}"; do
+    name=${row%%:*} control=${row#*:}
+    words=$(guide_words "$control")
+    [ -n "$words" ] || fail "the guide's controls table has no row for $control"
+    # gegl wraps a description under its property and ends it with the default.
+    described=$(awk -v name="$name" '
+      found && /^[^ ]/ { exit }
+      found { sub(/^ +/, ""); text = text " " $0 }
+      $1 == name && $2 ~ /^\[/ { found = 1; text = $0; sub(/^[^ ]+ +\[[^]]*\] /, "", text) }
+      END { sub(/ \(default: [^)]*\)$/, "", text); print text }' "$work/host.log")
+    case $words in
+      "$described"*) [ -n "$described" ] || fail "gegl --info shows no described property $name" ;;
+      *) fail "gegl describes $name as '$described', the guide as '$words'" ;;
+    esac
   done
 else
   fail "gegl --info vesk:solvane: status $?"
@@ -206,7 +226,27 @@ if host ffmpeg -nostdin -v error -y -i "$work/in.png" -vf "frei0r=filter_name=ve
   fail "ffmpeg took radius inf"
 fi
 
-echo "== melt: frei0r.vesk_solvane over a few frames"
+echo "== melt: frei0r.vesk_solvane's parameters and a few frames"
+# melt shows each parameter's explanation: the guide's sentence for the
+# control, then how frei0r's 0..1 maps onto it.
+if host melt -query filter=frei0r.vesk_solvane; then
+  for row in "${controls[@]}"; do
+    name=${row%%:*} control=${row#*:}
+    # A filter has one input, so no shape layer and no channel of it.
+    [ "$name" != shape-channel ] || continue
+    words=$(guide_words "$control")
+    explained=$(awk -v name="$name" '
+      $1 == "title:" { found = ($2 == name) }
+      found && $1 == "description:" {
+        sub(/^ *description: "?/, ""); sub(/"$/, ""); sub(/ \([^()]*\)$/, ""); print; exit }' "$work/host.log")
+    case $words in
+      "$explained"*) [ -n "$explained" ] || fail "melt shows no explanation of $name" ;;
+      *) fail "frei0r explains $name as '$explained', the guide as '$words'" ;;
+    esac
+  done
+else
+  fail "melt -query filter=frei0r.vesk_solvane: status $?"
+fi
 # A profile of the picture's own size and square pixels, so melt passes the
 # pixels through unscaled and every frame can be compared.
 cat >"$work/profile" <<PROFILE

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "params/param_table.h"
 #include "tests/cli/cli_support.h"
 
 namespace vesk::clitest {
@@ -82,6 +83,22 @@ TEST(GuidePictures, TheGuideShowsEachOne) {
     const std::string guide = readText(std::string(VESK_GUIDE_DIR) + "/README.md");
     for (const std::string& name : committed)
         EXPECT_NE(guide.find("(img/" + name + ")"), std::string::npos) << "docs/guide/README.md does not show " << name;
+}
+
+// The guide's controls table words each control as the effect itself does
+// (`solvane info` and the other hosts' plug-ins show the same sentence), so
+// a description changed in one place cannot leave the guide saying another.
+TEST(GuideText, TheControlsTableGivesEachControlTheEffectsOwnWords) {
+    const std::string guide = readText(std::string(VESK_GUIDE_DIR) + "/README.md");
+    for (const ParamRow& row : registeredParams()) {
+        const std::string name(row.name);
+        const std::size_t at = guide.find("\n| " + name + " |");
+        ASSERT_NE(at, std::string::npos) << "the controls table has no row for " << name;
+        const std::string line = guide.substr(at + 1, guide.find('\n', at + 1) - at - 1);
+        EXPECT_NE(line.find("| " + std::string(row.description) + " "), std::string::npos)
+            << "the guide's row for " << name << " does not say \"" << row.description << "\":\n"
+            << line;
+    }
 }
 
 TEST(GuideCommand, RefusesWhatItCannotDo) {

@@ -39,6 +39,19 @@ TEST(Info, ShowsRegistrationFlagsAndEveryControl) {
         at = lineEnd;
         ++index;
     }
+    // Each control's description follows its row, wrapped to the table's
+    // last column: read with the wrapping undone.
+    std::string words;
+    for (char c : r.out) {
+        const bool space = c == ' ' || c == '\n';
+        if (!(space && (words.empty() || words.back() == ' '))) words += space ? ' ' : c;
+    }
+    std::size_t after = 0;
+    for (const ParamRow& entry : registeredParams()) {
+        const std::size_t found = words.find(std::string(entry.description), after);
+        EXPECT_NE(found, std::string::npos) << entry.name << " is not described as \"" << entry.description << "\"";
+        if (found != std::string::npos) after = found;
+    }
 }
 
 TEST(Demo, WritesTheContactSheet) {

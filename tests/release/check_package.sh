@@ -4,7 +4,7 @@
 # exactly the host's two entry points, names its debug file (whose checksum
 # it carries) and says its version in its version resource; the zip and the
 # installer carry that same module, and the zip the licences and the guide
-# with every picture the guide shows.
+# with every picture the guide shows, also as one HTML page that holds them.
 #
 #   tests/release/check_package.sh DIST_DIR EXPECTED_FILE_VERSION
 set -euo pipefail
@@ -100,7 +100,7 @@ else
   fail "the zip's top level holds: $(ls -A "$work/zip" | tr '\n' ' ')"
 fi
 cmp -s "$top/vesk_Solvane.aex" "$aex" && pass "the zip holds the same module" || fail "the zip's module differs from $aex"
-for f in LICENSE.txt CHANGES.md THIRD-PARTY-NOTICES.txt guide/README.md; do
+for f in LICENSE.txt CHANGES.md THIRD-PARTY-NOTICES.txt guide/README.md guide/README.html; do
   [ -s "$top/$f" ] || fail "the zip has no $f"
 done
 notices=$top/THIRD-PARTY-NOTICES.txt
@@ -123,6 +123,41 @@ if [ "$pictures" -ge 10 ] && [ "$missing" = 0 ]; then
 else
   [ "$pictures" -ge 10 ] || fail "the guide shows only $pictures pictures"
 fi
+
+# The guide as one HTML page: every picture the Markdown shows is inside it,
+# byte for byte the PNG beside the Markdown, it loads nothing from anywhere
+# else, and each of its links to a section finds that section.
+python3 - "$top/guide" <<'EOF' && pass "guide/README.html is one page with every picture inside and working section links" ||
+import base64, os, re, sys
+folder = sys.argv[1]
+try:
+    page = open(os.path.join(folder, "README.html"), encoding="utf-8").read()
+except OSError:
+    print("  no guide/README.html")
+    sys.exit(1)
+markdown = open(os.path.join(folder, "README.md"), encoding="utf-8").read()
+shown = re.findall(r"!\[[^\]]*\]\(([^)]+)\)", markdown)
+embedded = re.findall(r'<img\b[^>]*\bsrc="data:image/png;base64,([^"]+)"', page)
+ok = len(shown) >= 10 and len(embedded) == len(shown)
+if not ok:
+    print("  the Markdown shows %d pictures, the page holds %d" % (len(shown), len(embedded)))
+for picture, data in zip(shown, embedded):
+    if base64.b64decode(data) != open(os.path.join(folder, picture), "rb").read():
+        print("  the page's picture differs from", picture)
+        ok = False
+outside = re.findall(r'\b(?:src|href)="(?!data:|#)([^"]*)"', page)
+outside += re.findall(r"<link\b|<script\b|@import|url\(", page)
+if outside:
+    print("  the page reaches outside itself:", outside[:5])
+    ok = False
+ids = set(re.findall(r'\bid="([^"]+)"', page))
+broken = [a for a in re.findall(r'href="#([^"]+)"', page) if a not in ids]
+if broken:
+    print("  links to no section:", broken)
+    ok = False
+sys.exit(0 if ok else 1)
+EOF
+  fail "guide/README.html is missing, holds other pictures, loads another file or has a broken link"
 
 # The installer: its properties, and the module it carries.
 property() { msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' -v k="$1" '$1 == k { print $2 }'; }
