@@ -24,7 +24,7 @@ declare -A groups=(
              vkd3d-compiler libvkd3d-dev libvulkan-dev mesa-vulkan-drivers python3"
   [release]="wixl msitools faketime python3 gdb"
   [sanitize]="clang-14 libclang-rt-14-dev python3"
-  [ports]="libgegl-dev gegl frei0r-plugins-dev ffmpeg melt"
+  [ports]="libgegl-dev gegl frei0r-plugins-dev ffmpeg melt python3"
   [farm]="munge slurm-wlm slurmctld slurmd slurm-client python3"
 )
 order=(build windows release sanitize ports farm)
