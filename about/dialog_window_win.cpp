@@ -9,6 +9,7 @@
 #include "about/dialog_layout.h"
 #include "about/dialog_window.h"
 #include "about/module_handle_win.h"
+#include "about/window_dpi_win.h"
 #include "core/module_info.h"
 
 namespace vesk {
@@ -170,7 +171,7 @@ INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             const auto font = reinterpret_cast<HFONT>(SendMessageW(item->hwndItem, WM_GETFONT, 0, 0));
             wchar_t text[64] = {};
             GetWindowTextW(item->hwndItem, text, 64);
-            drawDialogButton(item->hDC, item->rcItem, text, font, item->itemState, GetDpiForWindow(item->hwndItem),
+            drawDialogButton(item->hDC, item->rcItem, text, font, item->itemState, windowDpi(item->hwndItem),
                              style->background);
             return TRUE;
         }

@@ -9,7 +9,8 @@
 # first). TARGET is effect, image_reader, options, dxbc_container or
 # dxbc_assembler (default: all five).
 # The corpus grows in build-fuzz/corpus/<target>/; a failing input is written
-# to build-fuzz/artifacts/ and the script stops with its status.
+# to build-fuzz/artifacts/ and the script stops with its status. A target run
+# by hand writes there too, wherever it runs (fuzz/artifact_folder.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}

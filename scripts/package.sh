@@ -16,7 +16,11 @@
 #   scripts/package.sh [--dist DIR] [--build DIR] [-DSETTING=VALUE ...]
 #
 # Settings are the build's (VESK_VERSION, VESK_BUILD_NUMBER,
-# VESK_SUPPORT_URL); those not given return to their defaults.
+# VESK_SUPPORT_URL); those not given return to their defaults. The default
+# support address is a placeholder, which is refused before anything is
+# installed or built (packaging/check_support_url.sh): a release names the
+# maker's own, -DVESK_SUPPORT_URL=https://... . Only the release tests build
+# with the placeholder, and say so: VESK_ALLOW_PLACEHOLDER_SUPPORT_URL=test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,6 +45,16 @@ for s in VESK_VERSION VESK_BUILD_NUMBER VESK_SUPPORT_URL; do
     *) settings=("-U$s" "${settings[@]}") ;;
   esac
 done
+
+# The support address the build will take: the last one given, or the default.
+support_url=$(sed -n 's/^set(VESK_SUPPORT_URL "\([^"]*\)".*/\1/p' CMakeLists.txt)
+for s in "${settings[@]}"; do
+  case $s in
+    -DVESK_SUPPORT_URL=* | -DVESK_SUPPORT_URL:*=*) support_url=${s#*=} ;;
+  esac
+done
+[ -n "$support_url" ] || { echo "package.sh: cannot read VESK_SUPPORT_URL's default from CMakeLists.txt" >&2; exit 1; }
+packaging/check_support_url.sh "$support_url"
 
 scripts/install-deps.sh
 

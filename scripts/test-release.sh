@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# The release, checked as it would ship: builds the package (scripts/package.sh)
-# into dist/, checks what each file holds, builds it again from a clean clone in
-# another folder and compares the bytes, builds the package of the next
-# version through the version setting, and installs, upgrades and uninstalls
-# under Wine. The Windows build (build-win, scripts/test-windows.sh) provides
+# The release, checked as it would ship: checks that a placeholder support
+# address is refused, builds the package (scripts/package.sh) into dist/,
+# checks what each file holds, builds it again from a clean clone in another
+# folder and compares the bytes, builds the package of the next version
+# through the version setting, and installs, upgrades and uninstalls under
+# Wine. The Windows build (build-win, scripts/test-windows.sh) provides
 # the program that loads the installed module.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stage() { printf '\n---- %s ----\n' "$*"; }
 windows_build=${VESK_WINDOWS_BUILD_DIR:-build-win}
+
+stage "no release with the placeholder support address"
+tests/release/support_url_refused.sh build-pkg/support-url-test
+# The packages below are the tests' own, never shipped: they keep the
+# placeholder address, which only this setting lets through.
+export VESK_ALLOW_PLACEHOLDER_SUPPORT_URL=test
 
 stage "package"
 scripts/package.sh

@@ -83,9 +83,20 @@ if ((wait_for_end)); then
     command -v squeue >/dev/null || die "squeue not found: --wait needs the Slurm client commands on the PATH"
 fi
 
+warn() { printf '%s: warning: %s\n' "$me" "$*" >&2; }
+
+# The nodes may have solvane where this machine has none, so a program this
+# machine cannot find is only a warning; every task would fail at once
+# otherwise, and that is worth saying before anything is queued.
 if [[ $solvane == */* ]]; then
-    [[ -f $solvane && -x $solvane ]] || die "--solvane '$solvane' is not an executable file"
     [[ $solvane == /* ]] || solvane=$PWD/$solvane
+    if [[ ! -e $solvane ]]; then
+        warn "--solvane '$solvane' does not exist on this machine; every task fails unless the nodes have it there"
+    else
+        [[ -f $solvane && -x $solvane ]] || die "--solvane '$solvane' is not an executable file"
+    fi
+elif ! command -v -- "$solvane" >/dev/null; then
+    warn "'$solvane' is not on this machine's PATH either; every task fails unless it is on the nodes' PATH (or give --solvane PATH)"
 fi
 
 # The render options, without the frame options this script sets per task.
@@ -242,15 +253,20 @@ task_script=$log_dir/task.sh
     printf ' )\n'
     cat <<'EOF'
 task=${SLURM_ARRAY_TASK_ID:?not started as a Slurm array task}
-command -v "$solvane" >/dev/null || { echo "solvane not found: '$solvane'" >&2; exit 127; }
+# A task that ends by itself, with an error or not, leaves its status; one
+# cancelled or lost with its node leaves none, which is how the check tells them apart.
+finish() {
+    printf '%s\n' "$1" >"$log_dir/task-$task.status.tmp" && mv -f "$log_dir/task-$task.status.tmp" "$log_dir/task-$task.status"
+    exit "$1"
+}
+command -v -- "$solvane" >/dev/null || { echo "solvane not found on $(hostname): '$solvane'" >&2; finish 127; }
 status=0
 read -r -a runs <<<"${task_runs[task]}"
 for frames in "${runs[@]}"; do
     echo "task $task: frames $frames on $(hostname)"
     "$solvane" "${words[@]}" --frames "$frames" || status=$?
 done
-printf '%s\n' "$status" >"$log_dir/task-$task.status.tmp" && mv -f "$log_dir/task-$task.status.tmp" "$log_dir/task-$task.status"
-exit "$status"
+finish "$status"
 EOF
 } >"$task_script"
 
@@ -273,6 +289,13 @@ check_script=$log_dir/check.sh
     printf ' )\n'
     cat <<'EOF'
 name() { local f=$1_folder p=$1_prefix s=$1_suffix w=$1_width; printf '%s%s%0*d%s' "${!f}" "${!p}" "${!w}" "$2" "${!s}"; }
+# What a task said last, which usually names the cause (the task's own
+# progress lines say nothing about it).
+last_words() {  # TASK
+    local line
+    line=$(grep -v -e "^task $1: frames " -e '^[[:space:]]*$' -- "$log_dir/task-$1.log" 2>/dev/null | tail -n 1)
+    [[ -z $line ]] || printf ': "%s"' "${line:0:300}"
+}
 missing=0
 failed=0
 total=0
@@ -290,10 +313,10 @@ for ((task = 0; task < tasks; task++)); do
         done
     done
     if [[ ! -f $log_dir/task-$task.status ]]; then
-        echo "task $task did not finish (cancelled, timed out or its node failed): log $log_dir/task-$task.log"
+        echo "task $task did not finish (cancelled, timed out or its node failed)$(last_words "$task"); log $log_dir/task-$task.log"
         failed=$((failed + 1))
     elif [[ $(<"$log_dir/task-$task.status") != 0 ]]; then
-        echo "task $task failed with status $(<"$log_dir/task-$task.status"): log $log_dir/task-$task.log"
+        echo "task $task failed with status $(<"$log_dir/task-$task.status")$(last_words "$task"); log $log_dir/task-$task.log"
         failed=$((failed + 1))
     fi
 done

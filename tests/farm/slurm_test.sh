@@ -217,6 +217,16 @@ mkdir -p "$work/no-slurm"
 ln -s "$(command -v basename)" "$work/no-slurm/basename"
 expect_refusal "sbatch not found" env PATH="$work/no-slurm" "$(command -v bash)" "$farm" "$work/in/f.%04d.png" "$work/bad/f.%04d.png"
 [[ ! -e $work/bad && -z $(squeue -h -o %i) ]] || fail "a refused command submitted or wrote something"
+# A renderer this machine cannot find is a warning, said before the frames
+# are even looked for; the nodes may still have it.
+for missing in solvane-nowhere "$work/no/solvane"; do
+    out=$("$farm" --solvane "$missing" "$work/none/f.%04d.png" "$work/bad/f.%04d.png" 2>&1) &&
+        fail "accepted a sequence with no frames"
+    [[ $out == *"warning: "*"$missing"*"every task fails unless"*"no frames of"* ]] ||
+        fail "no warning about --solvane '$missing' before the refusal: $out"
+done
+out=$("$farm" --solvane "$solvane" "$work/none/f.%04d.png" "$work/bad/f.%04d.png" 2>&1) || true
+[[ $out != *warning* ]] || fail "warned about a solvane that exists: $out"
 
 note "12 frames in chunks of 3, one ramp over the whole sequence"
 # A space, a quote and a dollar sign in the folder: no shell may read them.
@@ -284,6 +294,7 @@ grep -q '9 of 12 frames present, 3 missing' "$check_log" || fail "the check miss
 grep -q '^missing frame 7: ' "$check_log" && grep -q '^missing frame 9: ' "$check_log" ||
     fail "the check does not name frames 7 and 9: $(cat "$check_log")"
 grep -q '^task 2 did not finish' "$check_log" || fail "the check does not name task 2: $(cat "$check_log")"
+! grep -q '^task [013] ' "$check_log" || fail "tasks that finished are reported: $(cat "$check_log")"
 [[ ! -e $out2/f.0007.png ]] || fail "the held task rendered frame 7"
 before=$(cd "$out2" && stat -c '%n %i %Y' f.*.png)
 rm -f "$work/hold"
@@ -319,5 +330,21 @@ grep -q '^task 1 failed' "$work/run4.txt" || fail "task 1 is not named as failed
 grep -q '11 of 12 frames present, 1 missing' "$work/run4.txt" || fail "wrong count: $(cat "$work/run4.txt")"
 same_as_reference "$out3" 1 2 3 4 6 7 8 9 10 11 12
 grep -q 'f.0005.png' "$out3"/slurm-logs/*/task-1.log || fail "task 1's log does not name the frame"
+
+note "no solvane on the nodes: every task fails, and the report says why"
+out4=$work/out-no-solvane
+set +e
+timeout 240 "$farm" --chunk 6 --wait --solvane solvane-nowhere "$work/in/f.%04d.png" "$out4/f.%04d.png" \
+    --radius 2..12 --threads 1 >"$work/run5.txt" 2>&1
+status=$?
+set -e
+((status != 0)) || fail "--wait exited 0 without a renderer: $(cat "$work/run5.txt")"
+grep -q "warning: 'solvane-nowhere' is not on this machine's PATH" "$work/run5.txt" ||
+    fail "no warning before submitting: $(cat "$work/run5.txt")"
+for t in 0 1; do
+    grep -q "^task $t failed with status 127: \"solvane not found on .*: 'solvane-nowhere'\"; log " "$work/run5.txt" ||
+        fail "task $t is not reported as failed, with its log's last line: $(cat "$work/run5.txt")"
+done
+! grep -q 'did not finish' "$work/run5.txt" || fail "a failed task is reported as lost: $(cat "$work/run5.txt")"
 
 note "passed in $((SECONDS - started)) s"

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace vesk::testing {
 namespace {
@@ -118,7 +120,20 @@ PeImage readPeImage(std::span<const uint8_t> bytes) {
         for (std::size_t at = file.offsetOf(rva);; at += 20) {
             const uint32_t name = file.u32(at + 12);
             if (name == 0 && file.u32(at) == 0 && file.u32(at + 16) == 0) break;
-            image.importedDlls.push_back(file.cString(file.offsetOf(name)));
+            const std::string dll = file.cString(file.offsetOf(name));
+            image.importedDlls.push_back(dll);
+            // The lookup table, or the address table where a linker left none.
+            const uint32_t lookup = file.u32(at) != 0 ? file.u32(at) : file.u32(at + 16);
+            for (std::size_t entry = file.offsetOf(lookup);; entry += 8) {
+                const uint64_t thunk = uint64_t(file.u32(entry)) | uint64_t(file.u32(entry + 4)) << 32;
+                if (thunk == 0) break;
+                if ((thunk >> 63) != 0) {
+                    image.importedFunctions.push_back({dll, "#" + std::to_string(thunk & 0xFFFF)});
+                } else {
+                    // A hint, then the name.
+                    image.importedFunctions.push_back({dll, file.cString(file.offsetOf(uint32_t(thunk)) + 2)});
+                }
+            }
         }
     }
     if (const auto [rva, size] = directory(kDelayImportDirectory); rva != 0 && size != 0) {
@@ -142,6 +157,36 @@ bool isWindowsSystemDll(std::string_view name) {
     return std::find(std::begin(system), std::end(system), n) != std::end(system);
 }
 
+std::string_view windowsReleaseIntroducing(std::string_view function) {
+    // Functions a module like this one may come to call, with the release
+    // that brought each; the module must find them at run time instead.
+    static constexpr std::pair<std::string_view, std::string_view> late[] = {
+        {"GetDpiForWindow", "Windows 10 version 1607"},
+        {"GetDpiForSystem", "Windows 10 version 1607"},
+        {"GetSystemMetricsForDpi", "Windows 10 version 1607"},
+        {"SystemParametersInfoForDpi", "Windows 10 version 1607"},
+        {"AdjustWindowRectExForDpi", "Windows 10 version 1607"},
+        {"SetThreadDpiAwarenessContext", "Windows 10 version 1607"},
+        {"GetWindowDpiAwarenessContext", "Windows 10 version 1607"},
+        {"SetThreadDescription", "Windows 10 version 1607"},
+        {"GetThreadDescription", "Windows 10 version 1607"},
+        {"GetDpiForMonitor", "Windows 8.1"},
+        {"SetProcessDpiAwareness", "Windows 8.1"},
+        {"CreateDXGIFactory2", "Windows 8.1"},
+        {"GetSystemTimePreciseAsFileTime", "Windows 8"},
+        {"CreateFile2", "Windows 8"},
+        {"GetCurrentThreadStackLimits", "Windows 8"},
+        {"SetThreadInformation", "Windows 8"},
+        {"WaitOnAddress", "Windows 8"},
+        {"WakeByAddressSingle", "Windows 8"},
+        {"WakeByAddressAll", "Windows 8"},
+    };
+    for (const auto& [name, release] : late) {
+        if (name == function) return release;
+    }
+    return {};
+}
+
 std::vector<std::string> moduleImageProblems(const PeImage& image) {
     std::vector<std::string> problems;
     if (image.machine != kMachineAmd64) problems.push_back("machine is not x64");
@@ -163,6 +208,10 @@ std::vector<std::string> moduleImageProblems(const PeImage& image) {
         for (const std::string& dll : *list) {
             if (!isWindowsSystemDll(dll)) problems.push_back("imports " + dll);
         }
+    }
+    for (const ImportedFunction& f : image.importedFunctions) {
+        if (const std::string_view release = windowsReleaseIntroducing(f.name); !release.empty())
+            problems.push_back("imports " + f.name + ", new in " + std::string(release));
     }
     return problems;
 }

@@ -80,6 +80,40 @@ TEST(ModuleFile, CheckRejectsAForeignImportOrAnExtraExport) {
     }
 }
 
+// GetDpiForWindow (Windows 10 version 1607) is looked up at run time: as an
+// import it would keep the module from loading on any older Windows.
+TEST(ModuleFile, FindsGetDpiForWindowAtRunTime) {
+    const std::vector<uint8_t> bytes = moduleFile();
+    ASSERT_FALSE(bytes.empty());
+    const testing::PeImage image = readPeImage(bytes);
+    std::string user32;
+    for (const testing::ImportedFunction& f : image.importedFunctions) {
+        if (f.dll == "USER32.dll") user32 += f.name + "\n";
+    }
+    // The dialog's own functions are there: the table was read.
+    EXPECT_NE(user32.find("DialogBoxParamW\n"), std::string::npos) << user32;
+    EXPECT_EQ(user32.find("GetDpiForWindow\n"), std::string::npos) << user32;
+    RecordProperty("USER32 imports", user32);
+}
+
+// The check sees such an import: an imported name of the same length,
+// renamed in place, is rejected with the release that brought it.
+TEST(ModuleFile, CheckRejectsAFunctionThatOlderWindowsLacks) {
+    using namespace std::string_view_literals;
+    constexpr auto late = "GetDpiForWindow"sv;
+    std::vector<uint8_t> bytes = moduleFile();
+    const testing::PeImage image = readPeImage(bytes);
+    const auto same = std::find_if(image.importedFunctions.begin(), image.importedFunctions.end(),
+                                   [&](const testing::ImportedFunction& f) { return f.name.size() == late.size(); });
+    ASSERT_NE(same, image.importedFunctions.end()) << "no imported name of " << late.size() << " characters";
+    const std::string from = same->name + std::string(1, '\0');
+    ASSERT_GT(replaceAll(bytes, from, std::string(late) + std::string(1, '\0')), 0);
+    const std::vector<std::string> problems = moduleImageProblems(readPeImage(bytes));
+    EXPECT_NE(std::find(problems.begin(), problems.end(), "imports GetDpiForWindow, new in Windows 10 version 1607"),
+              problems.end())
+        << joined(problems);
+}
+
 TEST(ModuleFile, OnlyWindowsOwnDllsCountAsSystemDlls) {
     struct Case {
         const char* name;
