@@ -57,7 +57,11 @@ LayerPlace placeSource(OFX::Clip& source, double time, OfxPointD scale) {
 }
 
 RenderSettings settingsAt(OFX::ImageEffect& effect, double time) {
-    return readControls(effect, time).renderSettings();
+    RenderSettings s = readControls(effect, time).renderSettings();
+    // The same pixels as solvane render on every system: the CPU path, which
+    // the Direct3D path matches only within its filtering tolerance.
+    s.cpuOnly = 1;
+    return s;
 }
 
 bool usesShapeClip(const RenderSettings& settings, OFX::Clip* shape) {

@@ -11,7 +11,9 @@
 #include "ports/common/float_pixels.h"
 #include "ports/common/layer_render.h"
 #include "test_host.h"
+#ifdef SOLVANE_PATH
 #include "tests/cli/cli_support.h"
+#endif
 
 namespace vesk::ofxtest {
 namespace {
@@ -72,6 +74,7 @@ Picture letterF() {
     return p;
 }
 
+#ifdef SOLVANE_PATH
 clitest::Exr toExr(const Picture& p) {
     clitest::Exr e;
     e.width = p.width;
@@ -85,6 +88,8 @@ Picture fromExr(const clitest::Exr& e) {
     p.rgba = e.rgba;
     return p;
 }
+
+#endif
 
 // One control set to a value in the units `solvane render` takes.
 struct Setting {
@@ -107,6 +112,7 @@ void apply(TestInstance& instance, const std::vector<Setting>& settings) {
     }
 }
 
+#ifdef SOLVANE_PATH
 std::vector<std::string> cliArguments(const std::vector<Setting>& settings) {
     std::vector<std::string> args;
     for (const Setting& s : settings) {
@@ -125,10 +131,41 @@ std::vector<std::string> cliArguments(const std::vector<Setting>& settings) {
     return args;
 }
 
+#endif
+
 double choice(Control c, std::string_view name) { return ports::choiceByName(controlInfo(c), name); }
 
+// The render core's own answer for a layer at a resolution and pixel aspect.
+Picture coreRender(const Picture& source, const std::vector<Setting>& settings, ports::LayerSize layer,
+                   const Picture* shape = nullptr) {
+    ports::ControlValues values;
+    for (const Setting& s : settings) values.set(s.control, s.value);
+    const RenderSettings rs = values.renderSettings();
+    const Rect result = ports::resultRect(layer, rs);
+    ports::FloatPixels in(Rect{0, 0, source.width, source.height});
+    std::memcpy(in.data(), source.rgba.data(), source.rgba.size() * sizeof(float));
+    ports::alphaFirst(in.data(), in.pixelCount());
+    ports::FloatPixels shapePixels;
+    if (shape != nullptr) {
+        shapePixels = ports::FloatPixels(Rect{0, 0, shape->width, shape->height});
+        std::memcpy(shapePixels.data(), shape->rgba.data(), shape->rgba.size() * sizeof(float));
+        ports::alphaFirst(shapePixels.data(), shapePixels.pixelCount());
+    }
+    ports::FloatPixels out(result);
+    ports::renderLayer(layer, in.view(), shapePixels.view(), out.view(), rs);
+    ports::alphaLast(out.data(), out.pixelCount());
+    Picture p(result.width(), result.height(), result.left, result.top);
+    std::memcpy(p.rgba.data(), out.data(), p.rgba.size() * sizeof(float));
+    return p;
+}
+
 // `solvane render` of `source` (and `shape`, for the Custom Layer) as float.
-Picture solvaneRender(const Picture& source, const std::vector<Setting>& settings, const Picture* shape) {
+Picture referenceRender(const Picture& source, const std::vector<Setting>& settings, const Picture* shape) {
+#ifndef SOLVANE_PATH
+    // No solvane in the Windows build: the render core compiled for Windows
+    // stands in, which the native run ties to solvane byte for byte.
+    return coreRender(source, settings, ports::LayerSize{source.width, source.height}, shape);
+#else
     clitest::TempDir dir;
     clitest::writeExr(dir.file("in.exr"), toExr(source), false);
     std::vector<std::string> args{"render", dir.file("in.exr"), dir.file("out.exr"), "--quiet"};
@@ -141,6 +178,7 @@ Picture solvaneRender(const Picture& source, const std::vector<Setting>& setting
     EXPECT_EQ(r.status, 0) << r.err;
     if (r.status != 0) return {};
     return fromExr(clitest::readExr(dir.file("out.exr")));
+#endif
 }
 
 // Renders the whole region of definition.
@@ -282,7 +320,7 @@ std::vector<PixelCase> pixelCases() {
     };
 }
 
-TEST_F(OfxHostTest, FloatPixelsAreTheSameBytesAsSolvaneRender) {
+TEST_F(OfxHostTest, FloatPixelsAreTheSameBytesAsTheReferenceRender) {
     const Picture source = sourcePicture();
     const Picture f = letterF();
     for (const PixelCase& c : pixelCases()) {
@@ -294,7 +332,7 @@ TEST_F(OfxHostTest, FloatPixelsAreTheSameBytesAsSolvaneRender) {
         if (c.shapeClip) instance->serve(kShape, f, Serving{}, OfxPointD{1, 1});
         Picture got;
         ASSERT_EQ(renderAll(*instance, OfxPointD{1, 1}, got), kOfxStatOK) << ledger().lastError();
-        const Picture want = solvaneRender(source, c.settings, c.shapeClip ? &f : nullptr);
+        const Picture want = referenceRender(source, c.settings, c.shapeClip ? &f : nullptr);
         EXPECT_TRUE(samePixels(got, want, 0.0));
     }
 }
@@ -346,7 +384,7 @@ TEST_F(OfxHostTest, EightAndSixteenBitsAreWithinOneLevelInEveryWayOfStoringRows)
         ASSERT_EQ(renderAll(*instance, OfxPointD{1, 1}, got), kOfxStatOK) << ledger().lastError();
         // `solvane render` of the values the plug-in read, held to what the
         // depth can store.
-        Picture want = solvaneRender(storedAs(source, serving), settings, nullptr);
+        Picture want = referenceRender(storedAs(source, serving), settings, nullptr);
         const bool integer = serving.depth != kOfxBitDepthFloat;
         if (integer)
             for (float& v : want.rgba) v = std::clamp(v, 0.0f, 1.0f);
@@ -398,23 +436,6 @@ Picture halved(const Picture& p) {
                                  p.at(2 * x + 1, 2 * y + 1)[c]) /
                                 4.0f;
     return h;
-}
-
-// The render core's own answer for a layer at a resolution and pixel aspect.
-Picture coreRender(const Picture& source, const std::vector<Setting>& settings, ports::LayerSize layer) {
-    ports::ControlValues values;
-    for (const Setting& s : settings) values.set(s.control, s.value);
-    const RenderSettings rs = values.renderSettings();
-    const Rect result = ports::resultRect(layer, rs);
-    ports::FloatPixels in(Rect{0, 0, source.width, source.height});
-    std::memcpy(in.data(), source.rgba.data(), source.rgba.size() * sizeof(float));
-    ports::alphaFirst(in.data(), in.pixelCount());
-    ports::FloatPixels out(result);
-    ports::renderLayer(layer, in.view(), ports::FloatPixels().view(), out.view(), rs);
-    ports::alphaLast(out.data(), out.pixelCount());
-    Picture p(result.width(), result.height(), result.left, result.top);
-    std::memcpy(p.rgba.data(), out.data(), p.rgba.size() * sizeof(float));
-    return p;
 }
 
 TEST_F(OfxHostTest, HalfScaleAndNonSquarePixelsAreTheReducedAndStretchedRenders) {
