@@ -1,6 +1,7 @@
 // The effect as an OpenFX instance: the host's canonical, bottom-up coordinates turned into the render core's layer
 #include "ports/ofx/solvane_effect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -26,9 +27,12 @@ namespace {
 // aspect ratio; the smallest pixel rectangle that holds it.
 OfxRectI toPixels(const OfxRectD& r, OfxPointD scale, double aspect) {
     const double sx = scale.x / aspect;
-    // A rounding error must not add a column: 99.9999999 is 100.
-    auto low = [](double v) { return int(std::floor(v + 1e-6)); };
-    auto high = [](double v) { return int(std::ceil(v - 1e-6)); };
+    // A rounding error must not add a column: 99.9999999 is 100. A host's
+    // "infinite" extent (a generator's) is held to what 32 bits can count.
+    static constexpr double kFar = 1073741823.0;
+    auto held = [](double v) { return std::isnan(v) ? 0 : int(std::clamp(v, -kFar, kFar)); };
+    auto low = [&](double v) { return held(std::floor(v + 1e-6)); };
+    auto high = [&](double v) { return held(std::ceil(v - 1e-6)); };
     return OfxRectI{low(r.x1 * sx), low(r.y1 * scale.y), high(r.x2 * sx), high(r.y2 * scale.y)};
 }
 
