@@ -140,7 +140,10 @@ Picture coreRender(const Picture& source, const std::vector<Setting>& settings, 
                    const Picture* shape = nullptr) {
     ports::ControlValues values;
     for (const Setting& s : settings) values.set(s.control, s.value);
-    const RenderSettings rs = values.renderSettings();
+    RenderSettings rs = values.renderSettings();
+    // The plug-in renders on the processor path; so must its reference, also
+    // where a Direct3D 11 device is there (Windows, Wine with a display).
+    rs.cpuOnly = 1;
     const Rect result = ports::resultRect(layer, rs);
     ports::FloatPixels in(Rect{0, 0, source.width, source.height});
     std::memcpy(in.data(), source.rgba.data(), source.rgba.size() * sizeof(float));
