@@ -1,4 +1,4 @@
-// Calls the effect's render driver for a port, with the context a host without resolution or abort would give
+// Calls the effect's render driver for a port, with the resolution, abort question and allocator its host gives
 #include "ports/common/layer_render.h"
 
 #include "render/output_extent.h"
@@ -11,6 +11,9 @@ RenderContext contextFor(LayerSize layer) {
     RenderContext c;
     c.width = layer.width;
     c.height = layer.height;
+    c.downsampleX = layer.downsampleX;
+    c.downsampleY = layer.downsampleY;
+    c.pixelAspect = layer.pixelAspect;
     c.inputBounds = Rect{0, 0, layer.width, layer.height};
     return c;
 }
@@ -30,8 +33,12 @@ Rect resultTouchedBy(const Rect& changed, const RenderSettings& settings) {
     return changed.grown(e.ex, e.ey);
 }
 
-void renderLayer(LayerSize layer, const PixelView& source, const PixelView& shape, const PixelView& destination,
-                 const RenderSettings& settings) {
+bool leavesSourceUnchanged(const RenderSettings& settings) {
+    return sanitizeSettings(settings).isRadiusFree();
+}
+
+bool renderLayer(LayerSize layer, const PixelView& source, const PixelView& shape, const PixelView& destination,
+                 const RenderSettings& settings, AbortCheck abort, HostAllocator allocator) {
     RenderInputs inputs;
     inputs.source = source;
     if (shape.pixels != nullptr) {
@@ -39,8 +46,14 @@ void renderLayer(LayerSize layer, const PixelView& source, const PixelView& shap
         inputs.shapeWidth = shape.width;
         inputs.shapeHeight = shape.height;
     }
+    RenderContext context = contextFor(layer);
     // Without an abort callback the driver always finishes the frame.
-    renderFrame(inputs, destination, settings, contextFor(layer), nullptr);
+    context.abort = abort.stop;
+    context.abortContext = abort.context;
+    context.allocate = allocator.allocate;
+    context.release = allocator.release;
+    context.allocatorContext = allocator.context;
+    return renderFrame(inputs, destination, settings, context, nullptr);
 }
 
 }  // namespace vesk::ports
