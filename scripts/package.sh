@@ -2,11 +2,13 @@
 # Builds the release of this checkout into dist/:
 #   vesk_Solvane.aex              the module: a Release build, stripped
 #   vesk_Solvane.aex.debug        its debug information (the module names it)
-#   vesk_Solvane-V-win64.zip      the module, the user guide (one HTML page
-#                                 and the Markdown), LICENSE,
-#                                 THIRD-PARTY-NOTICES and CHANGES
-#   vesk_Solvane-V-win64.msi      the per-machine installer
-#   SHA256SUMS                    over the four above
+#   vesk_Solvane-V-win64.zip      the module, the OpenFX bundle, the user
+#                                 guide (one HTML page and the Markdown),
+#                                 LICENSE, THIRD-PARTY-NOTICES and CHANGES
+#   vesk_Solvane-V-win64.msi      the per-machine installer (the module; the
+#                                 OpenFX plug-in as a feature of its own)
+#   vesk_Solvane-V-linux-x86-64-ofx.tar.gz  the OpenFX bundle, for Linux hosts
+#   SHA256SUMS                    over the five above
 # Like the README's commands it works on a fresh machine (it installs what it
 # needs). Two runs on clean clones of one commit, in any two folders, give the
 # same bytes: every time in them is the commit's (SOURCE_DATE_EPOCH), build
@@ -78,8 +80,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   configure+=(--toolchain cmake/mingw-w64.cmake)
 fi
 "${configure[@]}" >/dev/null
-rm -f "$build/vesk_Solvane.aex"
-cmake --build "$build" --target vesk_Solvane
+rm -f "$build/vesk_Solvane.aex" "$build/ports/ofx/vesk_Solvane.ofx.bundle/Contents/Win64/vesk_Solvane.ofx"
+cmake --build "$build" --target vesk_Solvane vesk_solvane_ofx
 
 declare -A release=()
 while IFS='=' read -r key value; do
@@ -93,18 +95,25 @@ base="$name-$version-win64"
 
 mkdir -p "$dist"
 rm -f "$dist/$name.aex" "$dist/$name.aex.debug" "$dist/$name"-*-win64.zip "$dist/$name"-*-win64.msi "$dist/SHA256SUMS"
+rm -f "$dist/$name"-*-linux-x86-64-ofx.tar.gz
 objcopy=x86_64-w64-mingw32-objcopy
 $objcopy --only-keep-debug "$build/$name.aex" "$dist/$name.aex.debug"
 $objcopy --strip-all --add-gnu-debuglink="$dist/$name.aex.debug" "$build/$name.aex" "$dist/$name.aex"
+
+# The OpenFX bundle, with a Linux binary from a native build of its own.
+ofxTarball="$name-$version-linux-x86-64-ofx.tar.gz"
+packaging/ofx_bundle.sh "$build" "$build/linux" "$build/ofx" "$dist/$ofxTarball" "${settings[@]}"
 
 # The zip: one folder holding the module and what a user needs beside it.
 stage="$build/release/$base"
 rm -rf "$build/release"
 mkdir -p "$stage/guide"
 cp "$dist/$name.aex" "$stage/"
+cp -a "$build/ofx/$name.ofx.bundle" "$stage/"
 cp LICENSE "$stage/LICENSE.txt"
 cp CHANGES.md "$stage/CHANGES.md"
 packaging/third_party_notices.sh "$build/$name.map" "$name" >"$stage/THIRD-PARTY-NOTICES.txt"
+packaging/vendored_notices.sh >>"$stage/THIRD-PARTY-NOTICES.txt"
 cp -r docs/guide/. "$stage/guide/"
 # The guide also as one HTML page with its pictures inside, which a Windows
 # user opens with a double-click; the pictures stay beside the Markdown.
@@ -127,12 +136,13 @@ msi="$dist/$base.msi"
 faketime -f "$clock" wixl -a x64 \
   -D "Version=$fileVersion" -D "ProductCode=$productCode" -D "PackageCode=$packageCode" \
   -D "Name=$name" -D "Maker=$maker" -D "SupportUrl=${release[supportUrl]}" -D "Module=$dist/$name.aex" \
+  -D "OfxPlugin=$build/ofx/$name.ofx.bundle/Contents/Win64/$name.ofx" \
   -o "$msi" packaging/vesk_Solvane.wxs
 faketime -f "$clock" msibuild "$msi" -s "$name lens-bokeh effect plug-in $fileVersion" "$maker" "x64;1033" \
   "{$packageCode}"
 
-(cd "$dist" && sha256sum "$name.aex" "$name.aex.debug" "$base.zip" "$base.msi" >SHA256SUMS)
+(cd "$dist" && sha256sum "$name.aex" "$name.aex.debug" "$base.zip" "$base.msi" "$ofxTarball" >SHA256SUMS)
 touch -d "@$SOURCE_DATE_EPOCH" "$dist/$name.aex" "$dist/$name.aex.debug" "$dist/$base.zip" "$msi" "$dist/SHA256SUMS"
 echo
 echo "The release of $name $fileVersion is in $(cd "$dist" && pwd):"
-(cd "$dist" && ls -l "$name.aex" "$name.aex.debug" "$base.zip" "$base.msi" SHA256SUMS)
+(cd "$dist" && ls -l "$name.aex" "$name.aex.debug" "$base.zip" "$base.msi" "$ofxTarball" SHA256SUMS)

@@ -4,7 +4,11 @@
 # exactly the host's two entry points, names its debug file (whose checksum
 # it carries) and says its version in its version resource; the zip and the
 # installer carry that same module, and the zip the licences and the guide
-# with every picture the guide shows, also as one HTML page that holds them.
+# with every picture the guide shows, also as one HTML page that holds them;
+# the OpenFX bundle (in the zip and the
+# Linux tarball, the same bytes) carries both binaries, each exporting only
+# OpenFX's two entry points, the Windows one needing only Windows' DLLs, and
+# the installer carries the Win64 one.
 #
 #   tests/release/check_package.sh DIST_DIR EXPECTED_FILE_VERSION
 set -euo pipefail
@@ -18,6 +22,7 @@ version=${expected%.*}
 aex=$dist/vesk_Solvane.aex
 zip=$dist/vesk_Solvane-$version-win64.zip
 msi=$dist/vesk_Solvane-$version-win64.msi
+ofx_tarball=$dist/vesk_Solvane-$version-linux-x86-64-ofx.tar.gz
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -25,12 +30,12 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok:   $*"; }
 
-for f in "$aex" "$aex.debug" "$zip" "$msi" "$dist/SHA256SUMS"; do
+for f in "$aex" "$aex.debug" "$zip" "$msi" "$ofx_tarball" "$dist/SHA256SUMS"; do
   [ -f "$f" ] || { echo "FAIL: $f is missing"; exit 1; }
 done
-(cd "$dist" && sha256sum --quiet -c SHA256SUMS) && pass "SHA256SUMS holds for the four files" ||
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) && pass "SHA256SUMS holds for the five files" ||
   fail "SHA256SUMS does not match the files"
-[ "$(wc -l <"$dist/SHA256SUMS")" = 4 ] || fail "SHA256SUMS lists $(wc -l <"$dist/SHA256SUMS") files, not 4"
+[ "$(wc -l <"$dist/SHA256SUMS")" = 5 ] || fail "SHA256SUMS lists $(wc -l <"$dist/SHA256SUMS") files, not 5"
 
 size=$(stat -c %s "$aex")
 [ "$size" -le 1048576 ] && pass "the module is $size bytes (at most 1 MiB)" || fail "the module is $size bytes, over 1 MiB"
@@ -111,6 +116,31 @@ if grep -q 'libstdc++\.a' "$notices" && grep -q 'libpthread\.a' "$notices" && gr
 else
   fail "THIRD-PARTY-NOTICES lacks a library or a licence text"
 fi
+grep -q 'OpenFX' "$notices" && grep -q 'BSD 3-Clause License' "$notices" &&
+  pass "the notices carry the OpenFX Support library's licence" || fail "THIRD-PARTY-NOTICES lacks the OpenFX licence"
+
+# The OpenFX bundle: the same in the zip and the tarball, both binaries,
+# nothing exported but the two entry points.
+bundle=vesk_Solvane.ofx.bundle
+mkdir "$work/tar"
+tar -xzf "$ofx_tarball" -C "$work/tar"
+[ "$(ls -A "$work/tar")" = "$bundle" ] && pass "the tarball unpacks into $bundle" ||
+  fail "the tarball's top level holds: $(ls -A "$work/tar" | tr '\n' ' ')"
+diff -r "$top/$bundle" "$work/tar/$bundle" >/dev/null && pass "the zip and the tarball carry the same bundle" ||
+  fail "the zip's bundle differs from the tarball's"
+win_ofx=$top/$bundle/Contents/Win64/vesk_Solvane.ofx
+linux_ofx=$top/$bundle/Contents/Linux-x86-64/vesk_Solvane.ofx
+exports=$(x86_64-w64-mingw32-objdump -p "$win_ofx" 2>/dev/null |
+  sed -n 's/^\t\[ *[0-9]*\] \([A-Za-z_][A-Za-z0-9_]*\)$/\1/p' | sort | tr '\n' ' ')
+[ "$exports" = "OfxGetNumberOfPlugins OfxGetPlugin " ] && pass "the Win64 binary exports only OfxGetPlugin and OfxGetNumberOfPlugins" ||
+  fail "the Win64 binary exports: $exports"
+imports=$(x86_64-w64-mingw32-objdump -p "$win_ofx" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+strays=$(grep -viE '^(kernel32|msvcrt|user32|gdi32|ole32|oleaut32|advapi32|d3d11|dxgi|d3dcompiler_47|windowscodecs|shell32|ws2_32|bcrypt|api-ms-win-.*)\.dll$' <<<"$imports" || true)
+[ -z "$strays" ] && pass "the Win64 binary needs only Windows' own DLLs" || fail "the Win64 binary imports $strays"
+linux_exports=$(nm -D --defined-only "$linux_ofx" | awk '{ print $3 }' | sort | tr '\n' ' ')
+[ "$linux_exports" = "OfxGetNumberOfPlugins OfxGetPlugin " ] &&
+  pass "the Linux binary exports only OfxGetPlugin and OfxGetNumberOfPlugins" || fail "the Linux binary exports: $linux_exports"
+
 grep -q "^## $version" "$top/CHANGES.md" && pass "CHANGES describes $version" || fail "CHANGES has no section for $version"
 missing=0
 pictures=0
@@ -174,6 +204,9 @@ mkdir "$work/msi"
 carried=$(find "$work/msi" -name vesk_Solvane.aex)
 [ -n "$carried" ] && cmp -s "$carried" "$aex" && pass "the installer carries the same module" ||
   fail "the installer's module differs from $aex"
+carried=$(find "$work/msi" -name vesk_Solvane.ofx)
+[ -n "$carried" ] && cmp -s "$carried" "$win_ofx" && pass "the installer carries the same Win64 OpenFX binary" ||
+  fail "the installer's OpenFX binary differs from the zip's"
 
 if [ "$failures" -ne 0 ]; then
   echo "check_package: $failures check(s) failed"

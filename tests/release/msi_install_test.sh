@@ -10,6 +10,9 @@
 #      and only the newer entry;
 #   3. msiexec /x removes the module, our folder, the entry and the
 #      remembered folder, and leaves a file beside our folder alone;
+#   The OpenFX plug-in, a feature of its own, goes into Common Files\OFX\
+#   Plugins as vesk_Solvane.ofx.bundle, is upgraded with the module and goes
+#   on uninstall, leaving another maker's bundle beside it alone.
 #   4. installed into the default folder, and then upgraded while a process
 #      holds the module loaded (the host is open), the module is never
 #      half-written: either the upgrade is refused, or the replacement waits
@@ -66,6 +69,19 @@ msiexec_status() {
   echo "$status"
 }
 module_check() { w "$check_exe" "$@" 2>&1 | tr -d '\r'; }
+# The Win64 OpenFX binary of the release a package belongs to (from the
+# bundle's tarball beside it).
+ofx_of() {
+  tar -xzf "$(ls "$(dirname "$1")"/vesk_Solvane-*-linux-x86-64-ofx.tar.gz)" -O \
+    vesk_Solvane.ofx.bundle/Contents/Win64/vesk_Solvane.ofx
+}
+ofx_plugins() { find "$drive_c" -iname 'vesk_Solvane.ofx' -type f | sort; }
+ofx_dir="$drive_c/Program Files/Common Files/OFX/Plugins"
+ofx_plugin="$ofx_dir/vesk_Solvane.ofx.bundle/Contents/Win64/vesk_Solvane.ofx"
+ofx_of "$msi" >"$work/old.ofx"
+ofx_of "$next" >"$work/new.ofx"
+mkdir -p "$ofx_dir/other.ofx.bundle/Contents/Win64"
+echo "another maker's OpenFX plug-in" >"$ofx_dir/other.ofx.bundle/Contents/Win64/other.ofx"
 
 old_code=$(product_code "$msi")
 new_code=$(product_code "$next")
@@ -103,6 +119,9 @@ else
   fail "Add/Remove Programs entry: name '$name', version '$display_version', publisher '$publisher'"
 fi
 
+cmp -s "$ofx_plugin" "$work/old.ofx" && pass "the OpenFX plug-in is in Common Files\\OFX\\Plugins, the release's bytes" ||
+  fail "no OpenFX plug-in identical to the release's: $(ofx_plugins)"
+
 # 2. Upgrade: no folder given; the remembered one must be used.
 status=$(msiexec_status /i "$(win_path "$next")" /qn)
 [ "$status" = 0 ] && pass "the upgrade to $new_version succeeded" || fail "the upgrade exited with $status"
@@ -121,6 +140,9 @@ else
   fail "Add/Remove Programs entries after the upgrade are wrong"
 fi
 
+[ "$(ofx_plugins)" = "$ofx_plugin" ] && cmp -s "$ofx_plugin" "$work/new.ofx" &&
+  pass "exactly one OpenFX plug-in is installed, the newer one" || fail "after the upgrade the OpenFX plug-ins are: $(ofx_plugins)"
+
 # 3. Uninstall.
 status=$(msiexec_status /x "$(win_path "$next")" /qn)
 [ "$status" = 0 ] && pass "msiexec /x succeeded" || fail "msiexec /x exited with $status"
@@ -128,6 +150,10 @@ status=$(msiexec_status /x "$(win_path "$next")" /qn)
 [ ! -e "$custom_dir" ] && pass "our folder is removed" || fail "$custom_dir is still there: $(ls -A "$custom_dir")"
 [ -f "$drive_c/Test Plugins/other.aex" ] && pass "the other file beside our folder is kept" ||
   fail "uninstalling removed a file it did not install"
+[ -z "$(ofx_plugins)" ] && [ ! -e "$ofx_dir/vesk_Solvane.ofx.bundle" ] && pass "the OpenFX bundle is removed" ||
+  fail "the OpenFX bundle is still there: $(find "$ofx_dir/vesk_Solvane.ofx.bundle" 2>/dev/null | tr '\n' ' ')"
+[ -f "$ofx_dir/other.ofx.bundle/Contents/Win64/other.ofx" ] && pass "another maker's OpenFX bundle is kept" ||
+  fail "uninstalling removed another maker's OpenFX bundle"
 if has_key "$(uninstall_key "$new_code")" || has_key 'HKLM\Software\Tarnwick\vesk_Solvane'; then
   fail "the uninstall left registry keys behind"
 else
