@@ -18,6 +18,10 @@ struct GatherTap {
     const float* rowBelow;  // plane row of buffer row iy + 1
     float fy;               // sy - iy
     float offsetX;          // pattern x times radiusX
+    // For every output column X of the frame (and the lanes past its end),
+    // floor(offsetX + X) = column + X: the load column needs no vector floor.
+    bool exactColumn;
+    int32_t column;  // floor(offsetX), when exactColumn
 };
 
 // Everything a level reads, fixed for the frame.
@@ -39,6 +43,13 @@ struct GatherFrame {
     // A plane row of zeros, read for rows outside the buffer; null when the
     // planes hold no columns (then no lane ever reads memory).
     const float* zeroRow = nullptr;
+
+    // An entry's load column is exact (GatherTap::exactColumn) when its x
+    // offset lies more than this below the next whole number: the spacing of
+    // floats at the largest sample column the frame reaches, so the sum
+    // offset + X can never round up to that whole number. Infinite when the
+    // columns reach too far for whole numbers to be floats.
+    double exactColumnMargin = 0.0;
 
     int32_t width = 0;  // output columns
     int32_t originX = 0;

@@ -40,6 +40,34 @@ void sampleColumns(const GatherFrame& frame, int64_t& first, int64_t& end) {
     }
 }
 
+// The widest level's lanes: a group's last lanes run past the row's end.
+constexpr int64_t kMaxLanes = 16;
+
+// offset + X, rounded to a float, lies between the whole numbers floor(offset)
+// + X and floor(offset) + X + 1 (both floats while below 2^24, and rounding
+// is monotone); its floor is the lower one unless the sum rounds up to the
+// upper one, which needs the offset within half a float spacing of the next
+// whole number. The spacing at any sum the frame forms is at most 2^-23 times
+// the power of two above the largest magnitude.
+double exactColumnMargin(const GatherFrame& frame) {
+    double largestOffset = 0.0;
+    for (int32_t k = 0; k < frame.count; ++k) {
+        largestOffset = std::max(largestOffset, std::fabs(double{frame.offsetX[k]}));
+    }
+    const double largestX =
+        std::max(std::fabs(static_cast<double>(frame.originX)),
+                 std::fabs(static_cast<double>(frame.originX) + frame.width + kMaxLanes));
+    const double largest = largestX + largestOffset + 2.0;
+    if (!(largest < 8388608.0)) {  // 2^23, NaN offsets included
+        return std::numeric_limits<double>::infinity();
+    }
+    double power = 1.0;
+    while (power < largest) {
+        power *= 2.0;
+    }
+    return std::ldexp(power, -23);
+}
+
 }  // namespace
 
 GatherPlanes::GatherPlanes(const GatherContext& gather) : GatherPlanes(gather, From::Buffer, RenderContext{}) {}
@@ -72,6 +100,7 @@ GatherPlanes::GatherPlanes(const GatherContext& gather, From from, const RenderC
     frame_.threshold = settings.threshold;
     frame_.band = frame_.useThreshold ? highlightBand(settings) : 0.0f;
     frame_.hardStep = frame_.band < kGatherAlphaFloor;
+    frame_.exactColumnMargin = exactColumnMargin(frame_);
 
     // A buffer without pixels reads 0 everywhere: no rows, every tap null.
     const bool hasPixels = from == From::Layer || buffer.pixels != nullptr;
@@ -166,7 +195,16 @@ void planGatherRow(const GatherFrame& frame, int32_t j, GatherTap* taps) {
     for (int32_t k = 0; k < frame.count; ++k) {
         const float sy = frame.offsetY[k] + Y;
         const auto iy = static_cast<int32_t>(std::floor(sy));
-        taps[k] = GatherTap{planeRow(iy), planeRow(iy + 1), sy - static_cast<float>(iy), frame.offsetX[k]};
+        const float offsetX = frame.offsetX[k];
+        const float column = std::floor(offsetX);
+        // In double, 1 - fraction is exact; the fraction itself is exact in float.
+        const bool exact = std::isfinite(offsetX) && 1.0 - double{offsetX - column} > frame.exactColumnMargin;
+        taps[k] = GatherTap{planeRow(iy),
+                            planeRow(iy + 1),
+                            sy - static_cast<float>(iy),
+                            offsetX,
+                            exact,
+                            exact ? static_cast<int32_t>(column) : 0};
     }
 }
 

@@ -110,34 +110,50 @@ constexpr int32_t kPrefetchAhead = 96;
 constexpr int32_t kChunk = 16;
 
 // The bilinear sample of pattern entry `tap` for all lanes, and 1/A, stored
-// at `out` (R, G, B, A, inv, each kLanes floats).
-VESK_LANE void blendSample(const GatherFrame& frame, const GatherTap& tap, F X, I runBase, int32_t lastRunStart,
-                           float* out) {
+// at `out` (R, G, B, A, inv, each kLanes floats). `firstColumn` is the plane
+// column of the group's first output column.
+VESK_LANE void blendSample(const GatherFrame& frame, const GatherTap& tap, F X, I runBase, int64_t firstColumn,
+                           int32_t lastRunStart, float* out) {
     const std::ptrdiff_t channelStride = frame.channelStride;
     const F sx = add(splat(tap.offsetX), X);
-    const I ix = truncate(floor(sx));
-    const F fx = sub(sx, toFloat(ix));
-    const F fy = splat(tap.fy);
 
     F R, G, B, A;
-    const I run = subInt(ix, runBase);
-    const int32_t u0 = firstLane(run);
-    if (allEqual(run, splatInt(u0)) && u0 >= 0 && u0 <= lastRunStart) {
-        const float* const at = tap.rowAt + u0;
-        const float* const below = tap.rowBelow + u0;
+    const int64_t exactStart = firstColumn + tap.column;
+    if (tap.exactColumn && exactStart >= 0 && exactStart <= lastRunStart) {
+        // The columns are column + X: the loads' addresses wait on no vector
+        // floor, and ix as a float is X + column, exactly (whole numbers
+        // below 2^24).
+        const F fx = sub(sx, add(X, splat(static_cast<float>(tap.column))));
+        const F fy = splat(tap.fy);
+        const float* const at = tap.rowAt + exactStart;
+        const float* const below = tap.rowBelow + exactStart;
         A = blendRun(at + 3 * channelStride, below + 3 * channelStride, fx, fy);
         R = blendRun(at, below, fx, fy);
         G = blendRun(at + channelStride, below + channelStride, fx, fy);
         B = blendRun(at + 2 * channelStride, below + 2 * channelStride, fx, fy);
     } else {
-        const Columns left = columns(ix, frame);
-        const Columns right = columns(addInt(ix, splatInt(1)), frame);
-        const float* const at = tap.rowAt;
-        const float* const below = tap.rowBelow;
-        A = blendAny(at + 3 * channelStride, below + 3 * channelStride, left, right, fx, fy);
-        R = blendAny(at, below, left, right, fx, fy);
-        G = blendAny(at + channelStride, below + channelStride, left, right, fx, fy);
-        B = blendAny(at + 2 * channelStride, below + 2 * channelStride, left, right, fx, fy);
+        const I ix = truncate(floor(sx));
+        const F fx = sub(sx, toFloat(ix));
+        const F fy = splat(tap.fy);
+        const I run = subInt(ix, runBase);
+        const int32_t u0 = firstLane(run);
+        if (allEqual(run, splatInt(u0)) && u0 >= 0 && u0 <= lastRunStart) {
+            const float* const at = tap.rowAt + u0;
+            const float* const below = tap.rowBelow + u0;
+            A = blendRun(at + 3 * channelStride, below + 3 * channelStride, fx, fy);
+            R = blendRun(at, below, fx, fy);
+            G = blendRun(at + channelStride, below + channelStride, fx, fy);
+            B = blendRun(at + 2 * channelStride, below + 2 * channelStride, fx, fy);
+        } else {
+            const Columns left = columns(ix, frame);
+            const Columns right = columns(addInt(ix, splatInt(1)), frame);
+            const float* const at = tap.rowAt;
+            const float* const below = tap.rowBelow;
+            A = blendAny(at + 3 * channelStride, below + 3 * channelStride, left, right, fx, fy);
+            R = blendAny(at, below, left, right, fx, fy);
+            G = blendAny(at + channelStride, below + channelStride, left, right, fx, fy);
+            B = blendAny(at + 2 * channelStride, below + 2 * channelStride, left, right, fx, fy);
+        }
     }
     // Where every lane is opaque, 1 / A is 1 without the division, the
     // slowest instruction of the sample; most layers are opaque nearly
@@ -243,6 +259,7 @@ void gatherGroup(const GatherFrame& frame, const GatherTap* taps, int32_t i, int
     // column u0 holds ix = planeX0 + u0 + L.
     const I runBase = addInt(iota(), splatInt(frame.planeX0));
     const int32_t lastRunStart = frame.planeX1 - frame.planeX0 - kLanes - 1;
+    const int64_t firstColumn = int64_t{i} + frame.originX - frame.planeX0;
     const F gain = splat(frame.gain);
     const F alphaFloor = splat(kGatherAlphaFloor);
 
@@ -255,7 +272,7 @@ void gatherGroup(const GatherFrame& frame, const GatherTap* taps, int32_t i, int
     for (int32_t first = 0; first < frame.count; first += kChunk) {
         const int32_t n = frame.count - first < kChunk ? frame.count - first : kChunk;
         for (int32_t k = 0; k < n; ++k) {
-            blendSample(frame, taps[first + k], X, runBase, lastRunStart, blended[k]);
+            blendSample(frame, taps[first + k], X, runBase, firstColumn, lastRunStart, blended[k]);
         }
         for (int32_t k = 0; k < n; ++k) {
             const F R = load(blended[k]);

@@ -414,6 +414,93 @@ TEST(GatherLevelFallbackTest, LanesWhoseFloorsAreNotConsecutiveMatchTheReference
     }
 }
 
+// Every output pixel of `context` through the reference and through each
+// level this processor runs; the levels must write the reference's bytes.
+void expectEveryLevelMatches(GatherContext context, int64_t bytes) {
+    std::vector<unsigned char> scalarBytes(static_cast<std::size_t>(bytes), 0xA5);
+    context.output.pixels = scalarBytes.data();
+    for (int32_t j = 0; j < context.output.height; ++j) {
+        gatherRow(context, j);
+    }
+    for (const SimdGather& simd : kSimdGathers) {
+        if (!runs(simd.level)) {
+            continue;
+        }
+        SCOPED_TRACE(simd.name);
+        std::vector<unsigned char> simdBytes(scalarBytes.size(), 0xA5);
+        context.output.pixels = simdBytes.data();
+        gatherWith(simd, context);
+        EXPECT_EQ(scalarBytes, simdBytes);
+    }
+}
+
+// The load column is taken as floor(offset) + X without a vector floor only
+// when the offset's fraction lies far enough below the next whole number that
+// offset + X cannot round up to it anywhere in the frame. Near 1024, 2048 and
+// 4096 the float spacing changes, so fractions just either side of the margin
+// (and of the whole number) meet sums that do and do not round up.
+TEST(GatherLevelExactColumnTest, FractionsEitherSideOfAWholeNumberMatchTheReference) {
+    struct Case {
+        int32_t originX;
+        int32_t width;
+        bool repeatEdges;
+    };
+    const Case cases[] = {{1024 - 20, 48, false}, {-1024 - 24, 48, true}, {2048 - 30, 40, true},
+                          {4096 - 9, 33, false},  {-3, 40, true}};
+    // Offsets: whole numbers, fractions 2^-k below and above whole numbers,
+    // on both sides of 0.
+    std::vector<float> offsets;
+    for (float whole : {0.0f, 3.0f, -2.0f}) {
+        offsets.push_back(whole);
+        for (int32_t k = 8; k <= 18; ++k) {
+            offsets.push_back(whole - std::ldexp(1.0f, -k));
+            offsets.push_back(whole + std::ldexp(1.0f, -k));
+        }
+        offsets.push_back(std::nextafter(whole, -10.0f));
+        offsets.push_back(std::nextafter(whole, 10.0f));
+    }
+    Frame frame(91, 0.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "origin " << c.originX << ", width " << c.width << ", repeatEdges "
+                                          << c.repeatEdges);
+        constexpr int32_t kHeight = 2;
+        const int64_t rowBytes = c.width * 16;
+        const PixelView out{nullptr, c.width, kHeight, rowBytes, c.originX, 3, kDepthFloat};
+        SourceBuffer buffer;
+        buffer.setRect(Rect{c.originX - 6, 0, c.originX + c.width + 6, 9});
+        buffer.allocate(RenderContext{});
+        frame.fill(buffer, Values::Sanitised);
+        SamplePattern pattern;
+        for (std::size_t k = 0; k < offsets.size(); ++k) {
+            pattern.push_back({offsets[k], static_cast<float>(k % 5) * 0.25f - 0.5f});
+        }
+        RenderSettings settings;
+        settings.gain = 2.0f;
+        settings.sampleCount = static_cast<int32_t>(pattern.size());
+        settings.repeatEdges = c.repeatEdges;
+        const GatherContext context{out, &pattern, &buffer, 1.0f, 1.0f, sanitizeSettings(settings), PixelView{}};
+
+        // The margin sorts the offsets as the proof says: whole numbers and
+        // fractions far below the next one take the exact column, those
+        // within a float spacing of it do not.
+        const GatherPlanes planes(context);
+        std::vector<GatherTap> taps(pattern.size());
+        planGatherRow(planes.frame(), 0, taps.data());
+        const double margin = planes.frame().exactColumnMargin;
+        ASSERT_GT(margin, 0.0);
+        ASSERT_LT(margin, 1.0 / 256.0);
+        for (std::size_t k = 0; k < offsets.size(); ++k) {
+            const float below = std::ceil(offsets[k]) - offsets[k];
+            const bool far = below == 0.0f || below > margin;
+            EXPECT_EQ(far, taps[k].exactColumn) << "offset " << offsets[k];
+            if (taps[k].exactColumn) {
+                EXPECT_EQ(std::floor(offsets[k]), static_cast<float>(taps[k].column)) << "offset " << offsets[k];
+            }
+        }
+        expectEveryLevelMatches(context, rowBytes * kHeight);
+    }
+}
+
 TEST(GatherDispatchTest, PicksTheLevelFromTheProcessorAndTheOverrides) {
     using L = GatherLevel;
     struct Case {
