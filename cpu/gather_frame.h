@@ -22,6 +22,10 @@ struct GatherTap {
     // floor(offsetX + X) = column + X: the load column needs no vector floor.
     bool exactColumn;
     int32_t column;  // floor(offsetX), when exactColumn
+    // Plane columns opaqueBegin .. opaqueEnd - 1 hold alpha exactly 1 in
+    // both rows (an empty range when none are known to).
+    int32_t opaqueBegin;
+    int32_t opaqueEnd;
 };
 
 // Everything a level reads, fixed for the frame.
@@ -40,6 +44,10 @@ struct GatherFrame {
     int32_t planeX1 = 0;
     int32_t y0 = 0;  // layer rows: y0 .. y1 - 1 (none when the buffer has no pixels)
     int32_t y1 = 0;
+    // Per plane row r, at 2r and 2r + 1: the longest run of plane columns
+    // whose alpha is exactly 1, first and one past the last (0, 0 when none
+    // is). Filled with the row.
+    const int32_t* opaqueRuns = nullptr;
     // A plane row of zeros, read for rows outside the buffer; null when the
     // planes hold no columns (then no lane ever reads memory).
     const float* zeroRow = nullptr;

@@ -133,6 +133,10 @@ GatherPlanes::GatherPlanes(const GatherContext& gather, From from, const RenderC
     float* const zeroRow = data_ + static_cast<std::ptrdiff_t>(buffer.height()) * frame_.rowStride;
     std::fill(zeroRow, zeroRow + frame_.rowStride, 0.0f);
     frame_.zeroRow = zeroRow;
+    // The zero row's run stays empty.
+    opaqueRuns_.assign(static_cast<std::size_t>(rows) * 2, 0);
+    runs_ = opaqueRuns_.data();
+    frame_.opaqueRuns = runs_;
     frame_.y0 = buffer.y0;
     frame_.y1 = buffer.y1;
 }
@@ -175,22 +179,56 @@ void GatherPlanes::fillRow(int32_t r) const {
         std::fill(channel, channel + padLeft, first);
         std::fill(channel + padLeft + width, channel + columns, last);
     }
+    // The longest run of exactly opaque columns, pads included.
+    int32_t bestBegin = 0;
+    int32_t bestEnd = 0;
+    for (int32_t c = 0; c < columns;) {
+        if (channels[3][c] != 1.0f) {
+            ++c;
+            continue;
+        }
+        const int32_t begin = c;
+        while (c < columns && channels[3][c] == 1.0f) {
+            ++c;
+        }
+        if (c - begin > bestEnd - bestBegin) {
+            bestBegin = begin;
+            bestEnd = c;
+        }
+    }
+    int32_t* const run = runs_ + std::ptrdiff_t{2} * r;
+    run[0] = bestBegin;
+    run[1] = bestEnd;
 }
 
 void planGatherRow(const GatherFrame& frame, int32_t j, GatherTap* taps) {
     const float Y = static_cast<float>(j + frame.originY);
-    // sourceBufferAt's rows: clamped first when the edges repeat, then 0 outside.
-    auto planeRow = [&frame](int32_t y) -> const float* {
+    // sourceBufferAt's rows: clamped first when the edges repeat, then 0
+    // outside; the zero row is the one after the last.
+    const int32_t zeroIndex = frame.y1 - frame.y0;
+    auto planeIndex = [&frame, zeroIndex](int32_t y) -> int32_t {
         if (frame.y1 <= frame.y0) {
-            return frame.zeroRow;
+            return zeroIndex;
         }
         if (frame.repeatEdges) {
             y = y > frame.y1 - 1 ? frame.y1 - 1 : (y < frame.y0 ? frame.y0 : y);
         }
         if (y < frame.y0 || y >= frame.y1) {
-            return frame.zeroRow;
+            return zeroIndex;
         }
-        return frame.planes + static_cast<std::ptrdiff_t>(y - frame.y0) * frame.rowStride;
+        return y - frame.y0;
+    };
+    auto planeRow = [&frame, zeroIndex](int32_t index) -> const float* {
+        return index == zeroIndex ? frame.zeroRow : frame.planes + static_cast<std::ptrdiff_t>(index) * frame.rowStride;
+    };
+    // Columns opaque in both rows: the overlap of their runs.
+    auto opaqueRun = [&frame](int32_t at, int32_t below, int32_t& begin, int32_t& end) {
+        begin = 0;
+        end = 0;
+        if (frame.opaqueRuns != nullptr) {
+            begin = std::max(frame.opaqueRuns[2 * at], frame.opaqueRuns[2 * below]);
+            end = std::min(frame.opaqueRuns[2 * at + 1], frame.opaqueRuns[2 * below + 1]);
+        }
     };
     for (int32_t k = 0; k < frame.count; ++k) {
         const float sy = frame.offsetY[k] + Y;
@@ -199,12 +237,19 @@ void planGatherRow(const GatherFrame& frame, int32_t j, GatherTap* taps) {
         const float column = std::floor(offsetX);
         // In double, 1 - fraction is exact; the fraction itself is exact in float.
         const bool exact = std::isfinite(offsetX) && 1.0 - double{offsetX - column} > frame.exactColumnMargin;
-        taps[k] = GatherTap{planeRow(iy),
-                            planeRow(iy + 1),
+        const int32_t at = planeIndex(iy);
+        const int32_t below = planeIndex(iy + 1);
+        int32_t opaqueBegin = 0;
+        int32_t opaqueEnd = 0;
+        opaqueRun(at, below, opaqueBegin, opaqueEnd);
+        taps[k] = GatherTap{planeRow(at),
+                            planeRow(below),
                             sy - static_cast<float>(iy),
                             offsetX,
                             exact,
-                            exact ? static_cast<int32_t>(column) : 0};
+                            exact ? static_cast<int32_t>(column) : 0,
+                            opaqueBegin,
+                            opaqueEnd};
     }
 }
 

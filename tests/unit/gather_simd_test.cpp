@@ -501,6 +501,95 @@ TEST(GatherLevelExactColumnTest, FractionsEitherSideOfAWholeNumberMatchTheRefere
     }
 }
 
+// Where both buffer rows hold alpha exactly 1 across a sample's columns the
+// levels neither blend nor divide by alpha. An alpha one float below or above
+// 1 anywhere in those columns must end the shortcut; non-finite colours in
+// opaque pixels must pass through it as they pass through the reference.
+TEST(GatherLevelOpaqueRunTest, AlphaOneNextToOneUlpAwayMatchesTheReference) {
+    const float below = std::nextafter(1.0f, 0.0f);
+    const float above = std::nextafter(1.0f, 2.0f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        float oddAlpha;     // the alpha of the odd pixels; 1 leaves the buffer opaque
+        int32_t oddColumn;  // buffer column of the odd pixels, in every row
+        bool rawColours;    // opaque pixels with NaN and infinite colours
+    };
+    const Case cases[] = {
+        {"all opaque", 1.0f, 0, false},          {"one below 1 mid-row", below, 20, false},
+        {"one above 1 mid-row", above, 21, false}, {"one below 1 at the left edge", below, 0, false},
+        {"one below 1 at the right edge", below, 39, false}, {"opaque with NaN and infinities", 1.0f, 0, true},
+        {"NaN and infinities, one below 1", below, 12, true},
+    };
+    constexpr int32_t kBufferWidth = 40;
+    constexpr int32_t kBufferHeight = 8;
+    for (const Case& c : cases) {
+        for (const bool repeatEdges : {false, true}) {
+            for (const float gain : {0.0f, 20.0f}) {
+                for (const float threshold : {0.0f, 0.3f}) {
+                    SCOPED_TRACE(::testing::Message() << c.name << ", repeatEdges " << repeatEdges << ", gain " << gain
+                                                      << ", threshold " << threshold);
+                    Frame frame(5, threshold);
+                    SourceBuffer buffer;
+                    buffer.setRect(Rect{-4, -2, kBufferWidth - 4, kBufferHeight - 2});
+                    buffer.allocate(RenderContext{});
+                    for (int32_t y = 0; y < kBufferHeight; ++y) {
+                        for (int32_t x = 0; x < kBufferWidth; ++x) {
+                            Rgba p{frame.uniform(0.0f, 3.0f), frame.uniform(0.0f, 1.0f), frame.uniform(0.0f, 0.5f),
+                                   1.0f};
+                            if (c.rawColours && (x + y) % 3 == 0) {
+                                const float odd[] = {nan, inf, -inf};
+                                p.r = odd[(x + 2 * y) % 3];
+                                p.b = odd[(2 * x + y) % 3];
+                            }
+                            if (x == c.oddColumn && c.oddAlpha != 1.0f) {
+                                p.a = c.oddAlpha;
+                            }
+                            buffer.pixels[static_cast<std::size_t>(y) * kBufferWidth + x] = p;
+                        }
+                    }
+                    // Enough entries that some sample's last lane reaches the
+                    // odd column from the left at a fraction above one half.
+                    const SamplePattern pattern = frame.pattern(40);
+                    RenderSettings settings;
+                    settings.gain = gain;
+                    settings.threshold = threshold;
+                    settings.softness = 0.2f;
+                    settings.sampleCount = static_cast<int32_t>(pattern.size());
+                    settings.repeatEdges = repeatEdges;
+                    constexpr int32_t kWidth = 37;
+                    constexpr int32_t kHeight = 3;
+                    const PixelView out{nullptr, kWidth, kHeight, kWidth * 16, -4, 0, kDepthFloat};
+                    const GatherContext context{out,  &pattern, &buffer, 9.0f, 2.0f, sanitizeSettings(settings),
+                                                PixelView{}};
+
+                    // The shortcut's bounds: the longest opaque run of every
+                    // row, which stops at the odd column.
+                    const GatherPlanes planes(context);
+                    for (int32_t r = 0; r < planes.height(); ++r) {
+                        planes.fillRow(r);
+                    }
+                    const GatherFrame& f = planes.frame();
+                    const int32_t oddPlaneColumn = c.oddColumn + buffer.x0 - f.planeX0;
+                    const int32_t begin = f.opaqueRuns[0];
+                    const int32_t end = f.opaqueRuns[1];
+                    if (c.oddAlpha == 1.0f) {
+                        // Opaque everywhere the planes hold the buffer; the
+                        // zero pads of unrepeated edges are not.
+                        EXPECT_LE(begin, buffer.x0 - f.planeX0);
+                        EXPECT_GE(end, buffer.x1 - f.planeX0);
+                    } else {
+                        EXPECT_TRUE(end <= oddPlaneColumn || begin > oddPlaneColumn) << begin << " " << end;
+                        EXPECT_GT(end - begin, 8);
+                    }
+                    expectEveryLevelMatches(context, int64_t{kWidth} * 16 * kHeight);
+                }
+            }
+        }
+    }
+}
+
 TEST(GatherDispatchTest, PicksTheLevelFromTheProcessorAndTheOverrides) {
     using L = GatherLevel;
     struct Case {
