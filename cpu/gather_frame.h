@@ -73,6 +73,10 @@ struct GatherFrame {
     bool useThreshold = false;
     bool hardStep = false;  // the highlight curve is a step at the threshold
     float gain = 0.0f;
+    // The largest straight colour s in 0 .. the cap whose weight
+    // floor(s^9 * gain + 5) is 5; at or below it a weight is 5 without the
+    // power (every step of the weight grows with s).
+    float plainWeightUpTo = 0.0f;
     float threshold = 0.0f;
     float band = 0.0f;
 };

@@ -2,6 +2,7 @@
 #include "cpu/gather_planes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -68,6 +69,31 @@ double exactColumnMargin(const GatherFrame& frame) {
     return std::ldexp(power, -23);
 }
 
+// The largest s in 0 .. the cap with gatherWeight(s, gain) equal to the
+// offset. The weight never falls as s grows (each multiplication, the
+// addition and the floor are monotone for s and gain at or above 0), so the
+// floats with that weight are one range from 0, found by halving over their
+// bit patterns, which for floats at or above 0 are in the same order.
+float plainWeightUpTo(float gain) {
+    uint32_t low = 0;  // weight is the offset at 0: 0 * gain + 5 for a finite gain
+    uint32_t high = std::bit_cast<uint32_t>(kGatherStraightCap);
+    if (!(gatherWeight(0.0f, gain) == kGatherWeightOffset)) {
+        return -1.0f;  // no s has the plain weight
+    }
+    if (gatherWeight(kGatherStraightCap, gain) == kGatherWeightOffset) {
+        return kGatherStraightCap;
+    }
+    while (high - low > 1) {
+        const uint32_t middle = low + (high - low) / 2;
+        if (gatherWeight(std::bit_cast<float>(middle), gain) == kGatherWeightOffset) {
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    return std::bit_cast<float>(low);
+}
+
 }  // namespace
 
 GatherPlanes::GatherPlanes(const GatherContext& gather) : GatherPlanes(gather, From::Buffer, RenderContext{}) {}
@@ -97,6 +123,7 @@ GatherPlanes::GatherPlanes(const GatherContext& gather, From from, const RenderC
     frame_.repeatEdges = settings.repeatEdges;
     frame_.useThreshold = settings.threshold > 0.0f;
     frame_.gain = settings.gain;
+    frame_.plainWeightUpTo = plainWeightUpTo(settings.gain);
     frame_.threshold = settings.threshold;
     frame_.band = frame_.useThreshold ? highlightBand(settings) : 0.0f;
     frame_.hardStep = frame_.band < kGatherAlphaFloor;

@@ -198,15 +198,27 @@ VESK_LANE void accumulateChunk(const GatherFrame& frame, const float (*blended)[
                                GroupSums& sums) {
     const F gain = splat(frame.gain);
     const F one = splat(1.0f);
+    const F plainUpTo = splat(frame.plainWeightUpTo);
+    const F offset = splat(kGatherWeightOffset);
     for (int32_t k = 0; k < n; ++k) {
         const F R = load(blended[k]);
         const F G = load(blended[k] + kLanes);
         const F B = load(blended[k] + 2 * kLanes);
         const F A = kOpaque ? one : load(blended[k] + 3 * kLanes);
         const F inv = kOpaque ? one : load(blended[k] + 4 * kLanes);
-        const F wR = weightOf(kOpaque ? straight(R) : straight(R, inv), gain);
-        const F wG = weightOf(kOpaque ? straight(G) : straight(G, inv), gain);
-        const F wB = weightOf(kOpaque ? straight(B) : straight(B, inv), gain);
+        const F sR = kOpaque ? straight(R) : straight(R, inv);
+        const F sG = kOpaque ? straight(G) : straight(G, inv);
+        const F sB = kOpaque ? straight(B) : straight(B, inv);
+        // Dark samples, most of most pictures, weigh the offset without the
+        // power (NaN fails the test and takes the power).
+        F wR, wG, wB;
+        if (allSet(both(both(lessEqual(sR, plainUpTo), lessEqual(sG, plainUpTo)), lessEqual(sB, plainUpTo)))) {
+            wR = wG = wB = offset;
+        } else {
+            wR = weightOf(sR, gain);
+            wG = weightOf(sG, gain);
+            wB = weightOf(sB, gain);
+        }
 
         sums.colourR = add(sums.colourR, mul(wR, R));
         sums.colourG = add(sums.colourG, mul(wG, G));

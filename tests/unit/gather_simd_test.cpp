@@ -19,6 +19,7 @@
 #include "cpu/gather_dispatch.h"
 
 #include "cpu/gather_planes.h"
+#include "cpu/gather_shared.h"
 #include "tests/unit/gather_emulated16.h"
 
 #if defined(__x86_64__)
@@ -585,6 +586,66 @@ TEST(GatherLevelOpaqueRunTest, AlphaOneNextToOneUlpAwayMatchesTheReference) {
                     }
                     expectEveryLevelMatches(context, int64_t{kWidth} * 16 * kHeight);
                 }
+            }
+        }
+    }
+}
+
+// At or below the frame's plain-weight bound a channel weighs 5 without the
+// power. The bound must be the last straight colour that weighs 5: samples
+// landing exactly on pixels at the bound, one float above it and darker, and
+// nothing brighter, must weigh as in the reference, for gains from 0 (every
+// colour up to the cap weighs 5) to the largest, opaque and translucent.
+TEST(GatherLevelPlainWeightTest, StraightColourAtTheBoundAndOneFloatAboveMatchTheReference) {
+    for (const float gain : {0.0f, 1.0f, 20.0f, 10000.0f}) {
+        for (const float alpha : {1.0f, 0.5f}) {
+            for (const float threshold : {0.0f, 0.3f}) {
+                SCOPED_TRACE(::testing::Message() << "gain " << gain << ", alpha " << alpha << ", threshold "
+                                                  << threshold);
+                SourceBuffer buffer;
+                buffer.setRect(Rect{0, 0, 40, 6});
+                buffer.allocate(RenderContext{});
+                RenderSettings settings;
+                settings.gain = gain;
+                settings.threshold = threshold;
+                settings.softness = 0.2f;
+                SamplePattern pattern{{0.0f, 0.0f}, {1.0f, 0.0f}, {2.0f, 0.0f}, {0.0f, 1.0f}, {-1.0f, 1.0f}};
+                settings.sampleCount = static_cast<int32_t>(pattern.size());
+                const GatherContext context{PixelView{nullptr, 30, 3, 30 * 16, 4, 1, kDepthFloat},
+                                            &pattern,
+                                            &buffer,
+                                            1.0f,
+                                            1.0f,
+                                            sanitizeSettings(settings),
+                                            PixelView{}};
+
+                const float bound = GatherPlanes(context).frame().plainWeightUpTo;
+                const float next = std::nextafter(bound, 100.0f);
+                if (gain == 0.0f) {
+                    EXPECT_EQ(16.0f, bound);
+                } else {
+                    EXPECT_EQ(5.0f, gatherWeight(bound, gain));
+                    EXPECT_EQ(6.0f, gatherWeight(next, gain));
+                }
+                // Whole offsets land on pixels: the blended value is the
+                // pixel's, and its straight colour is colour / alpha exactly
+                // (alpha 0.5 halves and doubles without rounding). No channel
+                // lies above `next`, so a bound one float too high would let
+                // whole groups of lanes weigh `next` as 5.
+                for (int32_t y = 0; y < 6; ++y) {
+                    for (int32_t x = 0; x < 40; ++x) {
+                        const int32_t kind = (x + 2 * y) % 5;
+                        const float dark = 0.25f * bound;
+                        const Rgba straight = kind == 0   ? Rgba{bound, dark, dark, 1.0f}
+                                              : kind == 1 ? Rgba{next, dark, bound, 1.0f}
+                                              : kind == 2 ? Rgba{dark, next, dark, 1.0f}
+                                              : kind == 3 ? Rgba{dark, dark, next, 1.0f}
+                                                          : Rgba{dark, 0.0f, dark, 1.0f};
+                        buffer.pixels[static_cast<std::size_t>(y) * 40 + x] =
+                            Rgba{straight.r * alpha, straight.g * alpha, straight.b * alpha, alpha};
+                    }
+                }
+                expectEveryLevelMatches(context, int64_t{30} * 16 * 3);
             }
         }
     }
