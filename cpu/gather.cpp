@@ -27,13 +27,16 @@ float bilinear(float v00, float v10, float v01, float v11, float fx, float fy) {
 // Whole-number weight that grows with the ninth power of the straight colour,
 // so that a few bright samples outweigh many dark ones.
 float brightnessWeight(float channel, float inv, float gain) {
-    const float s = std::clamp(channel * inv, 0.0f, kStraightCap);
+    return gatherWeight(std::clamp(channel * inv, 0.0f, kStraightCap), gain);
+}
+
+}  // namespace
+
+float gatherWeight(float s, float gain) {
     const float q = s * s * s;
     const float s9 = q * q * q;
     return std::floor(s9 * gain + kWeightOffset);
 }
-
-}  // namespace
 
 float highlightBand(const SanitizedSettings& sanitized) {
     // The soft band never reaches past luma 1, so a threshold of 1 or more is

@@ -2,6 +2,7 @@
 #include "cpu/gather_planes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -40,6 +41,59 @@ void sampleColumns(const GatherFrame& frame, int64_t& first, int64_t& end) {
     }
 }
 
+// The widest level's lanes: a group's last lanes run past the row's end.
+constexpr int64_t kMaxLanes = 16;
+
+// offset + X, rounded to a float, lies between the whole numbers floor(offset)
+// + X and floor(offset) + X + 1 (both floats while below 2^24, and rounding
+// is monotone); its floor is the lower one unless the sum rounds up to the
+// upper one, which needs the offset within half a float spacing of the next
+// whole number. The spacing at any sum the frame forms is at most 2^-23 times
+// the power of two above the largest magnitude.
+double exactColumnMargin(const GatherFrame& frame) {
+    double largestOffset = 0.0;
+    for (int32_t k = 0; k < frame.count; ++k) {
+        largestOffset = std::max(largestOffset, std::fabs(double{frame.offsetX[k]}));
+    }
+    const double largestX =
+        std::max(std::fabs(static_cast<double>(frame.originX)),
+                 std::fabs(static_cast<double>(frame.originX) + frame.width + kMaxLanes));
+    const double largest = largestX + largestOffset + 2.0;
+    if (!(largest < 8388608.0)) {  // 2^23, NaN offsets included
+        return std::numeric_limits<double>::infinity();
+    }
+    double power = 1.0;
+    while (power < largest) {
+        power *= 2.0;
+    }
+    return std::ldexp(power, -23);
+}
+
+// The largest s in 0 .. the cap with gatherWeight(s, gain) equal to the
+// offset. The weight never falls as s grows (each multiplication, the
+// addition and the floor are monotone for s and gain at or above 0), so the
+// floats with that weight are one range from 0, found by halving over their
+// bit patterns, which for floats at or above 0 are in the same order.
+float plainWeightUpTo(float gain) {
+    uint32_t low = 0;  // weight is the offset at 0: 0 * gain + 5 for a finite gain
+    uint32_t high = std::bit_cast<uint32_t>(kGatherStraightCap);
+    if (!(gatherWeight(0.0f, gain) == kGatherWeightOffset)) {
+        return -1.0f;  // no s has the plain weight
+    }
+    if (gatherWeight(kGatherStraightCap, gain) == kGatherWeightOffset) {
+        return kGatherStraightCap;
+    }
+    while (high - low > 1) {
+        const uint32_t middle = low + (high - low) / 2;
+        if (gatherWeight(std::bit_cast<float>(middle), gain) == kGatherWeightOffset) {
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    return std::bit_cast<float>(low);
+}
+
 }  // namespace
 
 GatherPlanes::GatherPlanes(const GatherContext& gather) : GatherPlanes(gather, From::Buffer, RenderContext{}) {}
@@ -69,9 +123,11 @@ GatherPlanes::GatherPlanes(const GatherContext& gather, From from, const RenderC
     frame_.repeatEdges = settings.repeatEdges;
     frame_.useThreshold = settings.threshold > 0.0f;
     frame_.gain = settings.gain;
+    frame_.plainWeightUpTo = plainWeightUpTo(settings.gain);
     frame_.threshold = settings.threshold;
     frame_.band = frame_.useThreshold ? highlightBand(settings) : 0.0f;
     frame_.hardStep = frame_.band < kGatherAlphaFloor;
+    frame_.exactColumnMargin = exactColumnMargin(frame_);
 
     // A buffer without pixels reads 0 everywhere: no rows, every tap null.
     const bool hasPixels = from == From::Layer || buffer.pixels != nullptr;
@@ -104,6 +160,10 @@ GatherPlanes::GatherPlanes(const GatherContext& gather, From from, const RenderC
     float* const zeroRow = data_ + static_cast<std::ptrdiff_t>(buffer.height()) * frame_.rowStride;
     std::fill(zeroRow, zeroRow + frame_.rowStride, 0.0f);
     frame_.zeroRow = zeroRow;
+    // The zero row's run stays empty.
+    opaqueRuns_.assign(static_cast<std::size_t>(rows) * 2, 0);
+    runs_ = opaqueRuns_.data();
+    frame_.opaqueRuns = runs_;
     frame_.y0 = buffer.y0;
     frame_.y1 = buffer.y1;
 }
@@ -146,27 +206,77 @@ void GatherPlanes::fillRow(int32_t r) const {
         std::fill(channel, channel + padLeft, first);
         std::fill(channel + padLeft + width, channel + columns, last);
     }
+    // The longest run of exactly opaque columns, pads included.
+    int32_t bestBegin = 0;
+    int32_t bestEnd = 0;
+    for (int32_t c = 0; c < columns;) {
+        if (channels[3][c] != 1.0f) {
+            ++c;
+            continue;
+        }
+        const int32_t begin = c;
+        while (c < columns && channels[3][c] == 1.0f) {
+            ++c;
+        }
+        if (c - begin > bestEnd - bestBegin) {
+            bestBegin = begin;
+            bestEnd = c;
+        }
+    }
+    int32_t* const run = runs_ + std::ptrdiff_t{2} * r;
+    run[0] = bestBegin;
+    run[1] = bestEnd;
 }
 
 void planGatherRow(const GatherFrame& frame, int32_t j, GatherTap* taps) {
     const float Y = static_cast<float>(j + frame.originY);
-    // sourceBufferAt's rows: clamped first when the edges repeat, then 0 outside.
-    auto planeRow = [&frame](int32_t y) -> const float* {
+    // sourceBufferAt's rows: clamped first when the edges repeat, then 0
+    // outside; the zero row is the one after the last.
+    const int32_t zeroIndex = frame.y1 - frame.y0;
+    auto planeIndex = [&frame, zeroIndex](int32_t y) -> int32_t {
         if (frame.y1 <= frame.y0) {
-            return frame.zeroRow;
+            return zeroIndex;
         }
         if (frame.repeatEdges) {
             y = y > frame.y1 - 1 ? frame.y1 - 1 : (y < frame.y0 ? frame.y0 : y);
         }
         if (y < frame.y0 || y >= frame.y1) {
-            return frame.zeroRow;
+            return zeroIndex;
         }
-        return frame.planes + static_cast<std::ptrdiff_t>(y - frame.y0) * frame.rowStride;
+        return y - frame.y0;
+    };
+    auto planeRow = [&frame, zeroIndex](int32_t index) -> const float* {
+        return index == zeroIndex ? frame.zeroRow : frame.planes + static_cast<std::ptrdiff_t>(index) * frame.rowStride;
+    };
+    // Columns opaque in both rows: the overlap of their runs.
+    auto opaqueRun = [&frame](int32_t at, int32_t below, int32_t& begin, int32_t& end) {
+        begin = 0;
+        end = 0;
+        if (frame.opaqueRuns != nullptr) {
+            begin = std::max(frame.opaqueRuns[2 * at], frame.opaqueRuns[2 * below]);
+            end = std::min(frame.opaqueRuns[2 * at + 1], frame.opaqueRuns[2 * below + 1]);
+        }
     };
     for (int32_t k = 0; k < frame.count; ++k) {
         const float sy = frame.offsetY[k] + Y;
         const auto iy = static_cast<int32_t>(std::floor(sy));
-        taps[k] = GatherTap{planeRow(iy), planeRow(iy + 1), sy - static_cast<float>(iy), frame.offsetX[k]};
+        const float offsetX = frame.offsetX[k];
+        const float column = std::floor(offsetX);
+        // In double, 1 - fraction is exact; the fraction itself is exact in float.
+        const bool exact = std::isfinite(offsetX) && 1.0 - double{offsetX - column} > frame.exactColumnMargin;
+        const int32_t at = planeIndex(iy);
+        const int32_t below = planeIndex(iy + 1);
+        int32_t opaqueBegin = 0;
+        int32_t opaqueEnd = 0;
+        opaqueRun(at, below, opaqueBegin, opaqueEnd);
+        taps[k] = GatherTap{planeRow(at),
+                            planeRow(below),
+                            sy - static_cast<float>(iy),
+                            offsetX,
+                            exact,
+                            exact ? static_cast<int32_t>(column) : 0,
+                            opaqueBegin,
+                            opaqueEnd};
     }
 }
 

@@ -61,6 +61,8 @@ private:
     GatherFrame frame_;
     From from_ = From::Buffer;
     std::vector<float> offsets_;  // x then y offsets of every entry
+    std::vector<int32_t> opaqueRuns_;
+    int32_t* runs_ = nullptr;  // opaqueRuns_'s entries, written by fillRow
     FrameMemory memory_;
     std::size_t bytes_ = 0;
     float* data_ = nullptr;

@@ -41,6 +41,10 @@ struct GatherSums {
 // threshold is above 0); below kGatherAlphaFloor the step is hard.
 float highlightBand(const SanitizedSettings& sanitized);
 
+// floor(s^9 * gain + 5) for a straight colour s already held to 0 .. the cap,
+// s^9 formed as (s * s * s) cubed: the brightness weight of the reference.
+float gatherWeight(float s, float gain);
+
 // Gathers output pixel (i, j) completely: the scalar reference for one pixel.
 void gatherPixel(const GatherContext& context, int32_t i, int32_t j);
 

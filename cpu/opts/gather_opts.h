@@ -53,8 +53,13 @@ VESK_LANE F bilinear(F v00, F v10, F v01, F v11, F fx, F fy) {
     return add(lower, mul(sub(upper, lower), fy));
 }
 
-VESK_LANE F brightnessWeight(F channel, F inv, F gain) {
-    const F s = clampAsStd(mul(channel, inv), zero(), splat(kGatherStraightCap));
+// The straight colour s of a channel, held to 0 .. the cap.
+VESK_LANE F straight(F channel, F inv) { return clampAsStd(mul(channel, inv), zero(), splat(kGatherStraightCap)); }
+// The same for an opaque sample: channel * 1 is the channel.
+VESK_LANE F straight(F channel) { return clampAsStd(channel, zero(), splat(kGatherStraightCap)); }
+
+// floor(s^9 * gain + 5), s^9 as the reference forms it.
+VESK_LANE F weightOf(F s, F gain) {
     const F q = mul(mul(s, s), s);
     const F s9 = mul(mul(q, q), q);
     return floor(add(mul(s9, gain), splat(kGatherWeightOffset)));
@@ -109,46 +114,70 @@ constexpr int32_t kPrefetchAhead = 96;
 // Samples handed from the first phase of the sample loop to the second.
 constexpr int32_t kChunk = 16;
 
+// One bilinear sample of all lanes whose columns are the run start,
+// start+1, ... of the planes. Where both buffer rows hold alpha exactly 1
+// across the run, the blended alpha is 1 + 0 * f = 1 (the fractions are
+// finite) and is not worked out.
+VESK_LANE bool blendRunSample(const GatherTap& tap, std::ptrdiff_t channelStride, int64_t start, F fx, F fy, F& R,
+                              F& G, F& B, F& A) {
+    const float* const at = tap.rowAt + start;
+    const float* const below = tap.rowBelow + start;
+    const bool opaque = start >= tap.opaqueBegin && start + kLanes < tap.opaqueEnd;
+    A = opaque ? splat(1.0f) : blendRun(at + 3 * channelStride, below + 3 * channelStride, fx, fy);
+    R = blendRun(at, below, fx, fy);
+    G = blendRun(at + channelStride, below + channelStride, fx, fy);
+    B = blendRun(at + 2 * channelStride, below + 2 * channelStride, fx, fy);
+    return opaque;
+}
+
 // The bilinear sample of pattern entry `tap` for all lanes, and 1/A, stored
-// at `out` (R, G, B, A, inv, each kLanes floats).
-VESK_LANE void blendSample(const GatherFrame& frame, const GatherTap& tap, F X, I runBase, int32_t lastRunStart,
-                           float* out) {
+// at `out` (R, G, B, A, inv, each kLanes floats). `firstColumn` is the plane
+// column of the group's first output column. True when A is 1 in every lane
+// because both rows are opaque across the run.
+VESK_LANE bool blendSample(const GatherFrame& frame, const GatherTap& tap, F X, I runBase, int64_t firstColumn,
+                           int32_t lastRunStart, float* out) {
     const std::ptrdiff_t channelStride = frame.channelStride;
     const F sx = add(splat(tap.offsetX), X);
-    const I ix = truncate(floor(sx));
-    const F fx = sub(sx, toFloat(ix));
-    const F fy = splat(tap.fy);
+    const F one = splat(1.0f);
 
     F R, G, B, A;
-    const I run = subInt(ix, runBase);
-    const int32_t u0 = firstLane(run);
-    if (allEqual(run, splatInt(u0)) && u0 >= 0 && u0 <= lastRunStart) {
-        const float* const at = tap.rowAt + u0;
-        const float* const below = tap.rowBelow + u0;
-        A = blendRun(at + 3 * channelStride, below + 3 * channelStride, fx, fy);
-        R = blendRun(at, below, fx, fy);
-        G = blendRun(at + channelStride, below + channelStride, fx, fy);
-        B = blendRun(at + 2 * channelStride, below + 2 * channelStride, fx, fy);
+    bool opaque = false;
+    const int64_t exactStart = firstColumn + tap.column;
+    if (tap.exactColumn && exactStart >= 0 && exactStart <= lastRunStart) {
+        // The columns are column + X: the loads' addresses wait on no vector
+        // floor, and ix as a float is X + column, exactly (whole numbers
+        // below 2^24).
+        const F fx = sub(sx, add(X, splat(static_cast<float>(tap.column))));
+        opaque = blendRunSample(tap, channelStride, exactStart, fx, splat(tap.fy), R, G, B, A);
     } else {
-        const Columns left = columns(ix, frame);
-        const Columns right = columns(addInt(ix, splatInt(1)), frame);
-        const float* const at = tap.rowAt;
-        const float* const below = tap.rowBelow;
-        A = blendAny(at + 3 * channelStride, below + 3 * channelStride, left, right, fx, fy);
-        R = blendAny(at, below, left, right, fx, fy);
-        G = blendAny(at + channelStride, below + channelStride, left, right, fx, fy);
-        B = blendAny(at + 2 * channelStride, below + 2 * channelStride, left, right, fx, fy);
+        const I ix = truncate(floor(sx));
+        const F fx = sub(sx, toFloat(ix));
+        const F fy = splat(tap.fy);
+        const I run = subInt(ix, runBase);
+        const int32_t u0 = firstLane(run);
+        if (allEqual(run, splatInt(u0)) && u0 >= 0 && u0 <= lastRunStart) {
+            opaque = blendRunSample(tap, channelStride, u0, fx, fy, R, G, B, A);
+        } else {
+            const Columns left = columns(ix, frame);
+            const Columns right = columns(addInt(ix, splatInt(1)), frame);
+            const float* const at = tap.rowAt;
+            const float* const below = tap.rowBelow;
+            A = blendAny(at + 3 * channelStride, below + 3 * channelStride, left, right, fx, fy);
+            R = blendAny(at, below, left, right, fx, fy);
+            G = blendAny(at + channelStride, below + channelStride, left, right, fx, fy);
+            B = blendAny(at + 2 * channelStride, below + 2 * channelStride, left, right, fx, fy);
+        }
     }
     // Where every lane is opaque, 1 / A is 1 without the division, the
     // slowest instruction of the sample; most layers are opaque nearly
     // everywhere.
-    const F one = splat(1.0f);
-    const F inv = allSet(equal(A, one)) ? one : keep(greater(A, splat(kGatherAlphaFloor)), div(one, A));
+    const F inv = opaque || allSet(equal(A, one)) ? one : keep(greater(A, splat(kGatherAlphaFloor)), div(one, A));
     store(out, R);
     store(out + kLanes, G);
     store(out + 2 * kLanes, B);
     store(out + 3 * kLanes, A);
     store(out + 4 * kLanes, inv);
+    return opaque;
 }
 
 // The ten running sums of kLanes adjacent output pixels.
@@ -158,6 +187,58 @@ struct GroupSums {
     F alpha;
     F highlightR, highlightG, highlightB;
 };
+
+// The weights and sums of the `n` blended samples of a chunk, in pattern
+// order. With kOpaque every sample's A is exactly 1, so its 1 / A is 1 and
+// each multiplication or division by A or by 1 / A gives its other operand
+// unchanged (the blended values are results of arithmetic, never signalling
+// NaNs): those operations are left out.
+template <bool kThreshold, bool kOpaque>
+VESK_LANE void accumulateChunk(const GatherFrame& frame, const float (*blended)[5 * kLanes], int32_t n,
+                               GroupSums& sums) {
+    const F gain = splat(frame.gain);
+    const F one = splat(1.0f);
+    const F plainUpTo = splat(frame.plainWeightUpTo);
+    const F offset = splat(kGatherWeightOffset);
+    for (int32_t k = 0; k < n; ++k) {
+        const F R = load(blended[k]);
+        const F G = load(blended[k] + kLanes);
+        const F B = load(blended[k] + 2 * kLanes);
+        const F A = kOpaque ? one : load(blended[k] + 3 * kLanes);
+        const F inv = kOpaque ? one : load(blended[k] + 4 * kLanes);
+        const F sR = kOpaque ? straight(R) : straight(R, inv);
+        const F sG = kOpaque ? straight(G) : straight(G, inv);
+        const F sB = kOpaque ? straight(B) : straight(B, inv);
+        // Dark samples, most of most pictures, weigh the offset without the
+        // power (NaN fails the test and takes the power).
+        F wR, wG, wB;
+        if (allSet(both(both(lessEqual(sR, plainUpTo), lessEqual(sG, plainUpTo)), lessEqual(sB, plainUpTo)))) {
+            wR = wG = wB = offset;
+        } else {
+            wR = weightOf(sR, gain);
+            wG = weightOf(sG, gain);
+            wB = weightOf(sB, gain);
+        }
+
+        sums.colourR = add(sums.colourR, mul(wR, R));
+        sums.colourG = add(sums.colourG, mul(wG, G));
+        sums.colourB = add(sums.colourB, mul(wB, B));
+        sums.weightR = add(sums.weightR, kOpaque ? wR : mul(wR, A));
+        sums.weightG = add(sums.weightG, kOpaque ? wG : mul(wG, A));
+        sums.weightB = add(sums.weightB, kOpaque ? wB : mul(wB, A));
+        sums.alpha = add(sums.alpha, A);
+
+        if constexpr (kThreshold) {
+            const F weighted =
+                add(add(mul(splat(kGatherLumaR), R), mul(splat(kGatherLumaG), G)), mul(splat(kGatherLumaB), B));
+            const F luma = kOpaque ? weighted : keep(greater(A, splat(kGatherAlphaFloor)), div(weighted, A));
+            const F h = kOpaque ? highlightWeight(luma, frame) : mul(highlightWeight(luma, frame), A);
+            sums.highlightR = add(sums.highlightR, mul(wR, h));
+            sums.highlightG = add(sums.highlightG, mul(wG, h));
+            sums.highlightB = add(sums.highlightB, mul(wB, h));
+        }
+    }
+}
 
 // trunc(clamp01(v) * scale + 0.5), as writePixel quantises.
 VESK_LANE I quantize(F v, F scale) { return truncate(add(mul(clamp01(v), scale), splat(0.5f))); }
@@ -243,70 +324,44 @@ void gatherGroup(const GatherFrame& frame, const GatherTap* taps, int32_t i, int
     // column u0 holds ix = planeX0 + u0 + L.
     const I runBase = addInt(iota(), splatInt(frame.planeX0));
     const int32_t lastRunStart = frame.planeX1 - frame.planeX0 - kLanes - 1;
-    const F gain = splat(frame.gain);
-    const F alphaFloor = splat(kGatherAlphaFloor);
-
-    F SR = zero(), SG = zero(), SB = zero();
-    F WR = zero(), WG = zero(), WB = zero();
-    F SA = zero();
-    F TR = zero(), TG = zero(), TB = zero();
+    const int64_t firstColumn = int64_t{i} + frame.originX - frame.planeX0;
+    GroupSums sums{zero(), zero(), zero(), zero(), zero(), zero(), zero(), zero(), zero(), zero()};
 
     float blended[kChunk][5 * kLanes];
     for (int32_t first = 0; first < frame.count; first += kChunk) {
         const int32_t n = frame.count - first < kChunk ? frame.count - first : kChunk;
+        bool opaque = true;
         for (int32_t k = 0; k < n; ++k) {
-            blendSample(frame, taps[first + k], X, runBase, lastRunStart, blended[k]);
+            opaque &= blendSample(frame, taps[first + k], X, runBase, firstColumn, lastRunStart, blended[k]);
         }
-        for (int32_t k = 0; k < n; ++k) {
-            const F R = load(blended[k]);
-            const F G = load(blended[k] + kLanes);
-            const F B = load(blended[k] + 2 * kLanes);
-            const F A = load(blended[k] + 3 * kLanes);
-            const F inv = load(blended[k] + 4 * kLanes);
-            const F wR = brightnessWeight(R, inv, gain);
-            const F wG = brightnessWeight(G, inv, gain);
-            const F wB = brightnessWeight(B, inv, gain);
-
-            SR = add(SR, mul(wR, R));
-            SG = add(SG, mul(wG, G));
-            SB = add(SB, mul(wB, B));
-            WR = add(WR, mul(wR, A));
-            WG = add(WG, mul(wG, A));
-            WB = add(WB, mul(wB, A));
-            SA = add(SA, A);
-
-            if constexpr (kThreshold) {
-                const F weighted =
-                    add(add(mul(splat(kGatherLumaR), R), mul(splat(kGatherLumaG), G)), mul(splat(kGatherLumaB), B));
-                const F luma = keep(greater(A, alphaFloor), div(weighted, A));
-                const F h = mul(highlightWeight(luma, frame), A);
-                TR = add(TR, mul(wR, h));
-                TG = add(TG, mul(wG, h));
-                TB = add(TB, mul(wB, h));
-            }
+        if (opaque) {
+            accumulateChunk<kThreshold, true>(frame, blended, n, sums);
+        } else {
+            accumulateChunk<kThreshold, false>(frame, blended, n, sums);
         }
     }
 
     const int32_t lanesUsed = columnsLeft < kLanes ? columnsLeft : kLanes;
     if (!frame.mixesSource) {
-        resolveGroup<kThreshold>(frame, i, j, lanesUsed, GroupSums{SR, SG, SB, WR, WG, WB, SA, TR, TG, TB});
+        resolveGroup<kThreshold>(frame, i, j, lanesUsed, sums);
         return;
     }
     // Unaligned stores: mingw-w64 cannot promise an aligned stack for wide vectors.
-    float sums[10][kLanes];
-    store(sums[0], SR);
-    store(sums[1], SG);
-    store(sums[2], SB);
-    store(sums[3], WR);
-    store(sums[4], WG);
-    store(sums[5], WB);
-    store(sums[6], SA);
-    store(sums[7], TR);
-    store(sums[8], TG);
-    store(sums[9], TB);
+    float perLane[10][kLanes];
+    store(perLane[0], sums.colourR);
+    store(perLane[1], sums.colourG);
+    store(perLane[2], sums.colourB);
+    store(perLane[3], sums.weightR);
+    store(perLane[4], sums.weightG);
+    store(perLane[5], sums.weightB);
+    store(perLane[6], sums.alpha);
+    store(perLane[7], sums.highlightR);
+    store(perLane[8], sums.highlightG);
+    store(perLane[9], sums.highlightB);
     for (int32_t lane = 0; lane < lanesUsed; ++lane) {
-        const GatherSums pixel{sums[0][lane], sums[1][lane], sums[2][lane], sums[3][lane], sums[4][lane],
-                               sums[5][lane], sums[6][lane], sums[7][lane], sums[8][lane], sums[9][lane]};
+        const GatherSums pixel{perLane[0][lane], perLane[1][lane], perLane[2][lane], perLane[3][lane],
+                               perLane[4][lane], perLane[5][lane], perLane[6][lane], perLane[7][lane],
+                               perLane[8][lane], perLane[9][lane]};
         resolveGatherPixel(*frame.context, i + lane, j, pixel);
     }
 }

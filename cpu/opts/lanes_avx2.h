@@ -38,8 +38,10 @@ VESK_LANE M greater(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
 VESK_LANE M less(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
 VESK_LANE M greaterEqual(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
 VESK_LANE M equal(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+VESK_LANE M lessEqual(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
 VESK_LANE bool allSet(M m) { return _mm256_movemask_ps(m) == 0xff; }
 VESK_LANE M andNot(M a, M b) { return _mm256_andnot_ps(a, b); }  // !a && b
+VESK_LANE M both(M a, M b) { return _mm256_and_ps(a, b); }
 VESK_LANE F keep(M m, F v) { return _mm256_and_ps(m, v); }       // m ? v : 0
 
 VESK_LANE I splatInt(int32_t v) { return _mm256_set1_epi32(v); }

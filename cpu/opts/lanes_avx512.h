@@ -46,8 +46,10 @@ VESK_LANE M greater(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_GT_OQ); }
 VESK_LANE M less(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_LT_OQ); }
 VESK_LANE M greaterEqual(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_GE_OQ); }
 VESK_LANE M equal(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_EQ_OQ); }
+VESK_LANE M lessEqual(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_LE_OQ); }
 VESK_LANE bool allSet(M m) { return m == kAll; }
 VESK_LANE M andNot(M a, M b) { return static_cast<M>(~a & b); }   // !a && b
+VESK_LANE M both(M a, M b) { return static_cast<M>(a & b); }
 VESK_LANE F keep(M m, F v) { return _mm512_maskz_mov_ps(m, v); }  // m ? v : 0
 
 VESK_LANE I splatInt(int32_t v) { return _mm512_set1_epi32(v); }

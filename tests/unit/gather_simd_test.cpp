@@ -19,6 +19,7 @@
 #include "cpu/gather_dispatch.h"
 
 #include "cpu/gather_planes.h"
+#include "cpu/gather_shared.h"
 #include "tests/unit/gather_emulated16.h"
 
 #if defined(__x86_64__)
@@ -410,6 +411,242 @@ TEST(GatherLevelFallbackTest, LanesWhoseFloorsAreNotConsecutiveMatchTheReference
             context.output.pixels = simdBytes.data();
             gatherWith(simd, context);
             EXPECT_EQ(scalarBytes, simdBytes);
+        }
+    }
+}
+
+// Every output pixel of `context` through the reference and through each
+// level this processor runs; the levels must write the reference's bytes.
+void expectEveryLevelMatches(GatherContext context, int64_t bytes) {
+    std::vector<unsigned char> scalarBytes(static_cast<std::size_t>(bytes), 0xA5);
+    context.output.pixels = scalarBytes.data();
+    for (int32_t j = 0; j < context.output.height; ++j) {
+        gatherRow(context, j);
+    }
+    for (const SimdGather& simd : kSimdGathers) {
+        if (!runs(simd.level)) {
+            continue;
+        }
+        SCOPED_TRACE(simd.name);
+        std::vector<unsigned char> simdBytes(scalarBytes.size(), 0xA5);
+        context.output.pixels = simdBytes.data();
+        gatherWith(simd, context);
+        EXPECT_EQ(scalarBytes, simdBytes);
+    }
+}
+
+// The load column is taken as floor(offset) + X without a vector floor only
+// when the offset's fraction lies far enough below the next whole number that
+// offset + X cannot round up to it anywhere in the frame. Near 1024, 2048 and
+// 4096 the float spacing changes, so fractions just either side of the margin
+// (and of the whole number) meet sums that do and do not round up.
+TEST(GatherLevelExactColumnTest, FractionsEitherSideOfAWholeNumberMatchTheReference) {
+    struct Case {
+        int32_t originX;
+        int32_t width;
+        bool repeatEdges;
+    };
+    const Case cases[] = {{1024 - 20, 48, false}, {-1024 - 24, 48, true}, {2048 - 30, 40, true},
+                          {4096 - 9, 33, false},  {-3, 40, true}};
+    // Offsets: whole numbers, fractions 2^-k below and above whole numbers,
+    // on both sides of 0.
+    std::vector<float> offsets;
+    for (float whole : {0.0f, 3.0f, -2.0f}) {
+        offsets.push_back(whole);
+        for (int32_t k = 8; k <= 18; ++k) {
+            offsets.push_back(whole - std::ldexp(1.0f, -k));
+            offsets.push_back(whole + std::ldexp(1.0f, -k));
+        }
+        offsets.push_back(std::nextafter(whole, -10.0f));
+        offsets.push_back(std::nextafter(whole, 10.0f));
+    }
+    Frame frame(91, 0.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "origin " << c.originX << ", width " << c.width << ", repeatEdges "
+                                          << c.repeatEdges);
+        constexpr int32_t kHeight = 2;
+        const int64_t rowBytes = c.width * 16;
+        const PixelView out{nullptr, c.width, kHeight, rowBytes, c.originX, 3, kDepthFloat};
+        SourceBuffer buffer;
+        buffer.setRect(Rect{c.originX - 6, 0, c.originX + c.width + 6, 9});
+        buffer.allocate(RenderContext{});
+        frame.fill(buffer, Values::Sanitised);
+        SamplePattern pattern;
+        for (std::size_t k = 0; k < offsets.size(); ++k) {
+            pattern.push_back({offsets[k], static_cast<float>(k % 5) * 0.25f - 0.5f});
+        }
+        RenderSettings settings;
+        settings.gain = 2.0f;
+        settings.sampleCount = static_cast<int32_t>(pattern.size());
+        settings.repeatEdges = c.repeatEdges;
+        const GatherContext context{out, &pattern, &buffer, 1.0f, 1.0f, sanitizeSettings(settings), PixelView{}};
+
+        // The margin sorts the offsets as the proof says: whole numbers and
+        // fractions far below the next one take the exact column, those
+        // within a float spacing of it do not.
+        const GatherPlanes planes(context);
+        std::vector<GatherTap> taps(pattern.size());
+        planGatherRow(planes.frame(), 0, taps.data());
+        const double margin = planes.frame().exactColumnMargin;
+        ASSERT_GT(margin, 0.0);
+        ASSERT_LT(margin, 1.0 / 256.0);
+        for (std::size_t k = 0; k < offsets.size(); ++k) {
+            const float below = std::ceil(offsets[k]) - offsets[k];
+            const bool far = below == 0.0f || below > margin;
+            EXPECT_EQ(far, taps[k].exactColumn) << "offset " << offsets[k];
+            if (taps[k].exactColumn) {
+                EXPECT_EQ(std::floor(offsets[k]), static_cast<float>(taps[k].column)) << "offset " << offsets[k];
+            }
+        }
+        expectEveryLevelMatches(context, rowBytes * kHeight);
+    }
+}
+
+// Where both buffer rows hold alpha exactly 1 across a sample's columns the
+// levels neither blend nor divide by alpha. An alpha one float below or above
+// 1 anywhere in those columns must end the shortcut; non-finite colours in
+// opaque pixels must pass through it as they pass through the reference.
+TEST(GatherLevelOpaqueRunTest, AlphaOneNextToOneUlpAwayMatchesTheReference) {
+    const float below = std::nextafter(1.0f, 0.0f);
+    const float above = std::nextafter(1.0f, 2.0f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        float oddAlpha;     // the alpha of the odd pixels; 1 leaves the buffer opaque
+        int32_t oddColumn;  // buffer column of the odd pixels, in every row
+        bool rawColours;    // opaque pixels with NaN and infinite colours
+    };
+    const Case cases[] = {
+        {"all opaque", 1.0f, 0, false},          {"one below 1 mid-row", below, 20, false},
+        {"one above 1 mid-row", above, 21, false}, {"one below 1 at the left edge", below, 0, false},
+        {"one below 1 at the right edge", below, 39, false}, {"opaque with NaN and infinities", 1.0f, 0, true},
+        {"NaN and infinities, one below 1", below, 12, true},
+    };
+    constexpr int32_t kBufferWidth = 40;
+    constexpr int32_t kBufferHeight = 8;
+    for (const Case& c : cases) {
+        for (const bool repeatEdges : {false, true}) {
+            for (const float gain : {0.0f, 20.0f}) {
+                for (const float threshold : {0.0f, 0.3f}) {
+                    SCOPED_TRACE(::testing::Message() << c.name << ", repeatEdges " << repeatEdges << ", gain " << gain
+                                                      << ", threshold " << threshold);
+                    Frame frame(5, threshold);
+                    SourceBuffer buffer;
+                    buffer.setRect(Rect{-4, -2, kBufferWidth - 4, kBufferHeight - 2});
+                    buffer.allocate(RenderContext{});
+                    for (int32_t y = 0; y < kBufferHeight; ++y) {
+                        for (int32_t x = 0; x < kBufferWidth; ++x) {
+                            Rgba p{frame.uniform(0.0f, 3.0f), frame.uniform(0.0f, 1.0f), frame.uniform(0.0f, 0.5f),
+                                   1.0f};
+                            if (c.rawColours && (x + y) % 3 == 0) {
+                                const float odd[] = {nan, inf, -inf};
+                                p.r = odd[(x + 2 * y) % 3];
+                                p.b = odd[(2 * x + y) % 3];
+                            }
+                            if (x == c.oddColumn && c.oddAlpha != 1.0f) {
+                                p.a = c.oddAlpha;
+                            }
+                            buffer.pixels[static_cast<std::size_t>(y) * kBufferWidth + x] = p;
+                        }
+                    }
+                    // Enough entries that some sample's last lane reaches the
+                    // odd column from the left at a fraction above one half.
+                    const SamplePattern pattern = frame.pattern(40);
+                    RenderSettings settings;
+                    settings.gain = gain;
+                    settings.threshold = threshold;
+                    settings.softness = 0.2f;
+                    settings.sampleCount = static_cast<int32_t>(pattern.size());
+                    settings.repeatEdges = repeatEdges;
+                    constexpr int32_t kWidth = 37;
+                    constexpr int32_t kHeight = 3;
+                    const PixelView out{nullptr, kWidth, kHeight, kWidth * 16, -4, 0, kDepthFloat};
+                    const GatherContext context{out,  &pattern, &buffer, 9.0f, 2.0f, sanitizeSettings(settings),
+                                                PixelView{}};
+
+                    // The shortcut's bounds: the longest opaque run of every
+                    // row, which stops at the odd column.
+                    const GatherPlanes planes(context);
+                    for (int32_t r = 0; r < planes.height(); ++r) {
+                        planes.fillRow(r);
+                    }
+                    const GatherFrame& f = planes.frame();
+                    const int32_t oddPlaneColumn = c.oddColumn + buffer.x0 - f.planeX0;
+                    const int32_t begin = f.opaqueRuns[0];
+                    const int32_t end = f.opaqueRuns[1];
+                    if (c.oddAlpha == 1.0f) {
+                        // Opaque everywhere the planes hold the buffer; the
+                        // zero pads of unrepeated edges are not.
+                        EXPECT_LE(begin, buffer.x0 - f.planeX0);
+                        EXPECT_GE(end, buffer.x1 - f.planeX0);
+                    } else {
+                        EXPECT_TRUE(end <= oddPlaneColumn || begin > oddPlaneColumn) << begin << " " << end;
+                        EXPECT_GT(end - begin, 8);
+                    }
+                    expectEveryLevelMatches(context, int64_t{kWidth} * 16 * kHeight);
+                }
+            }
+        }
+    }
+}
+
+// At or below the frame's plain-weight bound a channel weighs 5 without the
+// power. The bound must be the last straight colour that weighs 5: samples
+// landing exactly on pixels at the bound, one float above it and darker, and
+// nothing brighter, must weigh as in the reference, for gains from 0 (every
+// colour up to the cap weighs 5) to the largest, opaque and translucent.
+TEST(GatherLevelPlainWeightTest, StraightColourAtTheBoundAndOneFloatAboveMatchTheReference) {
+    for (const float gain : {0.0f, 1.0f, 20.0f, 10000.0f}) {
+        for (const float alpha : {1.0f, 0.5f}) {
+            for (const float threshold : {0.0f, 0.3f}) {
+                SCOPED_TRACE(::testing::Message() << "gain " << gain << ", alpha " << alpha << ", threshold "
+                                                  << threshold);
+                SourceBuffer buffer;
+                buffer.setRect(Rect{0, 0, 40, 6});
+                buffer.allocate(RenderContext{});
+                RenderSettings settings;
+                settings.gain = gain;
+                settings.threshold = threshold;
+                settings.softness = 0.2f;
+                SamplePattern pattern{{0.0f, 0.0f}, {1.0f, 0.0f}, {2.0f, 0.0f}, {0.0f, 1.0f}, {-1.0f, 1.0f}};
+                settings.sampleCount = static_cast<int32_t>(pattern.size());
+                const GatherContext context{PixelView{nullptr, 30, 3, 30 * 16, 4, 1, kDepthFloat},
+                                            &pattern,
+                                            &buffer,
+                                            1.0f,
+                                            1.0f,
+                                            sanitizeSettings(settings),
+                                            PixelView{}};
+
+                const float bound = GatherPlanes(context).frame().plainWeightUpTo;
+                const float next = std::nextafter(bound, 100.0f);
+                if (gain == 0.0f) {
+                    EXPECT_EQ(16.0f, bound);
+                } else {
+                    EXPECT_EQ(5.0f, gatherWeight(bound, gain));
+                    EXPECT_EQ(6.0f, gatherWeight(next, gain));
+                }
+                // Whole offsets land on pixels: the blended value is the
+                // pixel's, and its straight colour is colour / alpha exactly
+                // (alpha 0.5 halves and doubles without rounding). No channel
+                // lies above `next`, so a bound one float too high would let
+                // whole groups of lanes weigh `next` as 5.
+                for (int32_t y = 0; y < 6; ++y) {
+                    for (int32_t x = 0; x < 40; ++x) {
+                        const int32_t kind = (x + 2 * y) % 5;
+                        const float dark = 0.25f * bound;
+                        const Rgba straight = kind == 0   ? Rgba{bound, dark, dark, 1.0f}
+                                              : kind == 1 ? Rgba{next, dark, bound, 1.0f}
+                                              : kind == 2 ? Rgba{dark, next, dark, 1.0f}
+                                              : kind == 3 ? Rgba{dark, dark, next, 1.0f}
+                                                          : Rgba{dark, 0.0f, dark, 1.0f};
+                        buffer.pixels[static_cast<std::size_t>(y) * 40 + x] =
+                            Rgba{straight.r * alpha, straight.g * alpha, straight.b * alpha, alpha};
+                    }
+                }
+                expectEveryLevelMatches(context, int64_t{30} * 16 * 3);
+            }
         }
     }
 }

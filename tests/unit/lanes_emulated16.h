@@ -94,6 +94,15 @@ VESK_LANE M equal(F a, F b) {
     VESK_EACH m.v[l] = a.v[l] == b.v[l];
     return m;
 }
+VESK_LANE M lessEqual(F a, F b) {
+    M m;
+    VESK_EACH m.v[l] = a.v[l] <= b.v[l];
+    return m;
+}
+VESK_LANE M both(M a, M b) {
+    VESK_EACH a.v[l] = a.v[l] && b.v[l];
+    return a;
+}
 VESK_LANE bool allSet(M m) {
     bool all = true;
     VESK_EACH all = all && m.v[l];
