@@ -170,10 +170,12 @@ private:
         if (type == "preview") {
             int32_t w = 0, h = 0;
             if (!int32(w) || !int32(h)) return false;
-            const int64_t bytes = int64_t(uint32_t(w)) * int64_t(uint32_t(h)) * 4;
-            if (bytes > left()) refuseAttribute(name, "a " + std::to_string(uint32_t(w)) + " x " +
-                                                          std::to_string(uint32_t(h)) + " preview");
-            return skip(bytes);
+            // Four bytes a pixel; the pixel count alone may take all 64 bits.
+            const uint64_t pixels = uint64_t(uint32_t(w)) * uint64_t(uint32_t(h));
+            if (pixels > uint64_t(left()) / 4)
+                refuseAttribute(name, "a " + std::to_string(uint32_t(w)) + " x " + std::to_string(uint32_t(h)) +
+                                          " preview");
+            return skip(int64_t(pixels) * 4);
         }
         if (type == "stringvector") {
             for (int64_t read = 0; read < size;) {

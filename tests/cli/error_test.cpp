@@ -175,6 +175,11 @@ TEST_F(Failures, UnreadableFilesAreReported) {
     writeText(dir.file("endless-type.exr"), exrWithHugeAttribute(dir.file("small.exr"), endlessType));
     before = dir.entries();
     expectFailure(render({}, "endless-type.exr"), 1, {"endless-type.exr", "a name longer than 255 characters"});
+    // A preview whose pixel count times four bytes passes 64 bits.
+    const std::string preview = std::string("thumb\0preview\0\x08\0\0\0", 18) + std::string(8, '\xff');
+    writeText(dir.file("preview.exr"), exrWithHugeAttribute(dir.file("small.exr"), preview));
+    before = dir.entries();
+    expectFailure(render({}, "preview.exr"), 1, {"preview.exr", "\"thumb\" attribute claims a 4294967295 x 4294967295 preview"});
     expectFailure(render({"--shape", "layer", "--shape-layer", dir.file("nothing.png")}), 1, {"nothing.png"});
     expectFailure(render({"--shape", "layer", "--shape-layer", dir.file("notes.txt")}), 1, {"notes.txt"});
 }
