@@ -83,7 +83,7 @@ void gatherRows(benchmark::State& state, GatherLevel level) {
     for (int32_t r = 0; r < planes.height(); ++r) {
         planes.fillRow(r);
     }
-    void (*simdRow)(const GatherFrame&, int32_t) = nullptr;
+    void (*simdRow)(const GatherFrame&, int32_t, int32_t, int32_t) = nullptr;
 #if defined(__x86_64__)
     simdRow = level == GatherLevel::Avx512 ? gatherRowAvx512 : gatherRowAvx2;
 #endif
@@ -93,7 +93,7 @@ void gatherRows(benchmark::State& state, GatherLevel level) {
             if (level == GatherLevel::Scalar) {
                 gatherRow(ctx, j);
             } else {
-                simdRow(planes.frame(), j);
+                simdRow(planes.frame(), j, 0, planes.frame().width);
             }
         }
         benchmark::DoNotOptimize(out.data());

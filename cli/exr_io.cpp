@@ -1,4 +1,4 @@
-// OpenEXR through the OpenEXR library, with size limits checked before any allocation
+// OpenEXR through the OpenEXR library, with the header walked and size limits checked before any allocation
 #include "cli/exr_io.h"
 
 #include <sys/stat.h>
@@ -16,6 +16,7 @@
 #include <fstream>
 #include <vector>
 
+#include "cli/exr_header_check.h"
 #include "cli/image_file.h"
 
 namespace vesk::cli {
@@ -25,67 +26,6 @@ namespace {
 ImageError unsupportedSize(const std::string& path, int64_t w, int64_t h) {
     return ImageError("cannot read " + quoted(path) + ": unsupported size " + std::to_string(w) + " x " +
                       std::to_string(h));
-}
-
-// The library allocates what a header claims as soon as it reads it: an
-// attribute's declared size, and line tables for the data window's height.
-// A few bytes can claim gigabytes, so the header is walked first: an
-// attribute larger than the rest of the file, or a data window beyond the
-// size limit, is refused before the library sees it. Only
-// single-part scan-line and tiled files are walked; anything else is left to
-// the library, which refuses what this reader cannot use.
-void checkExrHeader(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    in.seekg(0, std::ios::end);
-    const int64_t fileSize = int64_t(in.tellg());
-    in.seekg(0);
-    unsigned char start[8];
-    if (!in.read(reinterpret_cast<char*>(start), sizeof start)) return;
-    const unsigned char magic[4] = {0x76, 0x2f, 0x31, 0x01};
-    if (std::memcmp(start, magic, sizeof magic) != 0) return;
-    const uint32_t flags = uint32_t(start[5]) | uint32_t(start[6]) << 8 | uint32_t(start[7]) << 16;
-    constexpr uint32_t kLongNames = 0x4, kNonImage = 0x8, kMultiPart = 0x10;  // the version's flag bits above 8
-    if ((flags & (kNonImage | kMultiPart)) != 0) return;
-    const std::size_t maxName = (flags & kLongNames) != 0 ? 255 : 31;
-    auto readText = [&](std::string& text) {
-        text.clear();
-        for (char c; in.get(c);) {
-            if (c == '\0') return true;
-            if (text.size() == maxName) return false;
-            text += c;
-        }
-        return false;
-    };
-    // Little-endian, as every number in the file.
-    auto readInt32 = [&](int32_t& value) {
-        unsigned char b[4];
-        if (!in.read(reinterpret_cast<char*>(b), sizeof b)) return false;
-        value = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-        return true;
-    };
-    std::string name, type;
-    int32_t size = 0;
-    while (readText(name) && !name.empty() && readText(type) && readInt32(size)) {
-        const int64_t left = fileSize - int64_t(in.tellg());
-        if (size < 0 || size > left) {
-            // The name is the file's text; only printable characters reach the terminal.
-            for (char& c : name)
-                if (c < 0x20 || c > 0x7e) c = '?';
-            throw ImageError("cannot read " + quoted(path) + ": its header's \"" + name + "\" attribute claims " +
-                             std::to_string(size) + " bytes, more than the file holds");
-        }
-        if (name == "dataWindow" && type == "box2i" && size == 16) {
-            int32_t box[4];
-            for (int32_t& v : box)
-                if (!readInt32(v)) return;
-            const int64_t w = int64_t(box[2]) - box[0] + 1;
-            const int64_t h = int64_t(box[3]) - box[1] + 1;
-            if (w <= 0 || h <= 0 || w * h > kMaxPixels) throw unsupportedSize(path, w, h);
-        } else {
-            in.seekg(size, std::ios::cur);
-        }
-    }
 }
 
 }  // namespace

@@ -164,8 +164,10 @@ void resolveGatherPixel(const GatherContext& context, int32_t i, int32_t j, cons
     writePixel(output, i, j, value);
 }
 
-void gatherRow(const GatherContext& context, int32_t j) {
-    for (int32_t i = 0; i < context.output.width; ++i) {
+void gatherRow(const GatherContext& context, int32_t j) { gatherRowPart(context, j, 0, context.output.width); }
+
+void gatherRowPart(const GatherContext& context, int32_t j, int32_t first, int32_t end) {
+    for (int32_t i = first; i < end; ++i) {
         gatherPixel(context, i, j);
     }
 }

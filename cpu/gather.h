@@ -25,4 +25,7 @@ struct GatherContext {
 // The scalar reference gather: writes output row j.
 void gatherRow(const GatherContext& context, int32_t j);
 
+// The same for pixels first .. end - 1 of output row j only.
+void gatherRowPart(const GatherContext& context, int32_t j, int32_t first, int32_t end);
+
 }  // namespace vesk

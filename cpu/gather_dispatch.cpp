@@ -8,6 +8,7 @@
 
 #include "cpu/frame_setup.h"
 #include "cpu/gather_planes.h"
+#include "cpu/row_parts.h"
 #include "exec/executor.h"
 #include "exec/source_fill.h"
 #if defined(__x86_64__)
@@ -70,6 +71,8 @@ bool gatherFrame(const GatherContext& gather, SourceBuffer& buffer, const Render
     const std::shared_ptr<Executor> held = sharedExecutor();
     Executor& pool = *held;
     const int32_t height = gather.output.height;
+    const RowParts parts =
+        RowParts::of(gather.output.width, gather.pattern != nullptr ? int32_t(gather.pattern->size()) : 1, height);
 #if defined(__x86_64__)
     if (level != GatherLevel::Scalar) {
         const GatherPlanes planes(gather, GatherPlanes::From::Layer, context);
@@ -81,17 +84,22 @@ bool gatherFrame(const GatherContext& gather, SourceBuffer& buffer, const Render
         }
         if (report != nullptr) report->prefilterMs += millisecondsSince(start);
         const GatherFrame& frame = planes.frame();
-        void (*const simdRow)(const GatherFrame&, int32_t) =
+        void (*const simdRow)(const GatherFrame&, int32_t, int32_t, int32_t) =
             level == GatherLevel::Avx512 ? gatherRowAvx512 : gatherRowAvx2;
         return pool.rows(
-            height, [&frame, simdRow](int j) { simdRow(frame, j); }, context);
+            parts.calls(height),
+            [&frame, simdRow, parts](int k) { simdRow(frame, parts.row(k), parts.first(k), parts.end(k, frame.width)); },
+            context);
     }
 #else
     (void)level;
 #endif
     if (!prepareSourceBuffer(buffer, gather.source, context, report)) return false;
+    const int32_t width = gather.output.width;
     return pool.rows(
-        height, [&gather](int j) { gatherRow(gather, j); }, context);
+        parts.calls(height),
+        [&gather, parts, width](int k) { gatherRowPart(gather, parts.row(k), parts.first(k), parts.end(k, width)); },
+        context);
 }
 
 }  // namespace vesk

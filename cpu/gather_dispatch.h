@@ -38,7 +38,8 @@ GatherLevel chooseGatherLevel(GatherLevel supported, const char* forceScalar, co
 GatherLevel selectedGatherLevel();
 
 // Gathers every row of the output with the given level on the shared
-// executor (one output row per call). The source is read once per frame into
+// executor: one output row per call, or one part of a row when rows are
+// wide and the samples many (RowParts). The source is read once per frame into
 // the one copy the level reads: the scalar reference fills `buffer` (the
 // gather's buffer, its rectangle set, left empty by the caller), a SIMD level
 // fills its planes straight from the layer and leaves `buffer` alone. The

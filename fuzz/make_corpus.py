@@ -239,7 +239,8 @@ def main():
         "dxbc_container": dxbc_container_seeds(),
         "dxbc_assembler": dxbc_assembler_seeds(),
         "effect": effect_seeds(),
-        "image_reader": dict(png_seeds(), **exr_seeds()),
+        "png_reader": png_seeds(),
+        "exr_reader": exr_seeds(),
         "options": options_seeds(),
     }
     for target, files in corpora.items():

@@ -6,8 +6,8 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 # SECONDS 0 only replays the seeds and the regression inputs (what CI does
-# first). TARGET is effect, image_reader, options, dxbc_container or
-# dxbc_assembler (default: all five).
+# first). TARGET is effect, png_reader, exr_reader, options, dxbc_container
+# or dxbc_assembler (default: all six).
 # The corpus grows in build-fuzz/corpus/<target>/; a failing input is written
 # to build-fuzz/artifacts/ and the script stops with its status. A target run
 # by hand writes there too, wherever it runs (fuzz/artifact_folder.cpp).
@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(effect image_reader options dxbc_container dxbc_assembler)
+[ ${#targets[@]} -gt 0 ] || targets=(effect png_reader exr_reader options dxbc_container dxbc_assembler)
 
 launcher=()
 if command -v ccache >/dev/null; then

@@ -12,6 +12,8 @@
 
 namespace vesk {
 
-void gatherRowAvx2(const GatherFrame& frame, int32_t j) { opts::gatherRow(frame, j); }
+void gatherRowAvx2(const GatherFrame& frame, int32_t j, int32_t first, int32_t end) {
+    opts::gatherRow(frame, j, first, end);
+}
 
 }  // namespace vesk

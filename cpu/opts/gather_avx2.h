@@ -7,9 +7,9 @@
 
 namespace vesk {
 
-// The gather of output row j, eight adjacent pixels at a time with AVX2; its
+// The gather of pixels first .. end - 1 of output row j, eight adjacent pixels at a time with AVX2; its
 // output is bit-identical to gatherRow's. Call it only on a processor that
 // has AVX2 (chooseGatherLevel checks).
-void gatherRowAvx2(const GatherFrame& frame, int32_t j);
+void gatherRowAvx2(const GatherFrame& frame, int32_t j, int32_t first, int32_t end);
 
 }  // namespace vesk

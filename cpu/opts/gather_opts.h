@@ -367,7 +367,7 @@ void gatherGroup(const GatherFrame& frame, const GatherTap* taps, int32_t i, int
 }
 
 template <bool kThreshold>
-void gatherRowWith(const GatherFrame& frame, int32_t j) {
+void gatherRowWith(const GatherFrame& frame, int32_t j, int32_t firstPixel, int32_t endPixel) {
     GatherTap taps[kMaxTaps];
     planGatherRow(frame, j, taps);
     // The buffer rows the row's samples read, first to last.
@@ -380,7 +380,7 @@ void gatherRowWith(const GatherFrame& frame, int32_t j) {
             last = last == nullptr || row > last ? row : last;
         }
     }
-    for (int32_t i = 0; i < frame.width; i += kLanes) {
+    for (int32_t i = firstPixel; i < endPixel; i += kLanes) {
         if (first != nullptr && (i % kPrefetchStep) == 0) {
             // A row sweeps its samples' rows across the planes, more streams
             // than the hardware follows: ask for the lines ahead.
@@ -391,19 +391,19 @@ void gatherRowWith(const GatherFrame& frame, int32_t j) {
                 }
             }
         }
-        gatherGroup<kThreshold>(frame, taps, i, j, frame.width - i);
+        gatherGroup<kThreshold>(frame, taps, i, j, endPixel - i);
     }
 }
 
-// The whole of output row j.
-void gatherRow(const GatherFrame& frame, int32_t j) {
+// Pixels first .. end - 1 of output row j.
+void gatherRow(const GatherFrame& frame, int32_t j, int32_t first, int32_t end) {
     if (frame.count > kMaxTaps) {
         // Longer than any pattern the module builds: the reference, exactly.
-        ::vesk::gatherRow(*frame.context, j);
+        ::vesk::gatherRowPart(*frame.context, j, first, end);
     } else if (frame.useThreshold) {
-        gatherRowWith<true>(frame, j);
+        gatherRowWith<true>(frame, j, first, end);
     } else {
-        gatherRowWith<false>(frame, j);
+        gatherRowWith<false>(frame, j, first, end);
     }
 }
 

@@ -41,12 +41,14 @@ std::string exrClaiming(const std::string& scratch, int32_t width, int32_t heigh
 }
 
 // A one-pixel OpenEXR file whose compression attribute is rewritten to claim
-// a gigabyte of value.
-std::string exrWithHugeAttribute(const std::string& scratch) {
+// a gigabyte of value, with `ahead` (whole attributes) inserted before it.
+std::string exrWithHugeAttribute(const std::string& scratch, const std::string& ahead = "") {
     std::size_t at = 0;
-    std::string bytes = onePixelExr(scratch, std::string("compression\0compression\0", 24), at);
+    const std::string key("compression\0compression\0", 24);
+    std::string bytes = onePixelExr(scratch, key, at);
     const unsigned char size[4] = {0x00, 0x00, 0x00, 0x40};
     bytes.replace(at, sizeof size, reinterpret_cast<const char*>(size), sizeof size);
+    bytes.insert(at - key.size(), ahead);
     return bytes;
 }
 
@@ -162,6 +164,22 @@ TEST_F(Failures, UnreadableFilesAreReported) {
     before = dir.entries();
     expectFailure(render({}, "attribute.exr"), 1,
                   {"attribute.exr", "\"compression\" attribute claims 1073741824 bytes, more than the file holds"});
+    // The same claim behind an empty attribute whose type has 40 characters,
+    // which the library reads although the file does not say it has long
+    // names; and behind one whose type is longer than any name can be.
+    const std::string longType = std::string("note\0", 5) + std::string(40, 't') + std::string("\0\0\0\0\0", 5);
+    writeText(dir.file("long-type.exr"), exrWithHugeAttribute(dir.file("small.exr"), longType));
+    before = dir.entries();
+    expectFailure(render({}, "long-type.exr"), 1, {"long-type.exr", "\"compression\" attribute claims 1073741824"});
+    const std::string endlessType = std::string("note\0", 5) + std::string(256, 't') + std::string("\0\0\0\0\0", 5);
+    writeText(dir.file("endless-type.exr"), exrWithHugeAttribute(dir.file("small.exr"), endlessType));
+    before = dir.entries();
+    expectFailure(render({}, "endless-type.exr"), 1, {"endless-type.exr", "a name longer than 255 characters"});
+    // A preview whose pixel count times four bytes passes 64 bits.
+    const std::string preview = std::string("thumb\0preview\0\x08\0\0\0", 18) + std::string(8, '\xff');
+    writeText(dir.file("preview.exr"), exrWithHugeAttribute(dir.file("small.exr"), preview));
+    before = dir.entries();
+    expectFailure(render({}, "preview.exr"), 1, {"preview.exr", "\"thumb\" attribute claims a 4294967295 x 4294967295 preview"});
     expectFailure(render({"--shape", "layer", "--shape-layer", dir.file("nothing.png")}), 1, {"nothing.png"});
     expectFailure(render({"--shape", "layer", "--shape-layer", dir.file("notes.txt")}), 1, {"notes.txt"});
 }

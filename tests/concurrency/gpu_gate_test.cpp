@@ -22,6 +22,7 @@
 #include "render/render_frame.h"
 #include "tests/concurrency/gpu_stand_in.h"
 #include "tests/concurrency/host_frame.h"
+#include "tests/support/slice_watch.h"
 
 namespace vesk {
 namespace {
@@ -181,6 +182,32 @@ TEST_F(GpuGateTest, ManyFramesAtOnceNeverUseTheGpuTogether) {
     EXPECT_EQ(gpu.record->mostActive.load(), 1);
     EXPECT_EQ(gpu.record->renders.load(), kFrames);
     EXPECT_EQ(gpu.calls.load(), 1);
+}
+
+// However long another frame keeps the GPU, a frame waiting for the gate
+// polls abort at least every 2 ms: each timed attempt at the lock asks for a
+// deadline no more than 2 ms ahead, and each failed one is followed by a
+// poll. The test holds the gate's lock itself; the frame stops at its
+// seventh poll, after the two it makes before the gate. What is checked is
+// what the waits asked for, never how long they took.
+TEST_F(GpuGateTest, AFrameWaitingForTheGateWaitsAtMostTwoMillisecondsBetweenAbortPolls) {
+    std::unique_lock<std::timed_mutex> held(sharedGpuGate().gpuLock);
+    testing::SliceWatch watch;
+    HostFrame f(48, 32);
+    f.stopAfterPolls = 6;
+    EXPECT_FALSE(f.render());
+    const std::vector<testing::SliceWatch::Duration> slices = watch.slices();
+    ASSERT_GE(slices.size(), 3u);
+    for (const auto slice : slices) {
+        EXPECT_GT(slice, std::chrono::steady_clock::duration::zero());
+        EXPECT_LE(slice, std::chrono::milliseconds(2))
+            << std::chrono::duration_cast<std::chrono::microseconds>(slice).count() << " us";
+    }
+    EXPECT_GE(std::size_t(f.polls.load()), slices.size());
+    // Every one of those waits was at the gate: the frame filled no buffer
+    // (so ran no rows) and never reached the renderer.
+    EXPECT_EQ(f.allocations.load(), 0);
+    EXPECT_EQ(gpu.calls.load(), 0);
 }
 
 TEST_F(GpuGateTest, AFrameAbortedWhileWaitingForTheGateEndsWithoutFillingItsBuffer) {

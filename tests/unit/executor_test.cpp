@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/slice_watch.h"
+
 namespace vesk {
 namespace {
 
@@ -327,6 +329,34 @@ TEST(ExecutorTest, AbortWhileRunningSkipsUnstartedRowsAndWaitsForRunningOnes) {
     ASSERT_FALSE(hung.load());
     EXPECT_TRUE(row8Finished.load());
     EXPECT_EQ(log.rowsRun(), (std::set<int>{0, 8}));
+}
+
+// However long a row takes, the caller wakes to poll abort at least every
+// 1 ms: each of its waits asks for a deadline no more than 1 ms ahead, and
+// each is followed by a poll. Row 0 holds the call until the caller has
+// waited a few times, so there are waits to check on any machine; what is
+// checked is what the waits asked for, never how long they took.
+TEST(ExecutorTest, TheCallerWaitsAtMostOneMillisecondBetweenAbortPolls) {
+    Executor pool(kTwoWorkers);
+    AbortProbe probe;
+    testing::SliceWatch watch;
+    std::atomic<bool> hung{false};
+    constexpr std::size_t kWaits = 4;
+    const bool result = pool.rows(
+        64,
+        [&](int i) {
+            if (i == 0) hung = hung || !watch.awaitWaits(kWaits, kHang);
+        },
+        probe.context());
+    EXPECT_TRUE(result);
+    ASSERT_FALSE(hung.load()) << "the caller never waited with a deadline";
+    const std::vector<testing::SliceWatch::Duration> slices = watch.slices();
+    ASSERT_GE(slices.size(), kWaits);
+    for (const auto slice : slices) {
+        EXPECT_GT(slice, 0ns);
+        EXPECT_LE(slice, 1ms) << std::chrono::duration_cast<std::chrono::microseconds>(slice).count() << " us";
+    }
+    EXPECT_GE(std::size_t(probe.calls.load()), slices.size());
 }
 
 // The first poll holds the caller until every row is done and says "go on";

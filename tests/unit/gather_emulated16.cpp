@@ -7,6 +7,8 @@
 
 namespace vesk {
 
-void gatherRowEmulated16(const GatherFrame& frame, int32_t j) { opts::gatherRow(frame, j); }
+void gatherRowEmulated16(const GatherFrame& frame, int32_t j, int32_t first, int32_t end) {
+    opts::gatherRow(frame, j, first, end);
+}
 
 }  // namespace vesk

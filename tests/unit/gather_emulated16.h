@@ -7,7 +7,8 @@
 
 namespace vesk {
 
-// The SIMD gather level's text over sixteen emulated lanes (any processor).
-void gatherRowEmulated16(const GatherFrame& frame, int32_t j);
+// The SIMD gather level's text over sixteen emulated lanes (any processor),
+// for pixels first .. end - 1 of output row j.
+void gatherRowEmulated16(const GatherFrame& frame, int32_t j, int32_t first, int32_t end);
 
 }  // namespace vesk

@@ -37,7 +37,7 @@ namespace {
 // gather where the processor has no AVX-512.
 struct SimdGather {
     GatherLevel level;
-    void (*row)(const GatherFrame& frame, int32_t j);
+    void (*row)(const GatherFrame& frame, int32_t j, int32_t first, int32_t end);
     const char* name;
 };
 const SimdGather kSimdGathers[] = {{GatherLevel::Avx2, gatherRowAvx2, "avx2"},
@@ -47,14 +47,18 @@ const SimdGather kSimdGathers[] = {{GatherLevel::Avx2, gatherRowAvx2, "avx2"},
 bool runs(GatherLevel level) { return supportedGatherLevel() >= level; }
 
 // Every output row through one level, with its planes built as gatherFrame
-// builds them.
-void gatherWith(const SimdGather& simd, const GatherContext& context) {
+// builds them, each row in parts of `part` pixels (0: whole rows).
+void gatherWith(const SimdGather& simd, const GatherContext& context, int32_t part = 0) {
     const GatherPlanes planes(context);
     for (int32_t r = 0; r < planes.height(); ++r) {
         planes.fillRow(r);
     }
+    const int32_t width = context.output.width;
+    const int32_t step = part > 0 ? part : width;
     for (int32_t j = 0; j < context.output.height; ++j) {
-        simd.row(planes.frame(), j);
+        for (int32_t first = 0; first < width; first += step) {
+            simd.row(planes.frame(), j, first, std::min(first + step, width));
+        }
     }
 }
 
@@ -233,7 +237,9 @@ TEST_P(GatherLevelTest, EveryLevelWritesTheSameBytesAsTheScalarReference) {
                                 Reach::Larger, Reach::Smaller, Reach::Empty,  Reach::Unfilled};
 
     // Every combination of the knobs below, each with widths 1..37 in turn
-    // and a frame of its own drawn from a fixed seed.
+    // and a frame of its own drawn from a fixed seed. The SIMD levels gather
+    // rows whole, or cut into parts of 5 pixels (across their lanes) or of
+    // 16, in turn: a pixel's bytes must not depend on where its row is cut.
     std::vector<FrameSetup> setups;
     for (int32_t samples : samplesTable) {
         for (float radius : radiusTable) {
@@ -307,6 +313,18 @@ TEST_P(GatherLevelTest, EveryLevelWritesTheSameBytesAsTheScalarReference) {
         for (int32_t j = 0; j < kHeight; ++j) {
             gatherRow(context, j);
         }
+        const int32_t part = n % 3 == 0 ? 0 : n % 3 == 1 ? 5 : 16;
+        if (part > 0) {
+            // The reference cut the same way writes the same bytes as whole.
+            std::vector<unsigned char> partBytes(scalarBytes.size(), 0xA5);
+            context.output.pixels = partBytes.data();
+            for (int32_t j = 0; j < kHeight; ++j) {
+                for (int32_t first = 0; first < setup.width; first += part) {
+                    gatherRowPart(context, j, first, std::min(first + part, setup.width));
+                }
+            }
+            ASSERT_EQ(partBytes, scalarBytes) << "reference in parts of " << part;
+        }
         for (const SimdGather& simd : kSimdGathers) {
             if (!runs(simd.level)) {
                 continue;
@@ -314,13 +332,13 @@ TEST_P(GatherLevelTest, EveryLevelWritesTheSameBytesAsTheScalarReference) {
             SCOPED_TRACE(simd.name);
             std::fill(simdBytes.begin(), simdBytes.end(), static_cast<unsigned char>(0xA5));
             context.output.pixels = simdBytes.data();
-            gatherWith(simd, context);
+            gatherWith(simd, context, part);
             for (int32_t j = 0; j < kHeight; ++j) {
                 for (int32_t i = 0; i < setup.width; ++i) {
                     const std::size_t at = static_cast<std::size_t>(j * rowBytes + i * bytesPerPixel(depth));
                     const auto size = static_cast<std::size_t>(bytesPerPixel(depth));
                     ASSERT_EQ(0, std::memcmp(&scalarBytes[at], &simdBytes[at], size))
-                        << "pixel (" << i << ", " << j << ")";
+                        << "pixel (" << i << ", " << j << "), parts of " << part;
                     coloured +=
                         std::any_of(&simdBytes[at], &simdBytes[at] + size, [](unsigned char b) { return b != 0; });
                 }
