@@ -151,7 +151,7 @@ void pictureGather(benchmark::State& state, Picture picture, GatherLevel level) 
     for (int32_t r = 0; r < planes.height(); ++r) {
         planes.fillRow(r);
     }
-    void (*simdRow)(const GatherFrame&, int32_t) = nullptr;
+    void (*simdRow)(const GatherFrame&, int32_t, int32_t, int32_t) = nullptr;
 #if defined(__x86_64__)
     simdRow = level == GatherLevel::Avx512 ? gatherRowAvx512 : gatherRowAvx2;
 #endif
@@ -160,7 +160,7 @@ void pictureGather(benchmark::State& state, Picture picture, GatherLevel level) 
             if (level == GatherLevel::Scalar) {
                 gatherRow(scene.context, j);
             } else {
-                simdRow(planes.frame(), j);
+                simdRow(planes.frame(), j, 0, planes.frame().width);
             }
         }
         benchmark::DoNotOptimize(scene.out.data());
