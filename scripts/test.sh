@@ -31,7 +31,7 @@ scripts/test-ports.sh build
 stage "OpenFX: the plug-in bundle in a host on the standard's HostSupport library"
 # Its pixels against solvane render, regions, tiles, half scale, failures.
 # The Win64 binary runs in the same host under Wine in the Windows stage.
-ctest --test-dir build --output-on-failure -L ofx --timeout "$timeout"
+ctest --test-dir build --output-on-failure -L ofx --no-tests=error --timeout "$timeout"
 
 stage "Release build, Unix Makefiles (unit and shader tests)"
 # The other common way to build: CMake's default generator and -O3. Only what
