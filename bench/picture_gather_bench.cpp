@@ -22,6 +22,7 @@
 #include "cpu/gather.h"
 #include "cpu/gather_dispatch.h"
 #include "cpu/gather_planes.h"
+#include "exec/executor.h"
 #include "kernel/sample_pattern.h"
 #if defined(__x86_64__)
 #include "cpu/opts/gather_avx2.h"
@@ -186,6 +187,47 @@ void daylightArgs(benchmark::internal::Benchmark* b) {
     pictureArgs(b);
     b->Args({10, 0});
 }
+
+// The whole gather stage of a 1920x1080 night frame (the planes filled from
+// 8-bit host pixels, then every row) on the module's worker pool with 1 and 2
+// workers, in wall time: the pool's spread of the stage over threads, serial
+// parts included. The caller polls and does no rows itself, as in a host.
+void frameGatherOnWorkers(benchmark::State& state) {
+    const auto workers = static_cast<int32_t>(state.range(0));
+    Scene scene;
+    fillScene(scene, Picture::night, 20.0f, false);
+    scene.out.assign(std::size_t(kWidth) * kHeight * 4, 0);
+    std::vector<unsigned char> layer(std::size_t(kWidth) * kHeight * 4);
+    for (std::size_t p = 0; p < std::size_t(kWidth) * kHeight; ++p) {
+        const Rgba c = scene.buffer.pixels[p];
+        const float argb[4] = {c.a, c.r, c.g, c.b};
+        for (int k = 0; k < 4; ++k) {
+            layer[p * 4 + std::size_t(k)] = static_cast<unsigned char>(std::lround(argb[k] * 255.0f));
+        }
+    }
+    GatherContext& ctx = scene.context;
+    ctx.output = PixelView{scene.out.data(), kWidth, kHeight, int64_t{kWidth} * 4, 0, 0, kDepth8};
+    ctx.source = PixelView{layer.data(), kWidth, kHeight, int64_t{kWidth} * 4, 0, 0, kDepth8};
+    setSharedExecutorWorkers(workers);
+    releaseSharedExecutor();
+    const GatherLevel level = selectedGatherLevel();
+    for (auto _ : state) {
+        SourceBuffer unused;
+        unused.setRect(Rect{0, 0, kWidth, kHeight});
+        if (!gatherFrame(ctx, unused, RenderContext{}, nullptr, level)) {
+            state.SkipWithError("the gather stopped");
+            break;
+        }
+        benchmark::DoNotOptimize(scene.out.data());
+        benchmark::ClobberMemory();
+    }
+    setSharedExecutorWorkers(0);
+    releaseSharedExecutor();
+    state.SetLabel(gatherLevelName(level));
+    const double samples = double(kWidth) * kHeight * double(scene.pattern.size());
+    state.counters["Gsamples"] = benchmark::Counter(samples / 1e9, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(frameGatherOnWorkers)->ArgName("workers")->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 #define VESK_PICTURE_BENCH(picture, args)                                                                     \
     BENCHMARK_CAPTURE(pictureGather, picture##_scalar, Picture::picture, GatherLevel::Scalar)->Apply(args); \
