@@ -77,6 +77,11 @@ struct GatherFrame {
     // floor(s^9 * gain + 5) is 5; at or below it a weight is 5 without the
     // power (every step of the weight grows with s).
     float plainWeightUpTo = 0.0f;
+    // The same test on the colour before it is held to 0 .. the cap: v <=
+    // plainBound exactly when clamp(v, 0, cap) <= plainWeightUpTo, NaN
+    // included (the cap for a bound at the cap becomes infinity, and no
+    // bound at all becomes NaN, which every comparison fails).
+    float plainBound = 0.0f;
     float threshold = 0.0f;
     float band = 0.0f;
 };

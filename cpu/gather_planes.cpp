@@ -94,6 +94,16 @@ float plainWeightUpTo(float gain) {
     return std::bit_cast<float>(low);
 }
 
+// A colour v below 0 holds to 0, which is at or below any bound from 0; one
+// above the cap holds to the cap, above any bound short of it; NaN stays NaN
+// and fails both forms.
+float plainTestBound(float upTo) {
+    if (!(upTo >= 0.0f)) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    return upTo >= kGatherStraightCap ? std::numeric_limits<float>::infinity() : upTo;
+}
+
 }  // namespace
 
 GatherPlanes::GatherPlanes(const GatherContext& gather) : GatherPlanes(gather, From::Buffer, RenderContext{}) {}
@@ -124,6 +134,7 @@ GatherPlanes::GatherPlanes(const GatherContext& gather, From from, const RenderC
     frame_.useThreshold = settings.threshold > 0.0f;
     frame_.gain = settings.gain;
     frame_.plainWeightUpTo = plainWeightUpTo(settings.gain);
+    frame_.plainBound = plainTestBound(frame_.plainWeightUpTo);
     frame_.threshold = settings.threshold;
     frame_.band = frame_.useThreshold ? highlightBand(settings) : 0.0f;
     frame_.hardStep = frame_.band < kGatherAlphaFloor;

@@ -53,11 +53,6 @@ VESK_LANE F bilinear(F v00, F v10, F v01, F v11, F fx, F fy) {
     return add(lower, mul(sub(upper, lower), fy));
 }
 
-// The straight colour s of a channel, held to 0 .. the cap.
-VESK_LANE F straight(F channel, F inv) { return clampAsStd(mul(channel, inv), zero(), splat(kGatherStraightCap)); }
-// The same for an opaque sample: channel * 1 is the channel.
-VESK_LANE F straight(F channel) { return clampAsStd(channel, zero(), splat(kGatherStraightCap)); }
-
 // floor(s^9 * gain + 5), s^9 as the reference forms it.
 VESK_LANE F weightOf(F s, F gain) {
     const F q = mul(mul(s, s), s);
@@ -180,12 +175,24 @@ VESK_LANE bool blendSample(const GatherFrame& frame, const GatherTap& tap, F X, 
     return opaque;
 }
 
-// The ten running sums of kLanes adjacent output pixels.
+// The ten running sums of kLanes adjacent output pixels. While `tied`, the
+// green and blue weight and highlight sums equal the red ones and are not
+// kept: a sample whose three weights are the same adds the same value to
+// each, and only a sample with its own weight per channel unties them.
 struct GroupSums {
     F colourR, colourG, colourB;
     F weightR, weightG, weightB;
     F alpha;
     F highlightR, highlightG, highlightB;
+    bool tied;
+
+    VESK_LANE void untie() {
+        if (tied) {
+            weightG = weightB = weightR;
+            highlightG = highlightB = highlightR;
+            tied = false;
+        }
+    }
 };
 
 // The weights and sums of the `n` blended samples of a chunk, in pattern
@@ -198,7 +205,7 @@ VESK_LANE void accumulateChunk(const GatherFrame& frame, const float (*blended)[
                                GroupSums& sums) {
     const F gain = splat(frame.gain);
     const F one = splat(1.0f);
-    const F plainUpTo = splat(frame.plainWeightUpTo);
+    const F plainBound = splat(frame.plainBound);
     const F offset = splat(kGatherWeightOffset);
     for (int32_t k = 0; k < n; ++k) {
         const F R = load(blended[k]);
@@ -206,20 +213,46 @@ VESK_LANE void accumulateChunk(const GatherFrame& frame, const float (*blended)[
         const F B = load(blended[k] + 2 * kLanes);
         const F A = kOpaque ? one : load(blended[k] + 3 * kLanes);
         const F inv = kOpaque ? one : load(blended[k] + 4 * kLanes);
-        const F sR = kOpaque ? straight(R) : straight(R, inv);
-        const F sG = kOpaque ? straight(G) : straight(G, inv);
-        const F sB = kOpaque ? straight(B) : straight(B, inv);
-        // Dark samples, most of most pictures, weigh the offset without the
-        // power (NaN fails the test and takes the power).
-        F wR, wG, wB;
-        if (allSet(both(both(lessEqual(sR, plainUpTo), lessEqual(sG, plainUpTo)), lessEqual(sB, plainUpTo)))) {
-            wR = wG = wB = offset;
-        } else {
-            wR = weightOf(sR, gain);
-            wG = weightOf(sG, gain);
-            wB = weightOf(sB, gain);
+        // The straight colours before they are held to 0 .. the cap.
+        const F xR = kOpaque ? R : mul(R, inv);
+        const F xG = kOpaque ? G : mul(G, inv);
+        const F xB = kOpaque ? B : mul(B, inv);
+
+        F h = zero();
+        if constexpr (kThreshold) {
+            const F weighted =
+                add(add(mul(splat(kGatherLumaR), R), mul(splat(kGatherLumaG), G)), mul(splat(kGatherLumaB), B));
+            const F luma = kOpaque ? weighted : keep(greater(A, splat(kGatherAlphaFloor)), div(weighted, A));
+            h = kOpaque ? highlightWeight(luma, frame) : mul(highlightWeight(luma, frame), A);
         }
 
+        // Dark samples, most of most pictures, weigh the offset in every
+        // channel without the power (NaN fails the test and takes the power).
+        if (allSet(both(both(lessEqual(xR, plainBound), lessEqual(xG, plainBound)), lessEqual(xB, plainBound)))) {
+            sums.colourR = add(sums.colourR, mul(offset, R));
+            sums.colourG = add(sums.colourG, mul(offset, G));
+            sums.colourB = add(sums.colourB, mul(offset, B));
+            const F w = kOpaque ? offset : mul(offset, A);
+            sums.weightR = add(sums.weightR, w);
+            if constexpr (kThreshold) {
+                sums.highlightR = add(sums.highlightR, mul(offset, h));
+            }
+            if (!sums.tied) {
+                sums.weightG = add(sums.weightG, w);
+                sums.weightB = add(sums.weightB, w);
+                if constexpr (kThreshold) {
+                    sums.highlightG = add(sums.highlightG, mul(offset, h));
+                    sums.highlightB = add(sums.highlightB, mul(offset, h));
+                }
+            }
+            sums.alpha = add(sums.alpha, A);
+            continue;
+        }
+
+        sums.untie();
+        const F wR = weightOf(clampAsStd(xR, zero(), splat(kGatherStraightCap)), gain);
+        const F wG = weightOf(clampAsStd(xG, zero(), splat(kGatherStraightCap)), gain);
+        const F wB = weightOf(clampAsStd(xB, zero(), splat(kGatherStraightCap)), gain);
         sums.colourR = add(sums.colourR, mul(wR, R));
         sums.colourG = add(sums.colourG, mul(wG, G));
         sums.colourB = add(sums.colourB, mul(wB, B));
@@ -227,12 +260,7 @@ VESK_LANE void accumulateChunk(const GatherFrame& frame, const float (*blended)[
         sums.weightG = add(sums.weightG, kOpaque ? wG : mul(wG, A));
         sums.weightB = add(sums.weightB, kOpaque ? wB : mul(wB, A));
         sums.alpha = add(sums.alpha, A);
-
         if constexpr (kThreshold) {
-            const F weighted =
-                add(add(mul(splat(kGatherLumaR), R), mul(splat(kGatherLumaG), G)), mul(splat(kGatherLumaB), B));
-            const F luma = kOpaque ? weighted : keep(greater(A, splat(kGatherAlphaFloor)), div(weighted, A));
-            const F h = kOpaque ? highlightWeight(luma, frame) : mul(highlightWeight(luma, frame), A);
             sums.highlightR = add(sums.highlightR, mul(wR, h));
             sums.highlightG = add(sums.highlightG, mul(wG, h));
             sums.highlightB = add(sums.highlightB, mul(wB, h));
@@ -325,7 +353,7 @@ void gatherGroup(const GatherFrame& frame, const GatherTap* taps, int32_t i, int
     const I runBase = addInt(iota(), splatInt(frame.planeX0));
     const int32_t lastRunStart = frame.planeX1 - frame.planeX0 - kLanes - 1;
     const int64_t firstColumn = int64_t{i} + frame.originX - frame.planeX0;
-    GroupSums sums{zero(), zero(), zero(), zero(), zero(), zero(), zero(), zero(), zero(), zero()};
+    GroupSums sums{zero(), zero(), zero(), zero(), zero(), zero(), zero(), zero(), zero(), zero(), true};
 
     float blended[kChunk][5 * kLanes];
     for (int32_t first = 0; first < frame.count; first += kChunk) {
@@ -341,6 +369,7 @@ void gatherGroup(const GatherFrame& frame, const GatherTap* taps, int32_t i, int
         }
     }
 
+    sums.untie();
     const int32_t lanesUsed = columnsLeft < kLanes ? columnsLeft : kLanes;
     if (!frame.mixesSource) {
         resolveGroup<kThreshold>(frame, i, j, lanesUsed, sums);
