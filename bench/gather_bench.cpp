@@ -83,18 +83,18 @@ void gatherRows(benchmark::State& state, GatherLevel level) {
     for (int32_t r = 0; r < planes.height(); ++r) {
         planes.fillRow(r);
     }
-    void (*simdRow)(const GatherFrame&, int32_t, int32_t, int32_t) = nullptr;
+    void (*simdRows)(const GatherFrame&, int32_t, int32_t, int32_t, int32_t) = nullptr;
 #if defined(__x86_64__)
-    simdRow = level == GatherLevel::Avx512 ? gatherRowAvx512 : gatherRowAvx2;
+    simdRows = level == GatherLevel::Avx512 ? gatherRowsAvx512 : gatherRowsAvx2;
 #endif
 
     for (auto _ : state) {
-        for (int32_t j = 0; j < kOutputHeight; ++j) {
-            if (level == GatherLevel::Scalar) {
+        if (level == GatherLevel::Scalar) {
+            for (int32_t j = 0; j < kOutputHeight; ++j) {
                 gatherRow(ctx, j);
-            } else {
-                simdRow(planes.frame(), j, 0, planes.frame().width);
             }
+        } else {
+            simdRows(planes.frame(), 0, kOutputHeight, 0, planes.frame().width);
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();

@@ -84,11 +84,13 @@ bool gatherFrame(const GatherContext& gather, SourceBuffer& buffer, const Render
         }
         if (report != nullptr) report->prefilterMs += millisecondsSince(start);
         const GatherFrame& frame = planes.frame();
-        void (*const simdRow)(const GatherFrame&, int32_t, int32_t, int32_t) =
-            level == GatherLevel::Avx512 ? gatherRowAvx512 : gatherRowAvx2;
+        void (*const simdRows)(const GatherFrame&, int32_t, int32_t, int32_t, int32_t) =
+            level == GatherLevel::Avx512 ? gatherRowsAvx512 : gatherRowsAvx2;
         return pool.rows(
             parts.calls(height),
-            [&frame, simdRow, parts](int k) { simdRow(frame, parts.row(k), parts.first(k), parts.end(k, frame.width)); },
+            [&frame, simdRows, parts, height](int k) {
+                simdRows(frame, parts.row(k), parts.rowsOf(k, height), parts.first(k), parts.end(k, frame.width));
+            },
             context);
     }
 #else
@@ -98,7 +100,11 @@ bool gatherFrame(const GatherContext& gather, SourceBuffer& buffer, const Render
     const int32_t width = gather.output.width;
     return pool.rows(
         parts.calls(height),
-        [&gather, parts, width](int k) { gatherRowPart(gather, parts.row(k), parts.first(k), parts.end(k, width)); },
+        [&gather, parts, width, height](int k) {
+            for (int32_t j = parts.row(k); j < parts.row(k) + parts.rowsOf(k, height); ++j) {
+                gatherRowPart(gather, j, parts.first(k), parts.end(k, width));
+            }
+        },
         context);
 }
 

@@ -1,5 +1,5 @@
 # Checks the objects of the SIMD gathers: besides their entry points
-# (vesk::gatherRowAvx2, vesk::gatherRowAvx512) they must define nothing that
+# (vesk::gatherRowsAvx2, vesk::gatherRowsAvx512) they must define nothing that
 # other objects can link to. An inline function or template instantiated in a
 # level file is compiled there for the wider instruction set, and the linker
 # may keep that copy for the whole module, which then faults on processors
@@ -24,7 +24,7 @@ foreach(object IN LISTS objects)
     if(line STREQUAL "")
       continue()
     endif()
-    if(line MATCHES " vesk::gatherRowAvx(2|512)\\(vesk::GatherFrame const&, int, int, int\\)$")
+    if(line MATCHES " vesk::gatherRowsAvx(2|512)\\(vesk::GatherFrame const&, int, int, int, int\\)$")
       math(EXPR entries "${entries} + 1")
     else()
       message(SEND_ERROR "${object} defines a symbol other objects may link to:\n  ${line}")

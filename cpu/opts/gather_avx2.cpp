@@ -1,6 +1,6 @@
 // The gather level for AVX2, eight pixels at a time; compiled with -mavx2
 // (this file only). Besides intrinsics, the file defines nothing with external
-// linkage but gatherRowAvx2 and calls only functions compiled for the baseline:
+// linkage but gatherRowsAvx2 and calls only functions compiled for the baseline:
 // an inline library function instantiated here would be compiled for AVX2 and
 // could be the copy the linker keeps for the whole module, which would then
 // fault on older processors.
@@ -12,8 +12,8 @@
 
 namespace vesk {
 
-void gatherRowAvx2(const GatherFrame& frame, int32_t j, int32_t first, int32_t end) {
-    opts::gatherRow(frame, j, first, end);
+void gatherRowsAvx2(const GatherFrame& frame, int32_t j, int32_t rows, int32_t first, int32_t end) {
+    opts::gatherRows(frame, j, rows, first, end);
 }
 
 }  // namespace vesk

@@ -7,10 +7,10 @@
 
 namespace vesk {
 
-// The gather of pixels first .. end - 1 of output row j, sixteen adjacent pixels at a time with the
-// AVX-512 foundation instructions; its output is bit-identical to gatherRow's.
-// Call it only on a processor (and system) with AVX-512F (chooseGatherKernel
-// checks).
-void gatherRowAvx512(const GatherFrame& frame, int32_t j, int32_t first, int32_t end);
+// The gather of pixels first .. end - 1 of output rows j .. j + rows - 1,
+// sixteen adjacent pixels of two rows at a time with the AVX-512 foundation
+// instructions; its output is bit-identical to gatherRow's. Call it only on a
+// processor (and system) with AVX-512F (chooseGatherLevel checks).
+void gatherRowsAvx512(const GatherFrame& frame, int32_t j, int32_t rows, int32_t first, int32_t end);
 
 }  // namespace vesk

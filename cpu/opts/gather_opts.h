@@ -113,11 +113,15 @@ constexpr int32_t kChunk = 16;
 // start+1, ... of the planes. Where both buffer rows hold alpha exactly 1
 // across the run, the blended alpha is 1 + 0 * f = 1 (the fractions are
 // finite) and is not worked out.
+VESK_LANE bool opaqueAcross(const GatherTap& tap, int64_t start) {
+    return start >= tap.opaqueBegin && start + kLanes < tap.opaqueEnd;
+}
+
 VESK_LANE bool blendRunSample(const GatherTap& tap, std::ptrdiff_t channelStride, int64_t start, F fx, F fy, F& R,
                               F& G, F& B, F& A) {
     const float* const at = tap.rowAt + start;
     const float* const below = tap.rowBelow + start;
-    const bool opaque = start >= tap.opaqueBegin && start + kLanes < tap.opaqueEnd;
+    const bool opaque = opaqueAcross(tap, start);
     A = opaque ? splat(1.0f) : blendRun(at + 3 * channelStride, below + 3 * channelStride, fx, fy);
     R = blendRun(at, below, fx, fy);
     G = blendRun(at + channelStride, below + channelStride, fx, fy);
@@ -125,54 +129,124 @@ VESK_LANE bool blendRunSample(const GatherTap& tap, std::ptrdiff_t channelStride
     return opaque;
 }
 
-// The bilinear sample of pattern entry `tap` for all lanes, and 1/A, stored
-// at `out` (R, G, B, A, inv, each kLanes floats). `firstColumn` is the plane
-// column of the group's first output column. True when A is 1 in every lane
-// because both rows are opaque across the run.
-VESK_LANE bool blendSample(const GatherFrame& frame, const GatherTap& tap, F X, I runBase, int64_t firstColumn,
-                           int32_t lastRunStart, float* out) {
-    const std::ptrdiff_t channelStride = frame.channelStride;
-    const F sx = add(splat(tap.offsetX), X);
-    const F one = splat(1.0f);
+// Where the lanes' taps of an entry lie across the columns: from plane
+// column `start` on, one column a lane, when `start` is at or above 0;
+// elsewhere (start -1) at the columns ix. fx is sx - floor(sx) either way.
+struct Placement {
+    int64_t start;
+    F fx;
+    I ix;
+};
 
-    F R, G, B, A;
-    bool opaque = false;
+VESK_LANE Placement place(const GatherTap& tap, F X, I runBase, int64_t firstColumn, int32_t lastRunStart) {
+    const F sx = add(splat(tap.offsetX), X);
     const int64_t exactStart = firstColumn + tap.column;
     if (tap.exactColumn && exactStart >= 0 && exactStart <= lastRunStart) {
         // The columns are column + X: the loads' addresses wait on no vector
         // floor, and ix as a float is X + column, exactly (whole numbers
         // below 2^24).
-        const F fx = sub(sx, add(X, splat(static_cast<float>(tap.column))));
-        opaque = blendRunSample(tap, channelStride, exactStart, fx, splat(tap.fy), R, G, B, A);
-    } else {
-        const I ix = truncate(floor(sx));
-        const F fx = sub(sx, toFloat(ix));
-        const F fy = splat(tap.fy);
-        const I run = subInt(ix, runBase);
-        const int32_t u0 = firstLane(run);
-        if (allEqual(run, splatInt(u0)) && u0 >= 0 && u0 <= lastRunStart) {
-            opaque = blendRunSample(tap, channelStride, u0, fx, fy, R, G, B, A);
-        } else {
-            const Columns left = columns(ix, frame);
-            const Columns right = columns(addInt(ix, splatInt(1)), frame);
-            const float* const at = tap.rowAt;
-            const float* const below = tap.rowBelow;
-            A = blendAny(at + 3 * channelStride, below + 3 * channelStride, left, right, fx, fy);
-            R = blendAny(at, below, left, right, fx, fy);
-            G = blendAny(at + channelStride, below + channelStride, left, right, fx, fy);
-            B = blendAny(at + 2 * channelStride, below + 2 * channelStride, left, right, fx, fy);
-        }
+        return {exactStart, sub(sx, add(X, splat(static_cast<float>(tap.column)))), splatInt(0)};
     }
-    // Where every lane is opaque, 1 / A is 1 without the division, the
-    // slowest instruction of the sample; most layers are opaque nearly
-    // everywhere.
+    const I ix = truncate(floor(sx));
+    const F fx = sub(sx, toFloat(ix));
+    const I run = subInt(ix, runBase);
+    const int32_t u0 = firstLane(run);
+    const bool inRun = allEqual(run, splatInt(u0)) && u0 >= 0 && u0 <= lastRunStart;
+    return {inRun ? int64_t{u0} : -1, fx, ix};
+}
+
+// Stores a blended sample at `out` (R, G, B, A, inv, each kLanes floats).
+// Where every lane is opaque, 1 / A is 1 without the division, the slowest
+// instruction of the sample; most layers are opaque nearly everywhere.
+VESK_LANE void storeSample(float* out, F R, F G, F B, F A, bool opaque) {
+    const F one = splat(1.0f);
     const F inv = opaque || allSet(equal(A, one)) ? one : keep(greater(A, splat(kGatherAlphaFloor)), div(one, A));
     store(out, R);
     store(out + kLanes, G);
     store(out + 2 * kLanes, B);
     store(out + 3 * kLanes, A);
     store(out + 4 * kLanes, inv);
+}
+
+// The bilinear sample of pattern entry `tap` for all lanes, and 1/A, stored
+// at `out`. `firstColumn` is the plane column of the group's first output
+// column. True when A is 1 in every lane because both rows are opaque across
+// the run.
+VESK_LANE bool blendSample(const GatherFrame& frame, const GatherTap& tap, F X, I runBase, int64_t firstColumn,
+                           int32_t lastRunStart, float* out) {
+    const std::ptrdiff_t channelStride = frame.channelStride;
+    const Placement at = place(tap, X, runBase, firstColumn, lastRunStart);
+    F R, G, B, A;
+    bool opaque = false;
+    if (at.start >= 0) {
+        opaque = blendRunSample(tap, channelStride, at.start, at.fx, splat(tap.fy), R, G, B, A);
+    } else {
+        const F fy = splat(tap.fy);
+        const Columns left = columns(at.ix, frame);
+        const Columns right = columns(addInt(at.ix, splatInt(1)), frame);
+        const float* const above = tap.rowAt;
+        const float* const below = tap.rowBelow;
+        A = blendAny(above + 3 * channelStride, below + 3 * channelStride, left, right, at.fx, fy);
+        R = blendAny(above, below, left, right, at.fx, fy);
+        G = blendAny(above + channelStride, below + channelStride, left, right, at.fx, fy);
+        B = blendAny(above + 2 * channelStride, below + 2 * channelStride, left, right, at.fx, fy);
+    }
+    storeSample(out, R, G, B, A, opaque);
     return opaque;
+}
+
+// v0 + (v1 - v0) * fx of two neighbouring columns: the blend along one buffer
+// row that bilinear forms first.
+VESK_LANE F alongRow(const float* at, F fx) {
+    const F v0 = load(at);
+    return add(v0, mul(sub(load(at + 1), v0), fx));
+}
+
+// lower + (upper - lower) * fy, bilinear's blend across the two rows.
+VESK_LANE F acrossRows(F lower, F upper, F fy) { return add(lower, mul(sub(upper, lower), fy)); }
+
+// The samples of one entry for two output rows whose taps differ by one
+// buffer row with the same fraction fy (`second`'s upper row is `first`'s
+// lower one): the columns and fx are the same in both rows, so the blend
+// along the shared row is the same operations on the same values, formed
+// once. Stores each row's sample and sets its opacity as blendSample does.
+VESK_LANE void blendPairSample(const GatherFrame& frame, const GatherTap& first, const GatherTap& second, F X,
+                               I runBase, int64_t firstColumn, int32_t lastRunStart, float* out0, float* out1,
+                               bool& opaque0, bool& opaque1) {
+    const Placement at = place(first, X, runBase, firstColumn, lastRunStart);
+    if (at.start < 0) {
+        // Lanes across the planes' edges or a jump in the floors: rare.
+        opaque0 = blendSample(frame, first, X, runBase, firstColumn, lastRunStart, out0);
+        opaque1 = blendSample(frame, second, X, runBase, firstColumn, lastRunStart, out1);
+        return;
+    }
+    const std::ptrdiff_t stride = frame.channelStride;
+    const float* const top = first.rowAt + at.start;
+    const float* const middle = first.rowBelow + at.start;
+    const float* const bottom = second.rowBelow + at.start;
+    const F fy = splat(first.fy);
+    const F fx = at.fx;
+    // Each channel written out, so that the compiler keeps them in registers.
+    const F sharedR = alongRow(middle, fx);
+    const F sharedG = alongRow(middle + stride, fx);
+    const F sharedB = alongRow(middle + 2 * stride, fx);
+    const F R0 = acrossRows(alongRow(top, fx), sharedR, fy);
+    const F G0 = acrossRows(alongRow(top + stride, fx), sharedG, fy);
+    const F B0 = acrossRows(alongRow(top + 2 * stride, fx), sharedB, fy);
+    const F R1 = acrossRows(sharedR, alongRow(bottom, fx), fy);
+    const F G1 = acrossRows(sharedG, alongRow(bottom + stride, fx), fy);
+    const F B1 = acrossRows(sharedB, alongRow(bottom + 2 * stride, fx), fy);
+    opaque0 = opaqueAcross(first, at.start);
+    opaque1 = opaqueAcross(second, at.start);
+    F A0 = splat(1.0f);
+    F A1 = A0;
+    if (!opaque0 || !opaque1) {
+        const F sharedA = alongRow(middle + 3 * stride, fx);
+        if (!opaque0) A0 = acrossRows(alongRow(top + 3 * stride, fx), sharedA, fy);
+        if (!opaque1) A1 = acrossRows(sharedA, alongRow(bottom + 3 * stride, fx), fy);
+    }
+    storeSample(out0, R0, G0, B0, A0, opaque0);
+    storeSample(out1, R1, G1, B1, A1, opaque1);
 }
 
 // The ten running sums of kLanes adjacent output pixels. While `tied`, the
@@ -339,36 +413,10 @@ VESK_LANE void resolveGroup(const GatherFrame& frame, int32_t i, int32_t j, int3
     }
 }
 
-// Runs the sample loop for pixels i .. i+kLanes-1 of row j and resolves the
-// first `columnsLeft` of them (the rest lie beyond the row and are dropped).
-// The loop runs in two phases per chunk of entries, the bilinear samples and
-// their divisions first, then the weights and sums: each sample is a long
-// chain of dependent operations, and split so, the chains of many samples
-// overlap in the processor. The sums still add the samples in pattern order.
+// Resolves the first `columnsLeft` of the group's pixels i .. i+kLanes-1 of
+// row j (the rest lie beyond the row and are dropped).
 template <bool kThreshold>
-void gatherGroup(const GatherFrame& frame, const GatherTap* taps, int32_t i, int32_t j, int32_t columnsLeft) {
-    const F X = toFloat(addInt(splatInt(i + frame.originX), iota()));
-    // Lane L of a run of consecutive in-plane columns starting at plane
-    // column u0 holds ix = planeX0 + u0 + L.
-    const I runBase = addInt(iota(), splatInt(frame.planeX0));
-    const int32_t lastRunStart = frame.planeX1 - frame.planeX0 - kLanes - 1;
-    const int64_t firstColumn = int64_t{i} + frame.originX - frame.planeX0;
-    GroupSums sums{zero(), zero(), zero(), zero(), zero(), zero(), zero(), zero(), zero(), zero(), true};
-
-    float blended[kChunk][5 * kLanes];
-    for (int32_t first = 0; first < frame.count; first += kChunk) {
-        const int32_t n = frame.count - first < kChunk ? frame.count - first : kChunk;
-        bool opaque = true;
-        for (int32_t k = 0; k < n; ++k) {
-            opaque &= blendSample(frame, taps[first + k], X, runBase, firstColumn, lastRunStart, blended[k]);
-        }
-        if (opaque) {
-            accumulateChunk<kThreshold, true>(frame, blended, n, sums);
-        } else {
-            accumulateChunk<kThreshold, false>(frame, blended, n, sums);
-        }
-    }
-
+VESK_LANE void finishGroup(const GatherFrame& frame, GroupSums& sums, int32_t i, int32_t j, int32_t columnsLeft) {
     sums.untie();
     const int32_t lanesUsed = columnsLeft < kLanes ? columnsLeft : kLanes;
     if (!frame.mixesSource) {
@@ -395,18 +443,125 @@ void gatherGroup(const GatherFrame& frame, const GatherTap* taps, int32_t i, int
     }
 }
 
+VESK_LANE GroupSums noSums() {
+    return GroupSums{zero(), zero(), zero(), zero(), zero(), zero(), zero(), zero(), zero(), zero(), true};
+}
+
+// What the groups of a row (or of a pair of rows) share: the output
+// columns' X as floats, and where runs of plane columns begin and end.
+struct GroupColumns {
+    F X;
+    // Lane L of a run of consecutive in-plane columns starting at plane
+    // column u0 holds ix = planeX0 + u0 + L.
+    I runBase;
+    int32_t lastRunStart;
+    int64_t firstColumn;  // plane column of the group's first output column
+};
+
+VESK_LANE GroupColumns groupColumns(const GatherFrame& frame, int32_t i) {
+    return {toFloat(addInt(splatInt(i + frame.originX), iota())), addInt(iota(), splatInt(frame.planeX0)),
+            frame.planeX1 - frame.planeX0 - kLanes - 1, int64_t{i} + frame.originX - frame.planeX0};
+}
+
+// A chunk's sums, with the opaque shortcut when every sample of it is opaque.
 template <bool kThreshold>
-void gatherRowWith(const GatherFrame& frame, int32_t j, int32_t firstPixel, int32_t endPixel) {
-    GatherTap taps[kMaxTaps];
-    planGatherRow(frame, j, taps);
-    // The buffer rows the row's samples read, first to last.
-    const float* first = nullptr;
-    const float* last = nullptr;
+VESK_LANE void accumulate(const GatherFrame& frame, const float (*blended)[5 * kLanes], int32_t n, bool opaque,
+                          GroupSums& sums) {
+    if (opaque) {
+        accumulateChunk<kThreshold, true>(frame, blended, n, sums);
+    } else {
+        accumulateChunk<kThreshold, false>(frame, blended, n, sums);
+    }
+}
+
+// Runs the sample loop for pixels i .. i+kLanes-1 of row j and resolves the
+// first `columnsLeft` of them. The loop runs in two phases per chunk of
+// entries, the bilinear samples and their divisions first, then the weights
+// and sums: each sample is a long chain of dependent operations, and split
+// so, the chains of many samples overlap in the processor. The sums still add
+// the samples in pattern order.
+template <bool kThreshold>
+void gatherGroup(const GatherFrame& frame, const GatherTap* taps, int32_t i, int32_t j, int32_t columnsLeft) {
+    const GroupColumns at = groupColumns(frame, i);
+    GroupSums sums = noSums();
+    float blended[kChunk][5 * kLanes];
+    for (int32_t first = 0; first < frame.count; first += kChunk) {
+        const int32_t n = frame.count - first < kChunk ? frame.count - first : kChunk;
+        bool opaque = true;
+        for (int32_t k = 0; k < n; ++k) {
+            opaque &= blendSample(frame, taps[first + k], at.X, at.runBase, at.firstColumn, at.lastRunStart,
+                                  blended[k]);
+        }
+        accumulate<kThreshold>(frame, blended, n, opaque, sums);
+    }
+    finishGroup<kThreshold>(frame, sums, i, j, columnsLeft);
+}
+
+// gatherGroup for pixels i .. i+kLanes-1 of rows j and j + 1 at once: the
+// entries marked in `shared` blend the buffer row the two rows share once.
+template <bool kThreshold>
+void gatherPairGroup(const GatherFrame& frame, const GatherTap* taps0, const GatherTap* taps1, const bool* shared,
+                     int32_t i, int32_t j, int32_t columnsLeft) {
+    const GroupColumns at = groupColumns(frame, i);
+    GroupSums sums0 = noSums();
+    GroupSums sums1 = noSums();
+    float blended0[kChunk][5 * kLanes];
+    float blended1[kChunk][5 * kLanes];
+    for (int32_t first = 0; first < frame.count; first += kChunk) {
+        const int32_t n = frame.count - first < kChunk ? frame.count - first : kChunk;
+        bool opaque0 = true;
+        bool opaque1 = true;
+        for (int32_t k = 0; k < n; ++k) {
+            const GatherTap& tap0 = taps0[first + k];
+            const GatherTap& tap1 = taps1[first + k];
+            bool o0, o1;
+            if (shared[first + k]) {
+                blendPairSample(frame, tap0, tap1, at.X, at.runBase, at.firstColumn, at.lastRunStart, blended0[k],
+                                blended1[k], o0, o1);
+            } else {
+                o0 = blendSample(frame, tap0, at.X, at.runBase, at.firstColumn, at.lastRunStart, blended0[k]);
+                o1 = blendSample(frame, tap1, at.X, at.runBase, at.firstColumn, at.lastRunStart, blended1[k]);
+            }
+            opaque0 &= o0;
+            opaque1 &= o1;
+        }
+        accumulate<kThreshold>(frame, blended0, n, opaque0, sums0);
+        accumulate<kThreshold>(frame, blended1, n, opaque1, sums1);
+    }
+    finishGroup<kThreshold>(frame, sums0, i, j, columnsLeft);
+    finishGroup<kThreshold>(frame, sums1, i, j + 1, columnsLeft);
+}
+
+// The first and last buffer rows the taps read (null when they read only the
+// zero row), widened by those already found.
+VESK_LANE void rowsRead(const GatherFrame& frame, const GatherTap* taps, const float*& first, const float*& last) {
     for (int32_t k = 0; k < 2 * frame.count; ++k) {
         const float* row = k % 2 == 0 ? taps[k / 2].rowAt : taps[k / 2].rowBelow;
         if (row != frame.zeroRow) {
             first = first == nullptr || row < first ? row : first;
             last = last == nullptr || row > last ? row : last;
+        }
+    }
+}
+
+// Pixels firstPixel .. endPixel - 1 of row j, and of row j + 1 too when
+// `pair`: an entry whose taps in row j + 1 are its taps in row j one buffer
+// row down with the same fy (most are; float rounding of offset + Y can move
+// a few) shares that row's blends.
+template <bool kThreshold>
+void gatherRowsWith(const GatherFrame& frame, int32_t j, bool pair, int32_t firstPixel, int32_t endPixel) {
+    GatherTap taps[2][kMaxTaps];
+    bool shared[kMaxTaps];
+    planGatherRow(frame, j, taps[0]);
+    const float* first = nullptr;
+    const float* last = nullptr;
+    rowsRead(frame, taps[0], first, last);
+    if (pair) {
+        planGatherRow(frame, j + 1, taps[1]);
+        rowsRead(frame, taps[1], first, last);
+        for (int32_t k = 0; k < frame.count; ++k) {
+            shared[k] = taps[1][k].rowAt == taps[0][k].rowBelow &&
+                        __builtin_bit_cast(uint32_t, taps[1][k].fy) == __builtin_bit_cast(uint32_t, taps[0][k].fy);
         }
     }
     for (int32_t i = firstPixel; i < endPixel; i += kLanes) {
@@ -420,19 +575,28 @@ void gatherRowWith(const GatherFrame& frame, int32_t j, int32_t firstPixel, int3
                 }
             }
         }
-        gatherGroup<kThreshold>(frame, taps, i, j, endPixel - i);
+        if (pair) {
+            gatherPairGroup<kThreshold>(frame, taps[0], taps[1], shared, i, j, endPixel - i);
+        } else {
+            gatherGroup<kThreshold>(frame, taps[0], i, j, endPixel - i);
+        }
     }
 }
 
-// Pixels first .. end - 1 of output row j.
-void gatherRow(const GatherFrame& frame, int32_t j, int32_t first, int32_t end) {
-    if (frame.count > kMaxTaps) {
-        // Longer than any pattern the module builds: the reference, exactly.
-        ::vesk::gatherRowPart(*frame.context, j, first, end);
-    } else if (frame.useThreshold) {
-        gatherRowWith<true>(frame, j, first, end);
-    } else {
-        gatherRowWith<false>(frame, j, first, end);
+// Pixels first .. end - 1 of output rows j .. j + rows - 1, two rows a pass.
+void gatherRows(const GatherFrame& frame, int32_t j, int32_t rows, int32_t first, int32_t end) {
+    for (int32_t row = j; row < j + rows; row += 2) {
+        const bool pair = row + 1 < j + rows;
+        if (frame.count > kMaxTaps) {
+            // Longer than any pattern the module builds: the reference, exactly.
+            for (int32_t r = row; r < row + (pair ? 2 : 1); ++r) {
+                ::vesk::gatherRowPart(*frame.context, r, first, end);
+            }
+        } else if (frame.useThreshold) {
+            gatherRowsWith<true>(frame, row, pair, first, end);
+        } else {
+            gatherRowsWith<false>(frame, row, pair, first, end);
+        }
     }
 }
 

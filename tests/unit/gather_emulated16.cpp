@@ -7,8 +7,8 @@
 
 namespace vesk {
 
-void gatherRowEmulated16(const GatherFrame& frame, int32_t j, int32_t first, int32_t end) {
-    opts::gatherRow(frame, j, first, end);
+void gatherRowsEmulated16(const GatherFrame& frame, int32_t j, int32_t rows, int32_t first, int32_t end) {
+    opts::gatherRows(frame, j, rows, first, end);
 }
 
 }  // namespace vesk

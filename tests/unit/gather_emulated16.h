@@ -8,7 +8,7 @@
 namespace vesk {
 
 // The SIMD gather level's text over sixteen emulated lanes (any processor),
-// for pixels first .. end - 1 of output row j.
-void gatherRowEmulated16(const GatherFrame& frame, int32_t j, int32_t first, int32_t end);
+// for pixels first .. end - 1 of output rows j .. j + rows - 1.
+void gatherRowsEmulated16(const GatherFrame& frame, int32_t j, int32_t rows, int32_t first, int32_t end);
 
 }  // namespace vesk

@@ -37,28 +37,33 @@ namespace {
 // gather where the processor has no AVX-512.
 struct SimdGather {
     GatherLevel level;
-    void (*row)(const GatherFrame& frame, int32_t j, int32_t first, int32_t end);
+    void (*rows)(const GatherFrame& frame, int32_t j, int32_t rows, int32_t first, int32_t end);
     const char* name;
 };
-const SimdGather kSimdGathers[] = {{GatherLevel::Avx2, gatherRowAvx2, "avx2"},
-                                   {GatherLevel::Avx512, gatherRowAvx512, "avx512"},
-                                   {GatherLevel::Scalar, gatherRowEmulated16, "emulated 16 lanes"}};
+const SimdGather kSimdGathers[] = {{GatherLevel::Avx2, gatherRowsAvx2, "avx2"},
+                                   {GatherLevel::Avx512, gatherRowsAvx512, "avx512"},
+                                   {GatherLevel::Scalar, gatherRowsEmulated16, "emulated 16 lanes"}};
 
 bool runs(GatherLevel level) { return supportedGatherLevel() >= level; }
 
 // Every output row through one level, with its planes built as gatherFrame
-// builds them, each row in parts of `part` pixels (0: whole rows).
-void gatherWith(const SimdGather& simd, const GatherContext& context, int32_t part = 0) {
+// builds them, each row in parts of `part` pixels (0: whole rows). Rows go
+// in pairs, as the pool hands them out, from row `pairsFrom` on (the rows
+// above it one at a time), so that a pair may start at any row.
+void gatherWith(const SimdGather& simd, const GatherContext& context, int32_t part = 0, int32_t pairsFrom = 0) {
     const GatherPlanes planes(context);
     for (int32_t r = 0; r < planes.height(); ++r) {
         planes.fillRow(r);
     }
     const int32_t width = context.output.width;
+    const int32_t height = context.output.height;
     const int32_t step = part > 0 ? part : width;
-    for (int32_t j = 0; j < context.output.height; ++j) {
+    for (int32_t j = 0; j < height;) {
+        const int32_t rows = j < pairsFrom || j + 1 == height ? 1 : 2;
         for (int32_t first = 0; first < width; first += step) {
-            simd.row(planes.frame(), j, first, std::min(first + step, width));
+            simd.rows(planes.frame(), j, rows, first, std::min(first + step, width));
         }
+        j += rows;
     }
 }
 
@@ -239,7 +244,9 @@ TEST_P(GatherLevelTest, EveryLevelWritesTheSameBytesAsTheScalarReference) {
     // Every combination of the knobs below, each with widths 1..37 in turn
     // and a frame of its own drawn from a fixed seed. The SIMD levels gather
     // rows whole, or cut into parts of 5 pixels (across their lanes) or of
-    // 16, in turn: a pixel's bytes must not depend on where its row is cut.
+    // 16, in turn, and take them in pairs from the first or the second row:
+    // a pixel's bytes must not depend on where its row is cut or which row
+    // it is gathered with.
     std::vector<FrameSetup> setups;
     for (int32_t samples : samplesTable) {
         for (float radius : radiusTable) {
@@ -332,7 +339,7 @@ TEST_P(GatherLevelTest, EveryLevelWritesTheSameBytesAsTheScalarReference) {
             SCOPED_TRACE(simd.name);
             std::fill(simdBytes.begin(), simdBytes.end(), static_cast<unsigned char>(0xA5));
             context.output.pixels = simdBytes.data();
-            gatherWith(simd, context, part);
+            gatherWith(simd, context, part, static_cast<int32_t>(n / 3 % 2));
             for (int32_t j = 0; j < kHeight; ++j) {
                 for (int32_t i = 0; i < setup.width; ++i) {
                     const std::size_t at = static_cast<std::size_t>(j * rowBytes + i * bytesPerPixel(depth));
@@ -518,6 +525,76 @@ TEST(GatherLevelExactColumnTest, FractionsEitherSideOfAWholeNumberMatchTheRefere
         }
         expectEveryLevelMatches(context, rowBytes * kHeight);
     }
+}
+
+// Two rows gathered in one pass share an entry's middle buffer row only when
+// the second row's taps are the first's one row down with the same fraction.
+// Where offset + Y crosses a power of two between the rows (near 1024, 2048
+// and their negatives) the float sums round on different spacings and the
+// fractions may differ by a bit; fractions just either side of whole numbers
+// move the floor too. Each entry must come out as the reference's in both
+// rows, with the opaque shortcut on in one row of a pair and off in the other.
+TEST(GatherLevelRowPairTest, EntriesSharedOrNotAcrossAPowerOfTwoMatchTheReference) {
+    struct Case {
+        int32_t originY;
+        int32_t height;
+        bool repeatEdges;
+    };
+    const Case cases[] = {{1024 - 4, 7, false}, {-1024 - 3, 6, true}, {2048 - 5, 9, true}, {-2, 5, false}};
+    std::vector<float> offsets;
+    for (float whole : {0.0f, 2.0f, -3.0f}) {
+        offsets.push_back(whole);
+        for (int32_t k = 12; k <= 22; k += 2) {
+            offsets.push_back(whole - std::ldexp(1.0f, -k));
+            offsets.push_back(whole + std::ldexp(1.0f, -k));
+        }
+        offsets.push_back(whole + 0.3f);
+        offsets.push_back(whole - 0.7f);
+    }
+    Frame frame(57, 0.0f);
+    int32_t shared = 0, apart = 0;  // entries of row pairs
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "origin " << c.originY << ", height " << c.height << ", repeatEdges "
+                                          << c.repeatEdges);
+        constexpr int32_t kWidth = 40;
+        const int64_t rowBytes = kWidth * 16;
+        const PixelView out{nullptr, kWidth, c.height, rowBytes, 5, c.originY, kDepthFloat};
+        SourceBuffer buffer;
+        buffer.setRect(Rect{-2, c.originY - 5, kWidth + 12, c.originY + c.height + 5});
+        buffer.allocate(RenderContext{});
+        frame.fill(buffer, Values::Opaque);
+        // One buffer row a little translucent: the pairs whose rows read it
+        // blend alpha in one row and take the shortcut in the other.
+        const int32_t translucentRow = 3;
+        for (int32_t x = 0; x < buffer.width(); ++x) {
+            buffer.pixels[std::size_t(translucentRow) * std::size_t(buffer.width()) + std::size_t(x)].a = 0.75f;
+        }
+        SamplePattern pattern;
+        for (std::size_t k = 0; k < offsets.size(); ++k) {
+            pattern.push_back({static_cast<float>(k % 7) * 0.37f - 1.1f, offsets[k]});
+        }
+        RenderSettings settings;
+        settings.gain = 3.0f;
+        settings.sampleCount = static_cast<int32_t>(pattern.size());
+        settings.repeatEdges = c.repeatEdges;
+        const GatherContext context{out, &pattern, &buffer, 1.0f, 1.0f, sanitizeSettings(settings), PixelView{}};
+
+        const GatherPlanes planes(context);
+        std::vector<GatherTap> upper(pattern.size()), lower(pattern.size());
+        for (int32_t j = 0; j + 1 < c.height; ++j) {
+            planGatherRow(planes.frame(), j, upper.data());
+            planGatherRow(planes.frame(), j + 1, lower.data());
+            for (std::size_t k = 0; k < pattern.size(); ++k) {
+                const bool same = lower[k].rowAt == upper[k].rowBelow &&
+                                  std::memcmp(&lower[k].fy, &upper[k].fy, sizeof(float)) == 0;
+                ++(same ? shared : apart);
+            }
+        }
+        expectEveryLevelMatches(context, rowBytes * c.height);
+    }
+    // The frames have both kinds of entries.
+    EXPECT_GT(shared, 0);
+    EXPECT_GT(apart, 0);
 }
 
 // Where both buffer rows hold alpha exactly 1 across a sample's columns the

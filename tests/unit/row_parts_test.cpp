@@ -23,7 +23,8 @@ TEST(RowPartsTest, RowsAreCutIntoLaneAlignedPartsOfBoundedWork) {
         {3840, 1, 2160, 3840, 1},    // one sample: whole rows
         {3840, 0, 2160, 3840, 1},    // no sample count: taken as one
         {64, 1000, 5, 64, 1},        // narrower than the smallest part
-        {2000000000, 1000, 100, 2000000000, 1},  // more parts than the pool counts: whole rows
+        {2000000000, 1000, 135, 64, 31250000},         // 68 pairs of rows: 2 125 000 000 calls
+        {2000000000, 1000, 137, 2000000000, 1},        // 69 pairs, more calls than the pool counts: whole rows
     };
     for (const PartsCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.rowWidth << " pixels, " << c.samples << " samples, " << c.rows << " rows");
@@ -37,15 +38,20 @@ TEST(RowPartsTest, RowsAreCutIntoLaneAlignedPartsOfBoundedWork) {
     }
 }
 
-// Every pixel of every row is covered by exactly one call, in row order.
+// Every pixel of every row is covered by exactly one call, in row order; a
+// call takes the same part of two rows, the last call of an odd count one.
 TEST(RowPartsTest, TheCallsCoverEveryPixelOnce) {
     constexpr int32_t kWidth = 1000, kRows = 3;
     const RowParts parts = RowParts::of(kWidth, 1000, kRows);
-    ASSERT_EQ(parts.calls(kRows), 48);
+    ASSERT_EQ(parts.calls(kRows), 32);
+    EXPECT_EQ(parts.rowsOf(0, kRows), 2);
+    EXPECT_EQ(parts.row(16), 2);
+    EXPECT_EQ(parts.rowsOf(31, kRows), 1);
     int32_t covered[kRows][kWidth] = {};
     for (int32_t k = 0; k < parts.calls(kRows); ++k) {
         ASSERT_LT(parts.first(k), parts.end(k, kWidth));
-        for (int32_t i = parts.first(k); i < parts.end(k, kWidth); ++i) ++covered[parts.row(k)][i];
+        for (int32_t j = parts.row(k); j < parts.row(k) + parts.rowsOf(k, kRows); ++j)
+            for (int32_t i = parts.first(k); i < parts.end(k, kWidth); ++i) ++covered[j][i];
     }
     for (int32_t j = 0; j < kRows; ++j)
         for (int32_t i = 0; i < kWidth; ++i) ASSERT_EQ(covered[j][i], 1) << "pixel (" << i << ", " << j << ")";
