@@ -108,6 +108,7 @@ constexpr int32_t kPrefetchAhead = 96;
 
 // Samples handed from the first phase of the sample loop to the second.
 constexpr int32_t kChunk = 16;
+static_assert(kChunk <= 32, "a chunk's opaque samples are the bits of a 32-bit mask");
 
 // One bilinear sample of all lanes whose columns are the run start,
 // start+1, ... of the planes. Where both buffer rows hold alpha exactly 1
@@ -155,15 +156,19 @@ VESK_LANE Placement place(const GatherTap& tap, F X, I runBase, int64_t firstCol
     return {inRun ? int64_t{u0} : -1, fx, ix};
 }
 
-// Stores a blended sample at `out` (R, G, B, A, inv, each kLanes floats).
-// Where every lane is opaque, 1 / A is 1 without the division, the slowest
+// Stores a blended sample at `out` (R, G, B, A, inv, each kLanes floats);
+// an opaque one only its colours, its A and 1 / A being 1. Where every lane
+// is 1 without the shortcut, 1 / A is 1 without the division, the slowest
 // instruction of the sample; most layers are opaque nearly everywhere.
 VESK_LANE void storeSample(float* out, F R, F G, F B, F A, bool opaque) {
-    const F one = splat(1.0f);
-    const F inv = opaque || allSet(equal(A, one)) ? one : keep(greater(A, splat(kGatherAlphaFloor)), div(one, A));
     store(out, R);
     store(out + kLanes, G);
     store(out + 2 * kLanes, B);
+    if (opaque) {
+        return;
+    }
+    const F one = splat(1.0f);
+    const F inv = allSet(equal(A, one)) ? one : keep(greater(A, splat(kGatherAlphaFloor)), div(one, A));
     store(out + 3 * kLanes, A);
     store(out + 4 * kLanes, inv);
 }
@@ -273,10 +278,11 @@ struct GroupSums {
 // order. With kOpaque every sample's A is exactly 1, so its 1 / A is 1 and
 // each multiplication or division by A or by 1 / A gives its other operand
 // unchanged (the blended values are results of arithmetic, never signalling
-// NaNs): those operations are left out.
+// NaNs): those operations are left out. Otherwise bit k of `opaqueSamples`
+// marks a sample stored without its A and 1 / A, both 1.
 template <bool kThreshold, bool kOpaque>
 VESK_LANE void accumulateChunk(const GatherFrame& frame, const float (*blended)[5 * kLanes], int32_t n,
-                               GroupSums& sums) {
+                               uint32_t opaqueSamples, GroupSums& sums) {
     const F gain = splat(frame.gain);
     const F one = splat(1.0f);
     const F plainBound = splat(frame.plainBound);
@@ -285,8 +291,9 @@ VESK_LANE void accumulateChunk(const GatherFrame& frame, const float (*blended)[
         const F R = load(blended[k]);
         const F G = load(blended[k] + kLanes);
         const F B = load(blended[k] + 2 * kLanes);
-        const F A = kOpaque ? one : load(blended[k] + 3 * kLanes);
-        const F inv = kOpaque ? one : load(blended[k] + 4 * kLanes);
+        const bool opaque = kOpaque || ((opaqueSamples >> k) & 1u) != 0;
+        const F A = opaque ? one : load(blended[k] + 3 * kLanes);
+        const F inv = opaque ? one : load(blended[k] + 4 * kLanes);
         // The straight colours before they are held to 0 .. the cap.
         const F xR = kOpaque ? R : mul(R, inv);
         const F xG = kOpaque ? G : mul(G, inv);
@@ -463,14 +470,15 @@ VESK_LANE GroupColumns groupColumns(const GatherFrame& frame, int32_t i) {
             frame.planeX1 - frame.planeX0 - kLanes - 1, int64_t{i} + frame.originX - frame.planeX0};
 }
 
-// A chunk's sums, with the opaque shortcut when every sample of it is opaque.
+// A chunk's sums, with the opaque shortcut when every sample of it is
+// opaque (bit k of `opaqueSamples` for sample k).
 template <bool kThreshold>
-VESK_LANE void accumulate(const GatherFrame& frame, const float (*blended)[5 * kLanes], int32_t n, bool opaque,
-                          GroupSums& sums) {
-    if (opaque) {
-        accumulateChunk<kThreshold, true>(frame, blended, n, sums);
+VESK_LANE void accumulate(const GatherFrame& frame, const float (*blended)[5 * kLanes], int32_t n,
+                          uint32_t opaqueSamples, GroupSums& sums) {
+    if (opaqueSamples == (n < 32 ? (1u << n) - 1u : ~0u)) {
+        accumulateChunk<kThreshold, true>(frame, blended, n, opaqueSamples, sums);
     } else {
-        accumulateChunk<kThreshold, false>(frame, blended, n, sums);
+        accumulateChunk<kThreshold, false>(frame, blended, n, opaqueSamples, sums);
     }
 }
 
@@ -487,10 +495,11 @@ void gatherGroup(const GatherFrame& frame, const GatherTap* taps, int32_t i, int
     float blended[kChunk][5 * kLanes];
     for (int32_t first = 0; first < frame.count; first += kChunk) {
         const int32_t n = frame.count - first < kChunk ? frame.count - first : kChunk;
-        bool opaque = true;
+        uint32_t opaque = 0;
         for (int32_t k = 0; k < n; ++k) {
-            opaque &= blendSample(frame, taps[first + k], at.X, at.runBase, at.firstColumn, at.lastRunStart,
-                                  blended[k]);
+            opaque |= uint32_t{blendSample(frame, taps[first + k], at.X, at.runBase, at.firstColumn,
+                                           at.lastRunStart, blended[k])}
+                      << k;
         }
         accumulate<kThreshold>(frame, blended, n, opaque, sums);
     }
@@ -509,8 +518,8 @@ void gatherPairGroup(const GatherFrame& frame, const GatherTap* taps0, const Gat
     float blended1[kChunk][5 * kLanes];
     for (int32_t first = 0; first < frame.count; first += kChunk) {
         const int32_t n = frame.count - first < kChunk ? frame.count - first : kChunk;
-        bool opaque0 = true;
-        bool opaque1 = true;
+        uint32_t opaque0 = 0;
+        uint32_t opaque1 = 0;
         for (int32_t k = 0; k < n; ++k) {
             const GatherTap& tap0 = taps0[first + k];
             const GatherTap& tap1 = taps1[first + k];
@@ -522,8 +531,8 @@ void gatherPairGroup(const GatherFrame& frame, const GatherTap* taps0, const Gat
                 o0 = blendSample(frame, tap0, at.X, at.runBase, at.firstColumn, at.lastRunStart, blended0[k]);
                 o1 = blendSample(frame, tap1, at.X, at.runBase, at.firstColumn, at.lastRunStart, blended1[k]);
             }
-            opaque0 &= o0;
-            opaque1 &= o1;
+            opaque0 |= uint32_t{o0} << k;
+            opaque1 |= uint32_t{o1} << k;
         }
         accumulate<kThreshold>(frame, blended0, n, opaque0, sums0);
         accumulate<kThreshold>(frame, blended1, n, opaque1, sums1);
