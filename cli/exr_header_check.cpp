@@ -201,7 +201,9 @@ private:
         if (name == "dataWindow" && type == "box2i") {
             f.width = int64_t(number(8)) - number(0) + 1;
             f.height = int64_t(number(12)) - number(4) + 1;
-            if (f.width <= 0 || f.height <= 0 || f.width * f.height > kMaxPixels)
+            // Each side may reach 2^32, so the product is only formed once
+            // both are known to be small enough.
+            if (f.width <= 0 || f.height <= 0 || f.width > kMaxPixels || f.height > kMaxPixels / f.width)
                 throw ImageError("cannot read " + quoted(path_) + ": unsupported size " + std::to_string(f.width) +
                                  " x " + std::to_string(f.height));
             f.window = true;

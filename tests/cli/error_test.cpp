@@ -27,13 +27,18 @@ std::string onePixelExr(const std::string& scratch, const std::string& key, std:
     return bytes;
 }
 
-// A one-pixel OpenEXR file whose data window is rewritten to claim a size
-// its bytes cannot hold.
-std::string exrClaiming(const std::string& scratch, int32_t width, int32_t height) {
+// A one-pixel OpenEXR file whose data window is rewritten to `box` (left,
+// top, right, bottom, all inclusive).
+std::string exrWithWindow(const std::string& scratch, const int32_t (&box)[4]) {
     std::size_t at = 0;
     std::string bytes = onePixelExr(scratch, std::string("dataWindow\0box2i\0", 17), at);
-    const int32_t box[4] = {0, 0, width - 1, height - 1};
     bytes.replace(at + 4, sizeof box, reinterpret_cast<const char*>(box), sizeof box);
+    return bytes;
+}
+
+// The same with a window of a size its bytes cannot hold.
+std::string exrClaiming(const std::string& scratch, int32_t width, int32_t height) {
+    std::string bytes = exrWithWindow(scratch, {0, 0, width - 1, height - 1});
     // Room for a line offset table of that height, so that the library's own
     // reading of the table succeeds and the claim reaches the renderer.
     bytes.append(std::size_t(height) * 8, '\0');
@@ -158,6 +163,11 @@ TEST_F(Failures, UnreadableFilesAreReported) {
     writeText(dir.file("claims.exr"), exrClaiming(dir.file("small.exr"), 16000, 16000));
     before = dir.entries();
     expectFailure(render({}, "claims.exr"), 1, {"claims.exr", "ends before", "16000 x 16000"});
+    // A window of nearly 2^32 pixels a side, whose pixel count passes 64 bits.
+    writeText(dir.file("wide.exr"),
+              exrWithWindow(dir.file("small.exr"), {-2000000000, -2000000000, 2000000000, 2000000000}));
+    before = dir.entries();
+    expectFailure(render({}, "wide.exr"), 1, {"wide.exr", "unsupported size 4000000001 x 4000000001"});
     // A header attribute claiming a gigabyte in a file of a few hundred bytes
     // is refused before the library allocates it.
     writeText(dir.file("attribute.exr"), exrWithHugeAttribute(dir.file("small.exr")));
