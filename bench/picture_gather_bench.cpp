@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/demo_scene.h"
+#include "cli/memory_reuse.h"
 #include "core/render_settings.h"
 #include "cpu/gather.h"
 #include "cpu/gather_dispatch.h"
@@ -192,7 +193,10 @@ void daylightArgs(benchmark::internal::Benchmark* b) {
 // 8-bit host pixels, then every row) on the module's worker pool with 1 and 2
 // workers, in wall time: the pool's spread of the stage over threads, serial
 // parts included. The caller polls and does no rows itself, as in a host.
+// Freed frame memory is kept for the next frame, as solvane keeps it and as
+// a host's allocator hands out memory it has used before.
 void frameGatherOnWorkers(benchmark::State& state) {
+    cli::keepFreedMemoryForReuse();
     const auto workers = static_cast<int32_t>(state.range(0));
     Scene scene;
     fillScene(scene, Picture::night, 20.0f, false);

@@ -54,10 +54,14 @@ void runTask(Batch& batch, const std::function<void(int)>& row, int32_t first, i
     } catch (...) {
         recordFailure(batch, std::current_exception());
     }
-    batch.pending.fetch_sub(1);
-    // Without the lock: the caller's wait is bounded by the wait slice, so a
-    // wake-up lost between its test of pending and its wait costs at most that.
-    batch.done.notify_one();
+    // Only the last task wakes the caller, which polls every wait slice
+    // anyway: waking a sleeping thread costs the waker more than a task's
+    // rows are worth on some machines (a virtual one's wake-up crosses to the
+    // hypervisor). Without the lock: a wake-up lost between the caller's test
+    // of pending and its wait costs at most a slice.
+    if (batch.pending.fetch_sub(1) == 1) {
+        batch.done.notify_one();
+    }
 }
 
 // The process-wide pool, built on first use and torn down at global set-down.
