@@ -7,14 +7,19 @@
 // queued at the GPU gate behind another frame that holds the GPU (a stand-in
 // GPU backend that waits until it is released). The latency is the time from
 // the moment another thread raises the flag to the moment renderFrame
-// returns. The worker pool is the host's (half the hardware threads). Also
-// printed: how long one row of the widest, heaviest case takes, which is what
-// an abort may have to wait for once it has been seen.
+// returns, which includes handing the frame's memory back: the CPU cases run
+// with an allocator that frees to the C library (whose large blocks go back
+// to the system, page by page) and with one that keeps freed blocks for the
+// next frame, as a host's memory manager does. The worker pool is the host's
+// (half the hardware threads). Also printed: how long one row of the widest,
+// heaviest case takes on one worker, which is what an abort may have to wait
+// for once it has been seen if rows were not cut into parts.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -40,6 +45,41 @@ double msBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// A host allocator stand-in that keeps freed blocks and hands them out again
+// for a request of the same size.
+class BlockCache {
+public:
+    BlockCache() = default;
+    BlockCache(const BlockCache&) = delete;
+    BlockCache& operator=(const BlockCache&) = delete;
+    ~BlockCache() {
+        for (auto& [bytes, block] : free_) ::operator delete(block);
+    }
+    void* take(std::size_t bytes) {
+        std::lock_guard<std::mutex> guard(lock_);
+        void* block = nullptr;
+        if (auto at = free_.find(bytes); at != free_.end()) {
+            block = at->second;
+            free_.erase(at);
+        } else {
+            block = ::operator new(bytes);
+        }
+        sizes_[block] = bytes;
+        return block;
+    }
+    void give(void* block) {
+        std::lock_guard<std::mutex> guard(lock_);
+        const auto at = sizes_.find(block);
+        free_.emplace(at->second, block);
+        sizes_.erase(at);
+    }
+
+private:
+    std::mutex lock_;
+    std::multimap<std::size_t, void*> free_;
+    std::map<void*, std::size_t> sizes_;
+};
+
 // A float frame in plain memory: a dim gradient with bright points, an
 // abort flag that another thread raises, and the time of the frame's first
 // host allocation (its source copy), after which only the gather is left.
@@ -52,9 +92,10 @@ struct Frame {
     RenderSettings settings;
     std::atomic<bool> stop{false};
     std::atomic<int64_t> firstAllocationNs{0};
+    BlockCache* cache = nullptr;  // null: new and delete
 
-    Frame(int32_t w, int32_t h, int32_t samples)
-        : width(w), height(h), source(std::size_t(w) * std::size_t(h) * 4), output(source.size()) {
+    Frame(int32_t w, int32_t h, int32_t samples, BlockCache* blocks = nullptr)
+        : width(w), height(h), source(std::size_t(w) * std::size_t(h) * 4), output(source.size()), cache(blocks) {
         std::mt19937 random(7);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
@@ -81,9 +122,16 @@ struct Frame {
             auto* f = static_cast<Frame*>(self);
             int64_t none = 0;
             f->firstAllocationNs.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
-            return HostBlock{::operator new(bytes), nullptr};
+            return HostBlock{f->cache != nullptr ? f->cache->take(bytes) : ::operator new(bytes), nullptr};
         };
-        context.release = [](HostBlock block, void*) { ::operator delete(block.data); };
+        context.release = [](HostBlock block, void* self) {
+            auto* f = static_cast<Frame*>(self);
+            if (f->cache != nullptr) {
+                f->cache->give(block.data);
+            } else {
+                ::operator delete(block.data);
+            }
+        };
         context.allocatorContext = this;
         settings.radius = 15.0f;
         settings.gain = 4.0f;
@@ -135,10 +183,10 @@ double percentile(std::vector<double> values, double p) {
 // finished: frames done before their abort.
 void printRow(const std::string& name, const std::vector<double>& latencies, int missed, int finished) {
     if (latencies.empty()) {
-        std::printf("%-34s  no aborted frames\n", name.c_str());
+        std::printf("%-42s  no aborted frames\n", name.c_str());
         return;
     }
-    std::printf("%-34s %6zu %7d %8d %10.3f %10.3f %10.3f\n", name.c_str(), latencies.size(), missed, finished,
+    std::printf("%-42s %6zu %7d %8d %10.3f %10.3f %10.3f\n", name.c_str(), latencies.size(), missed, finished,
                 percentile(latencies, 50), percentile(latencies, 99),
                 *std::max_element(latencies.begin(), latencies.end()));
 }
@@ -148,8 +196,8 @@ void printRow(const std::string& name, const std::vector<double>& latencies, int
 // source copy and its fill) is learnt from the aborts themselves, since a
 // loaded machine moves it: one that came before it counts as missed and
 // moves the next ones later.
-void cpuCase(const char* name, int32_t w, int32_t h, int32_t samples, int aborts) {
-    Frame f(w, h, samples);
+void cpuCase(const std::string& name, int32_t w, int32_t h, int32_t samples, int aborts, BlockCache* cache) {
+    Frame f(w, h, samples, cache);
     std::mt19937 random(11);
     std::uniform_real_distribution<double> within(0.0, 30.0);
     double gatherStartMs = 20.0;
@@ -234,10 +282,11 @@ void gateCase(int aborts) {
     printRow("queued at the GPU gate, 64x48", latencies, 0, finished);
 }
 
-// One row of a 3840-pixel-wide frame at 1000 samples, on the calling thread:
-// a strip of a few rows (below the pool's parallel threshold) of a 4K frame,
-// less the same strip at 1 sample.
+// One row of a 3840-pixel-wide frame at 1000 samples on one worker: a strip
+// of a few rows of a 4K frame, less the same strip at 1 sample.
 void rowTime() {
+    setSharedExecutorWorkers(1);
+    releaseSharedExecutor();
     constexpr int32_t kRows = 8;
     auto strip = [](int32_t samples) {
         Frame f(3840, kRows, samples);
@@ -253,8 +302,12 @@ void rowTime() {
         return best;
     };
     const double heavy = strip(1000), light = strip(1);
-    std::printf("one 3840-pixel row at 1000 samples: %.2f ms (best of 3; %d-row strips, 1-sample strip subtracted)\n",
-                (heavy - light) / kRows, kRows);
+    setSharedExecutorWorkers(0);
+    releaseSharedExecutor();
+    std::printf(
+        "one 3840-pixel row at 1000 samples on one worker: %.2f ms (best of 3; %d-row strips, 1-sample strip "
+        "subtracted)\n",
+        (heavy - light) / kRows, kRows);
 }
 
 }  // namespace
@@ -265,12 +318,16 @@ int main(int argc, char** argv) {
     std::printf("worker threads: %d; %d aborts per case; latency from the flag rising to renderFrame returning\n",
                 vesk::sharedExecutor()->workerCount(), aborts);
     vesk::rowTime();
-    std::printf("%-34s %6s %7s %8s %10s %10s %10s\n", "case", "aborts", "missed", "finished", "median ms", "p99 ms",
+    std::printf("%-42s %6s %7s %8s %10s %10s %10s\n", "case", "aborts", "missed", "finished", "median ms", "p99 ms",
                 "max ms");
-    vesk::cpuCase("CPU 1920x1080, Balanced (96)", 1920, 1080, 96, aborts);
-    vesk::cpuCase("CPU 1920x1080, Custom 1000", 1920, 1080, 1000, aborts);
-    vesk::cpuCase("CPU 3840x2160, Balanced (96)", 3840, 2160, 96, aborts);
-    vesk::cpuCase("CPU 3840x2160, Custom 1000", 3840, 2160, 1000, aborts);
+    for (const bool keep : {false, true}) {
+        vesk::BlockCache cache;
+        const std::string freed = keep ? ", kept" : ", freed";
+        vesk::cpuCase("CPU 1920x1080, Balanced (96)" + freed, 1920, 1080, 96, aborts, keep ? &cache : nullptr);
+        vesk::cpuCase("CPU 1920x1080, Custom 1000" + freed, 1920, 1080, 1000, aborts, keep ? &cache : nullptr);
+        vesk::cpuCase("CPU 3840x2160, Balanced (96)" + freed, 3840, 2160, 96, aborts, keep ? &cache : nullptr);
+        vesk::cpuCase("CPU 3840x2160, Custom 1000" + freed, 3840, 2160, 1000, aborts, keep ? &cache : nullptr);
+    }
     vesk::gateCase(aborts);
     return 0;
 }

@@ -149,7 +149,7 @@ void Executor::workerLoop() {
             if (queue_.empty()) {
                 return;
             }
-            task = std::move(queue_.front());
+            task = std::move(queue_.front().run);
             queue_.pop_front();
         }
         task();
@@ -172,8 +172,9 @@ bool Executor::rows(int32_t count, const std::function<void(int)>& row, const Re
     try {
         std::lock_guard<std::mutex> guard(queueLock_);
         for (int64_t first = 0; first < count; first += rowsPerTask) {
-            queue_.emplace_back(
-                [batch, row, first = static_cast<int32_t>(first), count] { runTask(*batch, row, first, count); });
+            queue_.push_back(Queued{batch.get(), [batch, row, first = static_cast<int32_t>(first), count] {
+                                        runTask(*batch, row, first, count);
+                                    }});
             batch->pending.fetch_add(1);
         }
     } catch (...) {
@@ -184,11 +185,18 @@ bool Executor::rows(int32_t count, const std::function<void(int)>& row, const Re
     workSignal_.notify_all();
 
     std::unique_lock<std::mutex> guard(batch->lock);
+    bool withdrawn = false;
     while (batch->pending.load() != 0) {
         batch->done.wait_until(guard, sliceDeadline());
         guard.unlock();
         if (context.aborted()) {
             batch->aborted.exchange(true);
+        }
+        if (batch->aborted.load() && !withdrawn) {
+            // A frame of thousands of tasks would otherwise wait for the
+            // workers to take each one only to skip it.
+            batch->pending.fetch_sub(static_cast<int32_t>(withdraw(batch.get())));
+            withdrawn = true;
         }
         guard.lock();
     }
@@ -202,6 +210,24 @@ bool Executor::rows(int32_t count, const std::function<void(int)>& row, const Re
     const bool result = !batch->aborted.load() && !context.aborted();
     guard.unlock();
     return result;
+}
+
+std::size_t Executor::queuedTasks() {
+    std::lock_guard<std::mutex> guard(queueLock_);
+    return queue_.size();
+}
+
+std::size_t Executor::withdraw(const void* owner) {
+    std::deque<Queued> removed;  // destroyed outside the lock
+    {
+        std::lock_guard<std::mutex> guard(queueLock_);
+        std::deque<Queued> kept;
+        for (Queued& task : queue_) {
+            (task.owner == owner ? removed : kept).push_back(std::move(task));
+        }
+        queue_.swap(kept);
+    }
+    return removed.size();
 }
 
 std::shared_ptr<Executor> sharedExecutor() {

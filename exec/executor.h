@@ -42,12 +42,24 @@ public:
     // Sets the stop flag, wakes the workers and joins them; queued tasks still run.
     void stop();
 
+    // Tasks queued and not yet taken by a worker, of every call.
+    std::size_t queuedTasks();
+
 private:
     void workerLoop();
 
+    // A task and the rows() call it belongs to, so that an aborted call can
+    // take its tasks that have not started back out of the queue.
+    struct Queued {
+        const void* owner;
+        std::function<void()> run;
+    };
+    // The tasks of `owner` still queued, removed; how many.
+    std::size_t withdraw(const void* owner);
+
     std::mutex queueLock_;
     std::condition_variable workSignal_;
-    std::deque<std::function<void()>> queue_;
+    std::deque<Queued> queue_;
     std::vector<std::thread> workers_;
     bool stopFlag_ = false;
 };

@@ -331,6 +331,41 @@ TEST(ExecutorTest, AbortWhileRunningSkipsUnstartedRowsAndWaitsForRunningOnes) {
     EXPECT_EQ(log.rowsRun(), (std::set<int>{0, 8}));
 }
 
+// Once the caller has seen the abort it takes its tasks that no worker has
+// started back out of the queue, rather than leave thousands of them for the
+// workers to take and skip one by one. Row 0, on the only worker, raises the
+// abort and holds its task until the queue is empty.
+TEST(ExecutorTest, AnAbortedCallTakesItsUnstartedTasksOutOfTheQueue) {
+    Executor pool(kOneWorker);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> emptied{false};
+    RowLog log;
+    RenderContext ctx;
+    ctx.abort = [](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load(); };
+    ctx.abortContext = &stop;
+    const bool result = pool.rows(
+        8 * 1000,
+        [&](int i) {
+            log.record(i);
+            if (i != 0) return;
+            EXPECT_GT(pool.queuedTasks(), 900u);
+            stop = true;
+            for (const auto until = std::chrono::steady_clock::now() + kHang;
+                 std::chrono::steady_clock::now() < until;) {
+                if (pool.queuedTasks() == 0) {
+                    emptied = true;
+                    return;
+                }
+                std::this_thread::sleep_for(100us);
+            }
+        },
+        ctx);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(emptied.load());
+    EXPECT_EQ(log.rowsRun(), (std::set<int>{0}));
+    EXPECT_EQ(pool.queuedTasks(), 0u);
+}
+
 // However long a row takes, the caller wakes to poll abort at least every
 // 1 ms: each of its waits asks for a deadline no more than 1 ms ahead, and
 // each is followed by a poll. Row 0 holds the call until the caller has
