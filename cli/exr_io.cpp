@@ -16,6 +16,7 @@
 #include <fstream>
 #include <vector>
 
+#include "cli/exr_chunk_check.h"
 #include "cli/exr_header_check.h"
 #include "cli/image_file.h"
 
@@ -35,6 +36,7 @@ ImageError unsupportedSize(const std::string& path, int64_t w, int64_t h) {
 Image readExr(const std::string& path) {
     try {
         checkExrHeader(path);
+        checkExrChunks(path);
         Imf::InputFile file(path.c_str());
         const Imath::Box2i dw = file.header().dataWindow();
         const Imath::Box2i display = file.header().displayWindow();

@@ -168,6 +168,15 @@ TEST_F(Failures, UnreadableFilesAreReported) {
               exrWithWindow(dir.file("small.exr"), {-2000000000, -2000000000, 2000000000, 2000000000}));
     before = dir.entries();
     expectFailure(render({}, "wide.exr"), 1, {"wide.exr", "unsupported size 4000000001 x 4000000001"});
+    // A window widened to 4100 pixels over the few bytes of the file's one
+    // chunk, said to be stored uncompressed: the C++ library would fill the
+    // line from whatever its buffer held before.
+    std::string shortChunk = exrWithWindow(dir.file("small.exr"), {0, 0, 4099, 0});
+    const std::string compression("compression\0compression\0\x01\0\0\0", 28);
+    shortChunk[shortChunk.find(compression) + compression.size()] = '\0';
+    writeText(dir.file("short-chunk.exr"), shortChunk);
+    before = dir.entries();
+    expectFailure(render({}, "short-chunk.exr"), 1, {"short-chunk.exr", "its pixel data is damaged"});
     // A header attribute claiming a gigabyte in a file of a few hundred bytes
     // is refused before the library allocates it.
     writeText(dir.file("attribute.exr"), exrWithHugeAttribute(dir.file("small.exr")));

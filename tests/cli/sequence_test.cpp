@@ -177,7 +177,9 @@ TEST_F(Sequences, FailingFramesDoNotStopTheOthers) {
 }
 
 TEST_F(Sequences, StopOnErrorStartsNoFurtherFrame) {
-    writeFrames({1, 3, 4, 5, 6, 7, 8}, 64, 48);
+    // Frames large enough that the other frame in flight cannot race through
+    // several of them while the failing one is being read.
+    writeFrames({1, 3, 4, 5, 6, 7, 8}, 256, 192);
     writeText(dir.file("in.0002.png"), "not a picture\n");
     const RunResult r = render("in.%04d.png", "out.%04d.png", {"--radius", "6", "--band-rows", "4", "--stop-on-error"});
     EXPECT_EQ(r.status, 1) << r.err;

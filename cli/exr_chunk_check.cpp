@@ -1,0 +1,103 @@
+// Reads and decompresses every pixel chunk of an OpenEXR file with the library's core, which checks each chunk's sizes
+#include "cli/exr_chunk_check.h"
+
+#include <OpenEXR/openexr.h>
+
+#include <cstdint>
+
+#include "cli/image_file.h"
+#include "cli/image_io.h"
+
+namespace vesk::cli {
+namespace {
+
+// The core reports through this as well as through its results; the results
+// are what is acted on, and the C++ library reports its own findings.
+void quiet(exr_const_context_t, exr_result_t, const char*) {}
+
+struct ReadContext {
+    exr_context_t context = nullptr;
+    ReadContext() = default;
+    ReadContext(const ReadContext&) = delete;
+    ReadContext& operator=(const ReadContext&) = delete;
+    ~ReadContext() {
+        if (context != nullptr) exr_finish(&context);
+    }
+};
+
+// One decode pipeline, reused chunk after chunk, destroyed with the walk.
+class ChunkReader {
+public:
+    ChunkReader(exr_const_context_t context, const std::string& path) : context_(context), path_(path) {}
+    ChunkReader(const ChunkReader&) = delete;
+    ChunkReader& operator=(const ChunkReader&) = delete;
+    ~ChunkReader() {
+        if (live_) exr_decoding_destroy(context_, &decode_);
+    }
+
+    // Reads chunk `info` and decompresses it, without unpacking its channels.
+    void read(const exr_chunk_info_t& info) {
+        // Stored as they are, the chunk's bytes are its lines.
+        if (info.compression == EXR_COMPRESSION_NONE && info.packed_size != info.unpacked_size) damaged();
+        exr_result_t result = live_ ? exr_decoding_update(context_, 0, &info, &decode_)
+                                    : exr_decoding_initialize(context_, 0, &info, &decode_);
+        if (result != EXR_ERR_SUCCESS) damaged(result);
+        live_ = true;
+        if (decode_.read_fn == nullptr) result = exr_decoding_choose_default_routines(context_, 0, &decode_);
+        if (result == EXR_ERR_SUCCESS) result = exr_decoding_run(context_, 0, &decode_);
+        if (result != EXR_ERR_SUCCESS) damaged(result);
+    }
+
+    [[noreturn]] void damaged(exr_result_t result = EXR_ERR_CORRUPT_CHUNK) const {
+        throw ImageError("cannot read " + quoted(path_) + ": its pixel data is damaged (" +
+                         exr_get_default_error_message(result) + ")");
+    }
+
+private:
+    exr_const_context_t context_;
+    const std::string& path_;
+    exr_decode_pipeline_t decode_ = EXR_DECODE_PIPELINE_INITIALIZER;
+    bool live_ = false;
+};
+
+}  // namespace
+
+void checkExrChunks(const std::string& path) {
+    exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
+    init.error_handler_fn = &quiet;
+    ReadContext read;
+    if (exr_start_read(&read.context, path.c_str(), &init) != EXR_ERR_SUCCESS) return;
+    exr_storage_t storage{};
+    exr_attr_box2i_t window{};
+    if (exr_get_storage(read.context, 0, &storage) != EXR_ERR_SUCCESS ||
+        exr_get_data_window(read.context, 0, &window) != EXR_ERR_SUCCESS)
+        return;
+    ChunkReader chunks(read.context, path);
+    exr_chunk_info_t info{};
+    if (storage == EXR_STORAGE_SCANLINE) {
+        int32_t lines = 0;
+        if (exr_get_scanlines_per_chunk(read.context, 0, &lines) != EXR_ERR_SUCCESS || lines < 1) return;
+        for (int64_t y = window.min.y; y <= window.max.y; y += lines) {
+            const exr_result_t result = exr_read_scanline_chunk_info(read.context, 0, int(y), &info);
+            if (result != EXR_ERR_SUCCESS) chunks.damaged(result);
+            chunks.read(info);
+        }
+    } else if (storage == EXR_STORAGE_TILED) {
+        // The first level, the one the picture is read from.
+        int32_t tileWidth = 0, tileHeight = 0, width = 0, height = 0;
+        if (exr_get_tile_sizes(read.context, 0, 0, 0, &tileWidth, &tileHeight) != EXR_ERR_SUCCESS ||
+            exr_get_level_sizes(read.context, 0, 0, 0, &width, &height) != EXR_ERR_SUCCESS || tileWidth < 1 ||
+            tileHeight < 1)
+            return;
+        const int32_t across = int32_t((int64_t{width} + tileWidth - 1) / tileWidth);
+        const int32_t down = int32_t((int64_t{height} + tileHeight - 1) / tileHeight);
+        for (int32_t ty = 0; ty < down; ++ty)
+            for (int32_t tx = 0; tx < across; ++tx) {
+                const exr_result_t result = exr_read_tile_chunk_info(read.context, 0, tx, ty, 0, 0, &info);
+                if (result != EXR_ERR_SUCCESS) chunks.damaged(result);
+                chunks.read(info);
+            }
+    }
+}
+
+}  // namespace vesk::cli
