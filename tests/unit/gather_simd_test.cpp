@@ -460,6 +460,17 @@ void expectEveryLevelMatches(GatherContext context, int64_t bytes) {
     }
 }
 
+// A frame whose pattern entries are offsets in pixels (radius 1), with every
+// entry counted, at `gain`, without threshold or mix.
+GatherContext offsetsContext(const PixelView& out, const SamplePattern& pattern, const SourceBuffer& buffer, float gain,
+                             bool repeatEdges) {
+    RenderSettings settings;
+    settings.gain = gain;
+    settings.sampleCount = static_cast<int32_t>(pattern.size());
+    settings.repeatEdges = repeatEdges;
+    return GatherContext{out, &pattern, &buffer, 1.0f, 1.0f, sanitizeSettings(settings), PixelView{}};
+}
+
 // The load column is taken as floor(offset) + X without a vector floor only
 // when the offset's fraction lies far enough below the next whole number that
 // offset + X cannot round up to it anywhere in the frame. Near 1024, 2048 and
@@ -500,11 +511,7 @@ TEST(GatherLevelExactColumnTest, FractionsEitherSideOfAWholeNumberMatchTheRefere
         for (std::size_t k = 0; k < offsets.size(); ++k) {
             pattern.push_back({offsets[k], static_cast<float>(k % 5) * 0.25f - 0.5f});
         }
-        RenderSettings settings;
-        settings.gain = 2.0f;
-        settings.sampleCount = static_cast<int32_t>(pattern.size());
-        settings.repeatEdges = c.repeatEdges;
-        const GatherContext context{out, &pattern, &buffer, 1.0f, 1.0f, sanitizeSettings(settings), PixelView{}};
+        const GatherContext context = offsetsContext(out, pattern, buffer, 2.0f, c.repeatEdges);
 
         // The margin sorts the offsets as the proof says: whole numbers and
         // fractions far below the next one take the exact column, those
@@ -573,11 +580,7 @@ TEST(GatherLevelRowPairTest, EntriesSharedOrNotAcrossAPowerOfTwoMatchTheReferenc
         for (std::size_t k = 0; k < offsets.size(); ++k) {
             pattern.push_back({static_cast<float>(k % 7) * 0.37f - 1.1f, offsets[k]});
         }
-        RenderSettings settings;
-        settings.gain = 3.0f;
-        settings.sampleCount = static_cast<int32_t>(pattern.size());
-        settings.repeatEdges = c.repeatEdges;
-        const GatherContext context{out, &pattern, &buffer, 1.0f, 1.0f, sanitizeSettings(settings), PixelView{}};
+        const GatherContext context = offsetsContext(out, pattern, buffer, 3.0f, c.repeatEdges);
 
         const GatherPlanes planes(context);
         std::vector<GatherTap> upper(pattern.size()), lower(pattern.size());
