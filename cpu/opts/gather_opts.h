@@ -106,8 +106,11 @@ VESK_LANE F blendAny(const float* at, const float* below, const Columns& left, c
 constexpr int32_t kPrefetchStep = 16;
 constexpr int32_t kPrefetchAhead = 96;
 
-// Samples handed from the first phase of the sample loop to the second.
-constexpr int32_t kChunk = 16;
+// Samples handed from the first phase of the sample loop to the second:
+// enough to overlap their chains, few enough that two rows' samples stay in
+// the first-level cache (measured: 8 beats 4, 16 and 32 with eight lanes,
+// and ties with sixteen).
+constexpr int32_t kChunk = 8;
 static_assert(kChunk <= 32, "a chunk's opaque samples are the bits of a 32-bit mask");
 
 // One bilinear sample of all lanes whose columns are the run start,
