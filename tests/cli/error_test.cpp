@@ -176,7 +176,8 @@ TEST_F(Failures, UnreadableFilesAreReported) {
     shortChunk[shortChunk.find(compression) + compression.size()] = '\0';
     writeText(dir.file("short-chunk.exr"), shortChunk);
     before = dir.entries();
-    expectFailure(render({}, "short-chunk.exr"), 1, {"short-chunk.exr", "its pixel data is damaged"});
+    expectFailure(render({}, "short-chunk.exr"), 1,
+                  {"short-chunk.exr", "its pixel data is damaged (an uncompressed chunk of", "for lines of 32800"});
     // A header attribute claiming a gigabyte in a file of a few hundred bytes
     // is refused before the library allocates it.
     writeText(dir.file("attribute.exr"), exrWithHugeAttribute(dir.file("small.exr")));
