@@ -2,6 +2,7 @@
 #include "cli/exr_chunk_check.h"
 
 #include <OpenEXR/openexr.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -43,8 +44,8 @@ struct ReadContext {
 // One decode pipeline, reused chunk after chunk, destroyed with the walk.
 class ChunkReader {
 public:
-    ChunkReader(exr_const_context_t context, const std::string& path, const std::string& detail)
-        : context_(context), path_(path), detail_(detail) {}
+    ChunkReader(exr_const_context_t context, const std::string& path, const std::string& detail, uint64_t fileSize)
+        : context_(context), path_(path), detail_(detail), fileSize_(fileSize) {}
     ChunkReader(const ChunkReader&) = delete;
     ChunkReader& operator=(const ChunkReader&) = delete;
     ~ChunkReader() {
@@ -53,6 +54,11 @@ public:
 
     // Reads chunk `info` and decompresses it, without unpacking its channels.
     void read(const exr_chunk_info_t& info) {
+        // The core allocates what the chunk claims before it reads it.
+        if (info.data_offset > fileSize_ || info.packed_size > fileSize_ - info.data_offset)
+            ::vesk::cli::damaged(path_, "pixel data", EXR_ERR_CORRUPT_CHUNK,
+                                 "a chunk of " + std::to_string(info.packed_size) + " bytes at byte " +
+                                     std::to_string(info.data_offset) + " of " + std::to_string(fileSize_));
         // Stored as they are, the chunk's bytes are its lines.
         if (info.compression == EXR_COMPRESSION_NONE && info.packed_size != info.unpacked_size)
             ::vesk::cli::damaged(path_, "pixel data", EXR_ERR_CORRUPT_CHUNK,
@@ -75,13 +81,14 @@ private:
     exr_const_context_t context_;
     const std::string& path_;
     const std::string& detail_;
+    const uint64_t fileSize_;
     exr_decode_pipeline_t decode_ = EXR_DECODE_PIPELINE_INITIALIZER;
     bool live_ = false;
 };
 
 }  // namespace
 
-void checkExrChunks(const std::string& path) {
+void checkExrChunks(const std::string& path, const ExrWindow& expected) {
     std::string detail;
     exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
     init.error_handler_fn = &record;
@@ -94,7 +101,15 @@ void checkExrChunks(const std::string& path) {
     if ((opened = exr_get_storage(read.context, 0, &storage)) != EXR_ERR_SUCCESS ||
         (opened = exr_get_data_window(read.context, 0, &window)) != EXR_ERR_SUCCESS)
         damaged(path, "header", opened, detail);
-    ChunkReader chunks(read.context, path, detail);
+    // The two libraries read some damaged headers differently; the limits
+    // were checked on the C++ library's reading, and the core allocates for
+    // its own.
+    if (window.min.x != expected.minX || window.min.y != expected.minY || window.max.x != expected.maxX ||
+        window.max.y != expected.maxY)
+        damaged(path, "header", EXR_ERR_FILE_BAD_HEADER, "its data window reads two ways");
+    struct stat file {};
+    if (stat(path.c_str(), &file) != 0) damaged(path, "header", EXR_ERR_FILE_ACCESS, "");
+    ChunkReader chunks(read.context, path, detail, uint64_t(file.st_size));
     exr_chunk_info_t info{};
     if (storage == EXR_STORAGE_SCANLINE) {
         int32_t lines = 0;

@@ -36,7 +36,6 @@ ImageError unsupportedSize(const std::string& path, int64_t w, int64_t h) {
 Image readExr(const std::string& path) {
     try {
         checkExrHeader(path);
-        checkExrChunks(path);
         Imf::InputFile file(path.c_str());
         const Imath::Box2i dw = file.header().dataWindow();
         const Imath::Box2i display = file.header().displayWindow();
@@ -73,6 +72,7 @@ Image readExr(const std::string& path) {
             storedBytes / kDeflateMaxRatio > uint64_t(info.st_size))
             throw ImageError("cannot read " + quoted(path) + ": the file ends before the " + std::to_string(w) + " x " +
                              std::to_string(h) + " pixels its header claims");
+        checkExrChunks(path, ExrWindow{dw.min.x, dw.min.y, dw.max.x, dw.max.y});
         Image image{int32_t(w), int32_t(h)};
         image.naturalDepth = 2;
         image.left = int32_t(offsetX);
