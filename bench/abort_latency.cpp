@@ -19,7 +19,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <map>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -28,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/block_cache.h"
 #include "core/pixel_view.h"
 #include "core/render_context.h"
 #include "core/render_report.h"
@@ -44,41 +44,6 @@ using Clock = std::chrono::steady_clock;
 double msBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
-
-// A host allocator stand-in that keeps freed blocks and hands them out again
-// for a request of the same size.
-class BlockCache {
-public:
-    BlockCache() = default;
-    BlockCache(const BlockCache&) = delete;
-    BlockCache& operator=(const BlockCache&) = delete;
-    ~BlockCache() {
-        for (auto& [bytes, block] : free_) ::operator delete(block);
-    }
-    void* take(std::size_t bytes) {
-        std::lock_guard<std::mutex> guard(lock_);
-        void* block = nullptr;
-        if (auto at = free_.find(bytes); at != free_.end()) {
-            block = at->second;
-            free_.erase(at);
-        } else {
-            block = ::operator new(bytes);
-        }
-        sizes_[block] = bytes;
-        return block;
-    }
-    void give(void* block) {
-        std::lock_guard<std::mutex> guard(lock_);
-        const auto at = sizes_.find(block);
-        free_.emplace(at->second, block);
-        sizes_.erase(at);
-    }
-
-private:
-    std::mutex lock_;
-    std::multimap<std::size_t, void*> free_;
-    std::map<void*, std::size_t> sizes_;
-};
 
 // A float frame in plain memory: a dim gradient with bright points, an
 // abort flag that another thread raises, and the time of the frame's first

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "cli/demo_scene.h"
-#include "cli/memory_reuse.h"
+#include "bench/block_cache.h"
 #include "core/render_settings.h"
 #include "cpu/gather.h"
 #include "cpu/gather_dispatch.h"
@@ -193,11 +193,13 @@ void daylightArgs(benchmark::internal::Benchmark* b) {
 // 8-bit host pixels, then every row) on the module's worker pool with 1 and 2
 // workers, in wall time: the pool's spread of the stage over threads, serial
 // parts included. The caller polls and does no rows itself, as in a host.
-// Freed frame memory is kept for the next frame, as solvane keeps it and as
-// a host's allocator hands out memory it has used before.
+// The frame's memory comes from an allocator that keeps freed blocks for the
+// next frame, as a host's memory manager does.
 void frameGatherOnWorkers(benchmark::State& state) {
-    cli::keepFreedMemoryForReuse();
     const auto workers = static_cast<int32_t>(state.range(0));
+    BlockCache cache;
+    RenderContext memory;
+    allocateThrough(cache, memory);
     Scene scene;
     fillScene(scene, Picture::night, 20.0f, false);
     scene.out.assign(std::size_t(kWidth) * kHeight * 4, 0);
@@ -218,7 +220,7 @@ void frameGatherOnWorkers(benchmark::State& state) {
     for (auto _ : state) {
         SourceBuffer unused;
         unused.setRect(Rect{0, 0, kWidth, kHeight});
-        if (!gatherFrame(ctx, unused, RenderContext{}, nullptr, level)) {
+        if (!gatherFrame(ctx, unused, memory, nullptr, level)) {
             state.SkipWithError("the gather stopped");
             break;
         }
