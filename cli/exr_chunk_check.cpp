@@ -64,6 +64,10 @@ public:
             ::vesk::cli::damaged(path_, "pixel data", EXR_ERR_CORRUPT_CHUNK,
                                  "an uncompressed chunk of " + std::to_string(info.packed_size) +
                                      " bytes for lines of " + std::to_string(info.unpacked_size));
+        // The core of this library release fails to decompress the DWA
+        // compressions without unpacking every channel, even for files the
+        // library wrote: those chunks keep the checks above only.
+        if (info.compression == EXR_COMPRESSION_DWAA || info.compression == EXR_COMPRESSION_DWAB) return;
         exr_result_t result = live_ ? exr_decoding_update(context_, 0, &info, &decode_)
                                     : exr_decoding_initialize(context_, 0, &info, &decode_);
         if (result != EXR_ERR_SUCCESS) damaged(result);

@@ -19,7 +19,8 @@ struct ExrWindow {
 // core refuses, so the picture would carry whatever that memory held before.
 // Call it once the C++ library's reading of the header has passed the size
 // limits: the core allocates for each chunk what the window implies. A deep
-// part, which the C++ reader refuses by itself, is left to it.
+// part, which the C++ reader refuses by itself, is left to it, and chunks of
+// the DWA compressions are checked for their sizes only.
 void checkExrChunks(const std::string& path, const ExrWindow& expected);
 
 }  // namespace vesk::cli

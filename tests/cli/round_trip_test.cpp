@@ -8,6 +8,13 @@
 #include <cstring>
 
 #include <Imath/half.h>
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfTiledOutputFile.h>
+
+#include "cli/image_io.h"
 
 #include "tests/cli/cli_support.h"
 
@@ -180,6 +187,74 @@ TEST(ExrRoundTrip, IntegerDepthsQuantiseAndClamp) {
                 }
     }
 }
+
+// Every compression the OpenEXR library writes, in scan lines and in tiles
+// (one level and mipmaps), with the data window off the origin, reads back:
+// the reader's checks of the chunks must refuse damage, never a file the
+// library wrote. The lossless ones give the half values back exactly.
+TEST(ExrCompressions, EveryOneTheLibraryWritesReadsBack) {
+    constexpr int32_t kWidth = 37, kHeight = 23;
+    std::vector<Imath::half> pixels(std::size_t(kWidth) * kHeight * 4);
+    // Smooth ramps, which the lossy compressions keep close.
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 4; ++c)
+                pixels[(std::size_t(y) * kWidth + std::size_t(x)) * 4 + std::size_t(c)] =
+                    Imath::half(0.1f * float(c) + 0.01f * float(x) + 0.02f * float(y));
+    const Imath::Box2i window(Imath::V2i(-3, 5), Imath::V2i(-3 + kWidth - 1, 5 + kHeight - 1));
+    const char* names[4] = {"R", "G", "B", "A"};
+    Imf::FrameBuffer frame;
+    char* base = reinterpret_cast<char*>(pixels.data()) - (window.min.x + window.min.y * kWidth) * 8;
+    for (int c = 0; c < 4; ++c) frame.insert(names[c], Imf::Slice(Imf::HALF, base + c * 2, 8, std::size_t(8) * kWidth));
+    struct Kind {
+        Imf::Compression compression;
+        const char* name;
+        bool lossless;
+    };
+    const Kind kinds[] = {{Imf::NO_COMPRESSION, "none", true},  {Imf::RLE_COMPRESSION, "rle", true},
+                          {Imf::ZIPS_COMPRESSION, "zips", true}, {Imf::ZIP_COMPRESSION, "zip", true},
+                          {Imf::PIZ_COMPRESSION, "piz", true},   {Imf::PXR24_COMPRESSION, "pxr24", true},
+                          {Imf::B44_COMPRESSION, "b44", false},  {Imf::B44A_COMPRESSION, "b44a", false},
+                          {Imf::DWAA_COMPRESSION, "dwaa", false}, {Imf::DWAB_COMPRESSION, "dwab", false}};
+    TempDir dir;
+    for (const Kind& kind : kinds) {
+        for (int layout = 0; layout < 3; ++layout) {
+            const std::string path = dir.file(std::string(kind.name) + "-" + std::to_string(layout) + ".exr");
+            SCOPED_TRACE(path);
+            Imf::Header header(Imath::Box2i(Imath::V2i(0, 0), Imath::V2i(39, 29)), window);
+            header.compression() = kind.compression;
+            for (const char* name : names) header.channels().insert(name, Imf::Channel(Imf::HALF));
+            if (layout == 0) {
+                Imf::OutputFile out(path.c_str(), header);
+                out.setFrameBuffer(frame);
+                out.writePixels(kHeight);
+            } else {
+                header.setTileDescription(
+                    Imf::TileDescription(16, 8, layout == 1 ? Imf::ONE_LEVEL : Imf::MIPMAP_LEVELS, Imf::ROUND_DOWN));
+                Imf::TiledOutputFile out(path.c_str(), header);
+                out.setFrameBuffer(frame);
+                for (int level = 0; level < out.numLevels(); ++level)
+                    out.writeTiles(0, out.numXTiles(level) - 1, 0, out.numYTiles(level) - 1, level);
+            }
+            cli::Image image{0, 0};
+            ASSERT_NO_THROW(image = cli::readImage(path));
+            ASSERT_EQ(image.width, kWidth);
+            ASSERT_EQ(image.height, kHeight);
+            for (int32_t y = 0; y < kHeight; ++y)
+                for (int32_t x = 0; x < kWidth; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        const float written = float(pixels[(std::size_t(y) * kWidth + std::size_t(x)) * 4 + std::size_t(c)]);
+                        const float read = image.at(x, y)[c];
+                        if (kind.lossless) {
+                            ASSERT_EQ(read, written) << "pixel " << x << "," << y << " channel " << c;
+                        } else {
+                            ASSERT_NEAR(read, written, 0.05f) << "pixel " << x << "," << y << " channel " << c;
+                        }
+                    }
+        }
+    }
+}
+
 
 }  // namespace
 }  // namespace vesk::clitest
