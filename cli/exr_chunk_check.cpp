@@ -2,7 +2,6 @@
 #include "cli/exr_chunk_check.h"
 
 #include <OpenEXR/openexr.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -92,7 +91,7 @@ private:
 
 }  // namespace
 
-void checkExrChunks(const std::string& path, const ExrWindow& expected) {
+void checkExrChunks(const std::string& path, const ExrWindow& expected, uint64_t fileSize) {
     std::string detail;
     exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
     init.error_handler_fn = &record;
@@ -111,9 +110,7 @@ void checkExrChunks(const std::string& path, const ExrWindow& expected) {
     if (window.min.x != expected.minX || window.min.y != expected.minY || window.max.x != expected.maxX ||
         window.max.y != expected.maxY)
         damaged(path, "header", EXR_ERR_FILE_BAD_HEADER, "its data window reads two ways");
-    struct stat file {};
-    if (stat(path.c_str(), &file) != 0) damaged(path, "header", EXR_ERR_FILE_ACCESS, "");
-    ChunkReader chunks(read.context, path, detail, uint64_t(file.st_size));
+    ChunkReader chunks(read.context, path, detail, fileSize);
     exr_chunk_info_t info{};
     if (storage == EXR_STORAGE_SCANLINE) {
         int32_t lines = 0;

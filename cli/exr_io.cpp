@@ -68,11 +68,13 @@ Image readExr(const std::string& path) {
             storedBytes += uint64_t(w) * uint64_t(h) * (c.channel().type == Imf::HALF ? 2u : 4u) / sampling;
         }
         struct stat info {};
-        if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            storedBytes / kDeflateMaxRatio > uint64_t(info.st_size))
+        // Where the size is unknown (not a plain file), no bound is drawn from it.
+        const uint64_t fileSize = stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? uint64_t(info.st_size)
+                                                                                        : UINT64_MAX;
+        if (storedBytes / kDeflateMaxRatio > fileSize)
             throw ImageError("cannot read " + quoted(path) + ": the file ends before the " + std::to_string(w) + " x " +
                              std::to_string(h) + " pixels its header claims");
-        checkExrChunks(path, ExrWindow{dw.min.x, dw.min.y, dw.max.x, dw.max.y});
+        checkExrChunks(path, ExrWindow{dw.min.x, dw.min.y, dw.max.x, dw.max.y}, fileSize);
         Image image{int32_t(w), int32_t(h)};
         image.naturalDepth = 2;
         image.left = int32_t(offsetX);

@@ -218,16 +218,8 @@ std::size_t Executor::queuedTasks() {
 }
 
 std::size_t Executor::withdraw(const void* owner) {
-    std::deque<Queued> removed;  // destroyed outside the lock
-    {
-        std::lock_guard<std::mutex> guard(queueLock_);
-        std::deque<Queued> kept;
-        for (Queued& task : queue_) {
-            (task.owner == owner ? removed : kept).push_back(std::move(task));
-        }
-        queue_.swap(kept);
-    }
-    return removed.size();
+    std::lock_guard<std::mutex> guard(queueLock_);
+    return std::erase_if(queue_, [owner](const Queued& task) { return task.owner == owner; });
 }
 
 std::shared_ptr<Executor> sharedExecutor() {
