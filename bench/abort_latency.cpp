@@ -110,7 +110,7 @@ struct Frame {
 struct Outcome {
     bool aborted;
     double latencyMs;
-    bool inGather;  // the abort came once the frame's source copy was made and filled
+    bool inGather;  // the abort came once the frame's source copy was made
     double gatherStartMs;
 };
 
@@ -131,7 +131,8 @@ Outcome abortOnce(Frame& f, std::chrono::microseconds delay) {
     raiser.join();
     const Clock::time_point raised{Clock::duration(raisedNs.load())};
     const int64_t allocated = f.firstAllocationNs.load();
-    // The fill's time is reported only once the fill is complete.
+    // The planes' set-up time is reported once they are made, when the
+    // gather (which fills them as it goes) starts.
     const bool gatherStarted = allocated != 0 && report.prefilterMs > 0.0;
     const double gatherStartMs =
         gatherStarted ? msBetween(start, Clock::time_point(Clock::duration(allocated))) + report.prefilterMs : 0.0;

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/pixel_view.h"
 #include "core/render_settings.h"
 
@@ -131,6 +135,73 @@ void readPixels(const PixelView& view, int32_t x, int32_t y, int32_t count, Rgba
                 out[i] = readPixel(view, static_cast<int32_t>(int64_t{x} + i), y);
             }
             break;
+    }
+}
+
+void readPixelChannels(const PixelView& view, int32_t x, int32_t y, int32_t count, float* const channels[4]) {
+    if (view.depth != kDepth8 || view.pixels == nullptr) {
+        // A few pixels at a time through readPixels, so that no row-sized
+        // copy is made.
+        constexpr int32_t kChunk = 64;
+        Rgba chunk[kChunk];
+        for (int32_t c = 0; c < count; c += kChunk) {
+            const int32_t n = count - c < kChunk ? count - c : kChunk;
+            readPixels(view, x + c, y, n, chunk);
+            for (int32_t i = 0; i < n; ++i) {
+                channels[0][c + i] = chunk[i].r;
+                channels[1][c + i] = chunk[i].g;
+                channels[2][c + i] = chunk[i].b;
+                channels[3][c + i] = chunk[i].a;
+            }
+        }
+        return;
+    }
+    // 8-bit layers, the most common, straight into the channels: filling the
+    // CPU path's planes is a pass over every pixel of every frame.
+    const int64_t py = int64_t{y} - view.originY;
+    int64_t begin = 0;
+    int64_t end = 0;
+    if (py >= 0 && py < view.height && count > 0) {
+        const int64_t px = int64_t{x} - view.originX;
+        begin = std::clamp<int64_t>(-px, 0, count);
+        end = std::clamp<int64_t>(int64_t{view.width} - px, begin, count);
+    }
+    const int64_t total = std::max<int64_t>(count, 0);
+    for (int k = 0; k < 4; ++k) {
+        std::fill(channels[k], channels[k] + begin, 0.0f);
+        std::fill(channels[k] + end, channels[k] + total, 0.0f);
+    }
+    const unsigned char* p = static_cast<const unsigned char*>(view.pixels) + py * view.rowBytes +
+                             (int64_t{x} + begin - view.originX) * 4;
+    float* const r = channels[0];
+    float* const g = channels[1];
+    float* const b = channels[2];
+    float* const a = channels[3];
+    int64_t i = begin;
+#if defined(__SSE2__)
+    // Four pixels at a time. The division by 255 is correctly rounded, as the
+    // table's is, so the values are the table's; no multiplication by a
+    // reciprocal gives them all.
+    const __m128i low = _mm_set1_epi32(0xff);
+    const __m128 scale = _mm_set1_ps(kScale8);
+    for (; i + 4 <= end; i += 4, p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i alpha = _mm_and_si128(v, low);
+        const __m128 covered = _mm_castsi128_ps(_mm_cmpgt_epi32(alpha, _mm_setzero_si128()));
+        auto channel = [&](__m128i bytes) { return _mm_div_ps(_mm_cvtepi32_ps(bytes), scale); };
+        _mm_storeu_ps(r + i, _mm_and_ps(covered, channel(_mm_and_si128(_mm_srli_epi32(v, 8), low))));
+        _mm_storeu_ps(g + i, _mm_and_ps(covered, channel(_mm_and_si128(_mm_srli_epi32(v, 16), low))));
+        _mm_storeu_ps(b + i, _mm_and_ps(covered, channel(_mm_srli_epi32(v, 24))));
+        _mm_storeu_ps(a + i, channel(alpha));
+    }
+#endif
+    for (; i < end; ++i, p += 4) {
+        // As readPixel: a transparent pixel's colour bytes are dropped.
+        const bool covered = p[0] != 0;
+        r[i] = covered ? kByteValues[p[1]] : 0.0f;
+        g[i] = covered ? kByteValues[p[2]] : 0.0f;
+        b[i] = covered ? kByteValues[p[3]] : 0.0f;
+        a[i] = kByteValues[p[0]];
     }
 }
 

@@ -39,6 +39,9 @@ struct Rgba {
 Rgba readPixel(const PixelView& view, int32_t x, int32_t y);
 // readPixel of the `count` pixels (x, y), (x + 1, y), ...
 void readPixels(const PixelView& view, int32_t x, int32_t y, int32_t count, Rgba* out);
+// readPixels with each channel in its own run: pixel (x + i, y)'s red at
+// channels[0][i], green, blue and alpha in channels[1], [2] and [3].
+void readPixelChannels(const PixelView& view, int32_t x, int32_t y, int32_t count, float* const channels[4]);
 void writePixel(const PixelView& view, int32_t i, int32_t j, Rgba value);
 
 }  // namespace vesk

@@ -75,21 +75,32 @@ bool gatherFrame(const GatherContext& gather, SourceBuffer& buffer, const Render
         RowParts::of(gather.output.width, gather.pattern != nullptr ? int32_t(gather.pattern->size()) : 1, height);
 #if defined(__x86_64__)
     if (level != GatherLevel::Scalar) {
-        const GatherPlanes planes(gather, GatherPlanes::From::Layer, context);
-        if (report != nullptr) report->bufferBytes += planes.bytes();
         const auto start = std::chrono::steady_clock::now();
-        if (!pool.rows(
-                planes.height(), [&planes](int r) { planes.fillRow(r); }, context)) {
-            return false;
+        const GatherPlanes planes(gather, GatherPlanes::From::Layer, context);
+        if (report != nullptr) {
+            report->bufferBytes += planes.bytes();
+            report->prefilterMs += millisecondsSince(start);
         }
-        if (report != nullptr) report->prefilterMs += millisecondsSince(start);
         const GatherFrame& frame = planes.frame();
         void (*const simdRows)(const GatherFrame&, int32_t, int32_t, int32_t, int32_t) =
             level == GatherLevel::Avx512 ? gatherRowsAvx512 : gatherRowsAvx2;
+        // Each call fills the plane rows that its rows and the next ones
+        // read and that no call has begun: the rows are filled by every
+        // worker, a few at a time just ahead of the gather, and are still in
+        // the cache when read.
         return pool.rows(
             parts.calls(height),
-            [&frame, simdRows, parts, height](int k) {
-                simdRows(frame, parts.row(k), parts.rowsOf(k, height), parts.first(k), parts.end(k, frame.width));
+            [&planes, &frame, simdRows, parts, height](int k) {
+                const int32_t row = parts.row(k);
+                const int32_t rows = parts.rowsOf(k, height);
+                int32_t first = 0;
+                int32_t end = 0;
+                planes.rowsReadBy(row, rows, first, end);
+                int32_t nextFirst = 0;
+                int32_t nextEnd = 0;
+                planes.rowsReadBy(row + rows, RowParts::kRows, nextFirst, nextEnd);
+                planes.fillRows(first, end, nextEnd);
+                simdRows(frame, row, rows, parts.first(k), parts.end(k, frame.width));
             },
             context);
     }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <thread>
 
 #include "cpu/gather_shared.h"
 
@@ -122,6 +123,11 @@ GatherPlanes::GatherPlanes(const GatherContext& gather, From from, const RenderC
     }
     frame_.offsetX = offsets_.data();
     frame_.offsetY = offsets_.data() + pattern.size();
+    if (!pattern.empty()) {
+        const auto [lowest, highest] = std::minmax_element(frame_.offsetY, frame_.offsetY + pattern.size());
+        lowestOffsetY_ = *lowest;
+        highestOffsetY_ = *highest;
+    }
     frame_.width = gather.output.width;
     frame_.originX = gather.output.originX;
     frame_.originY = gather.output.originY;
@@ -177,6 +183,62 @@ GatherPlanes::GatherPlanes(const GatherContext& gather, From from, const RenderC
     frame_.opaqueRuns = runs_;
     frame_.y0 = buffer.y0;
     frame_.y1 = buffer.y1;
+    rowStates_ = std::make_unique<std::atomic<uint8_t>[]>(static_cast<std::size_t>(buffer.height()));
+}
+
+namespace {
+
+enum RowState : uint8_t { kNotBegun = 0, kFilling = 1, kFilled = 2 };
+
+}  // namespace
+
+void GatherPlanes::rowsReadBy(int32_t j, int32_t rows, int32_t& first, int32_t& end) const {
+    first = 0;
+    end = 0;
+    if (height() == 0 || rows < 1 || frame_.count == 0) {
+        return;
+    }
+    // A sample row floor(offset + Y) grows with the offset and with Y (float
+    // addition and floor are monotone), so the lowest offset in the first
+    // row and the highest in the last bound every tap; the row below the
+    // highest is read too.
+    const float top = static_cast<float>(j + frame_.originY);
+    const float bottom = static_cast<float>(j + rows - 1 + frame_.originY);
+    const double low = std::floor(static_cast<double>(lowestOffsetY_ + top)) - 1.0;
+    const double high = std::floor(static_cast<double>(highestOffsetY_ + bottom)) + 2.0;
+    if (!(low <= high)) {  // offsets that are not finite: every row
+        end = height();
+        return;
+    }
+    // Taps outside the buffer read its edge rows when the edges repeat, and
+    // the zero row (always filled) when they do not.
+    const double y0 = frame_.y0;
+    const double y1 = frame_.y1 - 1;
+    if (!frame_.repeatEdges && (high < y0 || low > y1)) {
+        return;
+    }
+    first = static_cast<int32_t>(std::clamp(low, y0, y1) - y0);
+    end = static_cast<int32_t>(std::clamp(high, y0, y1) - y0) + 1;
+}
+
+void GatherPlanes::fillRows(int32_t first, int32_t end, int32_t ahead) const {
+    first = std::max(first, 0);
+    end = std::min(end, height());
+    ahead = std::min(std::max(ahead, end), height());
+    for (int32_t r = first; r < ahead; ++r) {
+        uint8_t expected = kNotBegun;
+        if (rowStates_[r].load(std::memory_order_relaxed) == kNotBegun &&
+            rowStates_[r].compare_exchange_strong(expected, kFilling, std::memory_order_relaxed)) {
+            fillRow(r);
+            rowStates_[r].store(kFilled, std::memory_order_release);
+        }
+    }
+    // Rows other threads took: each is a few microseconds of work.
+    for (int32_t r = first; r < end; ++r) {
+        while (rowStates_[r].load(std::memory_order_acquire) != kFilled) {
+            std::this_thread::yield();
+        }
+    }
 }
 
 void GatherPlanes::fillRow(int32_t r) const {
@@ -198,16 +260,9 @@ void GatherPlanes::fillRow(int32_t r) const {
     if (from_ == From::Buffer) {
         scatter(padLeft, buffer.pixels + static_cast<std::size_t>(r) * static_cast<std::size_t>(width), width);
     } else {
-        // A few pixels at a time through the one conversion of host pixels,
-        // so that no row-sized copy is ever made.
-        constexpr int32_t kChunk = 64;
-        Rgba chunk[kChunk];
-        const int32_t y = buffer.y0 + r;
-        for (int32_t c = 0; c < width; c += kChunk) {
-            const int32_t n = width - c < kChunk ? width - c : kChunk;
-            readPixels(frame_.context->source, buffer.x0 + c, y, n, chunk);
-            scatter(padLeft + c, chunk, n);
-        }
+        float* const firstColumn[4] = {channels[0] + padLeft, channels[1] + padLeft, channels[2] + padLeft,
+                                       channels[3] + padLeft};
+        readPixelChannels(frame_.context->source, buffer.x0, buffer.y0 + r, width, firstColumn);
     }
     // The columns beyond the buffer hold what sourceBufferAt gives there: the
     // repeated edge, or 0.

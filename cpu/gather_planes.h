@@ -1,8 +1,10 @@
 // The SIMD gathers' per-channel copy of the source, so each lane's taps are one plain vector load
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/render_context.h"
@@ -51,6 +53,15 @@ public:
     int32_t height() const { return frame_.y1 - frame_.y0; }
     // Row function: plane row r from buffer row r.
     void fillRow(int32_t r) const;
+    // The plane rows [first, end) that the taps of output rows j .. j + rows
+    // - 1 read (a row or so more on each side).
+    void rowsReadBy(int32_t j, int32_t rows, int32_t& first, int32_t& end) const;
+    // Makes rows [first, end) filled: fills those no thread has begun, and
+    // those up to `ahead` too, then waits for those of [first, end) another
+    // thread is filling. Any number of threads may call it at once, so that
+    // the rows are filled just ahead of the rows that read them, by
+    // whichever threads gather those; filling ahead keeps the wait short.
+    void fillRows(int32_t first, int32_t end, int32_t ahead) const;
 
     const GatherFrame& frame() const { return frame_; }
     // The planes' memory in bytes, and whether the host lent it.
@@ -63,6 +74,10 @@ private:
     std::vector<float> offsets_;  // x then y offsets of every entry
     std::vector<int32_t> opaqueRuns_;
     int32_t* runs_ = nullptr;  // opaqueRuns_'s entries, written by fillRow
+    // Each row's state for fillRows: not begun, being filled, filled.
+    std::unique_ptr<std::atomic<uint8_t>[]> rowStates_;
+    float lowestOffsetY_ = 0.0f;
+    float highestOffsetY_ = 0.0f;
     FrameMemory memory_;
     std::size_t bytes_ = 0;
     float* data_ = nullptr;

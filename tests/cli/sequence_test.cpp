@@ -200,10 +200,13 @@ TEST_F(Sequences, SkipExistingResumesAnInterruptedBatch) {
     const std::vector<std::string> options = {"--radius", "4", "--band-rows", "2"};
     // One frame at a time, so that the polls before the abort are the same in
     // every run: frames in flight share the host's poll count, and two frames
-    // halfway through each when it runs out would leave none finished.
+    // halfway through each when it runs out would leave none finished. The
+    // gather levels poll a different number of times a frame, so the level is
+    // the same on every processor too.
     std::vector<std::string> interrupted = options;
     interrupted.insert(interrupted.end(), {"--threads", "1"});
-    const RunResult first = render("in.%04d.png", "out.%04d.png", interrupted, {{"SOLVANE_ABORT_AFTER_POLLS", "600"}});
+    const RunResult first = render("in.%04d.png", "out.%04d.png", interrupted,
+                                   {{"SOLVANE_ABORT_AFTER_POLLS", "600"}, {"VESK_GATHER_LEVEL", "scalar"}});
     EXPECT_EQ(first.status, 130) << first.err;
     EXPECT_NE(first.err.find("(cancelled)"), std::string::npos) << first.err;
     EXPECT_FALSE(hasTemporaryFile(dir));

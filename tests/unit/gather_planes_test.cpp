@@ -115,6 +115,45 @@ TEST(GatherPlanes, FilledFromTheLayerTheyHoldWhatTheConvertedBufferGives) {
         }
 }
 
+// The plane row index of a tap's row, or -1 for the zero row.
+int32_t planeRowOf(const GatherFrame& f, const float* row) {
+    return row == f.zeroRow ? -1 : int32_t((row - f.planes) / f.rowStride);
+}
+
+TEST(GatherPlanes, TheRowsReadByOutputRowsHoldEveryTapOfThem) {
+    const Layer layer(kDepth8, 3u);
+    // Whole and fractional offsets, taps above, inside and below the buffer.
+    for (const float radiusY : {4.0f, 3.7f, 11.25f})
+        for (const bool repeatEdges : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "radius " << radiusY << (repeatEdges ? ", edges repeat" : ""));
+            Fixture f(layer, repeatEdges);
+            f.gather.radiusY = radiusY;
+            const GatherPlanes planes(f.gather, GatherPlanes::From::Layer, RenderContext{});
+            const GatherFrame& frame = planes.frame();
+            std::vector<GatherTap> taps(f.pattern.size());
+            for (int32_t rows = 1; rows <= 2; ++rows)
+                for (int32_t j = 0; j + rows <= f.gather.output.height; ++j) {
+                    int32_t first = 0;
+                    int32_t end = 0;
+                    planes.rowsReadBy(j, rows, first, end);
+                    EXPECT_LE(0, first);
+                    EXPECT_LE(end, planes.height());
+                    const int32_t span = int32_t(2.0f * radiusY) + 1;
+                    EXPECT_LE(end - first, rows + span + 3) << "no more than the taps and a row each side";
+                    for (int32_t row = j; row < j + rows; ++row) {
+                        planGatherRow(frame, row, taps.data());
+                        for (const GatherTap& tap : taps)
+                            for (const float* read : {tap.rowAt, tap.rowBelow}) {
+                                const int32_t r = planeRowOf(frame, read);
+                                if (r >= 0) {
+                                    EXPECT_TRUE(first <= r && r < end) << "row " << row << " reads " << r;
+                                }
+                            }
+                    }
+                }
+        }
+}
+
 // A host allocator that hands out counted heap blocks with a handle of its own.
 struct CountingHost {
     int allocations = 0;

@@ -122,21 +122,22 @@ TEST(PixelAccessTest, ReadHonoursOriginRowBytesAndBounds) {
     EXPECT_EQ(argb(readPixel(empty, 10, 20)), (std::vector<double>{0, 0, 0, 0}));
 }
 
-TEST(PixelAccessTest, RowReadGivesWhatPixelReadsGiveAtEveryDepth) {
-    // 3 x 2 pixels at layer (10, 20) of arbitrary bytes (some alphas zero,
+TEST(PixelAccessTest, RowReadsGiveWhatPixelReadsGiveAtEveryDepth) {
+    // 11 x 2 pixels at layer (10, 20) of arbitrary bytes (some alphas zero,
     // some floats not finite); runs start left of, inside and right of the
-    // view, on rows above, inside and below it.
+    // view, on rows above, inside and below it, and are short and long enough
+    // for the wider reads of 8-bit rows and their remainders.
     for (const int32_t depth : {kDepth8, kDepth16, kDepthFloat}) {
         SCOPED_TRACE("depth " + std::to_string(depth));
-        const int32_t rowBytes = 3 * 16 + 4;
+        const int32_t rowBytes = 11 * 16 + 4;
         std::vector<unsigned char> bytes(2 * rowBytes);
         for (std::size_t k = 0; k < bytes.size(); ++k) {
             bytes[k] = static_cast<unsigned char>((k * 151 + 7) % 256 < 40 ? 0 : (k * 151 + 7) % 256);
         }
-        const PixelView view{bytes.data(), 3, 2, rowBytes, 10, 20, depth};
+        const PixelView view{bytes.data(), 11, 2, rowBytes, 10, 20, depth};
         for (int32_t y = 19; y <= 22; ++y) {
-            for (int32_t x = 6; x <= 13; ++x) {
-                for (int32_t count = 0; count <= 9; ++count) {
+            for (int32_t x = 6; x <= 22; ++x) {
+                for (int32_t count = 0; count <= 17; ++count) {
                     SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y) + " x" + std::to_string(count));
                     std::vector<Rgba> row(static_cast<std::size_t>(count) + 1, Rgba{7, 7, 7, 7});
                     readPixels(view, x, y, count, row.data());
@@ -144,6 +145,18 @@ TEST(PixelAccessTest, RowReadGivesWhatPixelReadsGiveAtEveryDepth) {
                         EXPECT_EQ(argb(row[static_cast<std::size_t>(i)]), argb(readPixel(view, x + i, y))) << i;
                     }
                     EXPECT_EQ(argb(row.back()), (std::vector<double>{7, 7, 7, 7}));  // nothing past the run
+
+                    // The same values, each channel in its own run.
+                    std::vector<float> runs[4];
+                    for (auto& run : runs) run.assign(static_cast<std::size_t>(count) + 1, 7.0f);
+                    float* const channels[4] = {runs[0].data(), runs[1].data(), runs[2].data(), runs[3].data()};
+                    readPixelChannels(view, x, y, count, channels);
+                    for (int32_t i = 0; i < count; ++i) {
+                        const auto at = static_cast<std::size_t>(i);
+                        const Rgba v{runs[0][at], runs[1][at], runs[2][at], runs[3][at]};
+                        EXPECT_EQ(argb(v), argb(readPixel(view, x + i, y))) << "channels, " << i;
+                    }
+                    for (const auto& run : runs) EXPECT_EQ(run.back(), 7.0f) << "nothing past the channel run";
                 }
             }
         }
