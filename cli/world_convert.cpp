@@ -54,7 +54,9 @@ InputLayer readInputLayer(const std::string& path, std::optional<int32_t> depth,
         const bool read = readPng8(
             path,
             [&layer](int32_t width, int32_t height) {
-                layer.world = std::make_unique<hostsim::World>(width, height, 0);
+                // Every row is converted into it as the file is read.
+                layer.world =
+                    std::make_unique<hostsim::World>(width, height, 0, 0, 0, 0, 0, hostsim::World::Pixels::unset);
                 // A PNG is its layer, whole.
                 layer.place = PicturePlace{0, 0, width, height, 0, 0};
             },
@@ -73,7 +75,8 @@ InputLayer readInputLayer(const std::string& path, std::optional<int32_t> depth,
 }
 
 std::unique_ptr<hostsim::World> makeWorld(const Image& image, int32_t depth) {
-    auto world = std::make_unique<hostsim::World>(image.width, image.height, depth);
+    auto world = std::make_unique<hostsim::World>(image.width, image.height, depth, 0, 0, 0, 0,
+                                                  hostsim::World::Pixels::unset);
     for (int32_t y = 0; y < image.height; ++y) world->setRow(y, 0, image.width, image.at(0, y));
     return world;
 }

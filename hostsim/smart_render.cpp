@@ -27,8 +27,10 @@ std::unique_ptr<World> cropLayer(const World* from, int32_t fromX, int32_t fromY
     }
     if (from == nullptr || rect.right <= rect.left || rect.bottom <= rect.top)
         return std::make_unique<World>(0, 0, code, 0, 0, 0);
-    // Uneven padding, so that a wrong row pitch shows up in tests.
-    auto out = std::make_unique<World>(rect.right - rect.left, rect.bottom - rect.top, code, 12, rect.left, rect.top);
+    // Uneven padding, so that a wrong row pitch shows up in tests; every
+    // pixel is copied in below.
+    auto out = std::make_unique<World>(rect.right - rect.left, rect.bottom - rect.top, code, 12, rect.left, rect.top, 0,
+                                       World::Pixels::unset);
     out->world().pix_aspect_ratio = from->world().pix_aspect_ratio;
     const int32_t bpp = out->bytesPerPixel();
     for (int32_t y = rect.top; y < rect.bottom; ++y) {

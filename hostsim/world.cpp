@@ -5,12 +5,13 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace vesk::hostsim {
 
 World::World(int32_t width, int32_t height, int32_t depth, int32_t rowPaddingBytes, int32_t originX, int32_t originY,
-             int32_t guardBytes)
+             int32_t guardBytes, Pixels pixels)
     : depth_(depth), guard_(guardBytes) {
     if (width < 0 || height < 0 || depth < 0 || depth > 2 || rowPaddingBytes < 0 || guardBytes < 0)
         throw std::invalid_argument("bad world geometry");
@@ -23,12 +24,18 @@ World::World(int32_t width, int32_t height, int32_t depth, int32_t rowPaddingByt
     world_.origin_y = originY;
     world_.extent_hint = {0, 0, width, height};
     const std::size_t body = std::size_t(int64_t(world_.rowbytes) * height) + 16;
-    memory_.assign(body + 2 * std::size_t(guard_), 0);
-    std::memset(memory_.data(), kGuardByte, std::size_t(guard_));
-    std::memset(memory_.data() + guard_ + body, kGuardByte, std::size_t(guard_));
+    size_ = body + 2 * std::size_t(guard_);
+    memory_.reset(static_cast<uint8_t*>(pixels == Pixels::zero ? std::calloc(size_, 1) : std::malloc(size_)));
+    if (memory_ == nullptr) throw std::bad_alloc();
+    std::memset(memory_.get(), kGuardByte, std::size_t(guard_));
+    std::memset(memory_.get() + guard_ + body, kGuardByte, std::size_t(guard_));
+    if (pixels == Pixels::unset) {
+        // The 16 bytes past the last row, which no pixel covers, stay defined.
+        std::memset(memory_.get() + guard_ + body - 16, 0, 16);
+    }
     for (int32_t y = 0; y < height; ++y)
         std::memset(row(y) + width * bytesPerPixel(), kPaddingByte, std::size_t(rowPaddingBytes));
-    world_.data = height > 0 && width > 0 ? reinterpret_cast<PF_PixelPtr>(memory_.data() + guard_) : nullptr;
+    world_.data = height > 0 && width > 0 ? reinterpret_cast<PF_PixelPtr>(memory_.get() + guard_) : nullptr;
 }
 
 void World::setRaw(int32_t x, int32_t y, double a, double r, double g, double b) {
@@ -164,7 +171,7 @@ bool World::paddingIntact() const {
 }
 
 bool World::guardsIntact() const {
-    const std::size_t end = memory_.size() - std::size_t(guard_);
+    const std::size_t end = size_ - std::size_t(guard_);
     for (std::size_t i = 0; i < std::size_t(guard_); ++i)
         if (memory_[i] != kGuardByte || memory_[end + i] != kGuardByte) return false;
     return true;

@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 #include "AE_Effect.h"
 #include "hostsim/depth.h"
@@ -18,12 +19,18 @@ struct Color {
 // 32-bit float, with any row padding and origin.
 class World {
 public:
+    // What a new world's pixels hold: transparent black, or bytes left as
+    // they come for a world whose every pixel the caller writes at once (the
+    // host's own buffers are not cleared either). Padding and guards are set
+    // either way.
+    enum class Pixels { zero, unset };
+
     World() = default;
     World(int32_t width, int32_t height, int32_t depth, int32_t rowPaddingBytes = 0, int32_t originX = 0,
-          int32_t originY = 0, int32_t guardBytes = 0);
+          int32_t originY = 0, int32_t guardBytes = 0, Pixels pixels = Pixels::zero);
     World(int32_t width, int32_t height, Depth depth, int32_t rowPaddingBytes = 0, int32_t originX = 0,
-          int32_t originY = 0, int32_t guardBytes = 0)
-        : World(width, height, worldDepthCode(depth), rowPaddingBytes, originX, originY, guardBytes) {}
+          int32_t originY = 0, int32_t guardBytes = 0, Pixels pixels = Pixels::zero)
+        : World(width, height, worldDepthCode(depth), rowPaddingBytes, originX, originY, guardBytes, pixels) {}
 
     PF_EffectWorld& world() { return world_; }
     const PF_EffectWorld& world() const { return world_; }
@@ -46,8 +53,8 @@ public:
     void getRow(int32_t y, int32_t x0, int32_t count, float* rgba) const;
     // Channel value as stored (A, R, G, B order), for exact comparisons.
     double raw(int32_t x, int32_t y, int channel) const;
-    uint8_t* row(int32_t y) { return memory_.data() + guard_ + int64_t(y) * world_.rowbytes; }
-    const uint8_t* row(int32_t y) const { return memory_.data() + guard_ + int64_t(y) * world_.rowbytes; }
+    uint8_t* row(int32_t y) { return memory_.get() + guard_ + int64_t(y) * world_.rowbytes; }
+    const uint8_t* row(int32_t y) const { return memory_.get() + guard_ + int64_t(y) * world_.rowbytes; }
     // True when the padding bytes after each row were never written.
     bool paddingIntact() const;
     // True when the guard bytes before the first row and after the last were
@@ -58,7 +65,13 @@ private:
     PF_EffectWorld world_{};
     int32_t depth_ = 0;
     int32_t guard_ = 0;
-    std::vector<uint8_t> memory_;
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    // From calloc, which leaves memory fresh from the system as it comes
+    // (zero already) instead of writing every byte of a frame-sized block.
+    std::unique_ptr<uint8_t[], Free> memory_;
+    std::size_t size_ = 0;
 };
 
 constexpr uint8_t kPaddingByte = 0xCD;
