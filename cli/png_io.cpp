@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/image_file.h"
+#include "cli/png_direct.h"
 #include "cli/straight_alpha.h"
 
 namespace vesk::cli {
@@ -62,6 +63,11 @@ struct PngLayout {
 bool pngReadHeader(PngState& s, std::FILE* file, PngLayout& layout) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_init_io(s.png, file);
+    // The ancillary chunks but the transparency chunk change none of these
+    // pixels, and libpng takes all the memory a text or profile chunk claims
+    // before it reads it (2 GB for a file of a few bytes): they are skipped
+    // unread.
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(s.png, s.info);
     const uint64_t rowBits = uint64_t(png_get_image_width(s.png, s.info)) * png_get_channels(s.png, s.info) *
                              uint64_t(png_get_bit_depth(s.png, s.info));
@@ -105,8 +111,8 @@ using PngRowTake = std::function<void(int32_t y, const png_byte* row)>;
 // the limits first. `start(layout)` sees the header before any pixel is read
 // and returns false to read none; then `take` gets every row, top to bottom.
 // Returns whether the pixels were read.
-bool readPngRows(const std::string& path, std::FILE* file, const std::function<bool(const PngLayout&)>& start,
-                 const PngRowTake& take) {
+bool readPngRowsWithLibpng(const std::string& path, std::FILE* file,
+                           const std::function<bool(const PngLayout&)>& start, const PngRowTake& take) {
     PngReadGuard guard;
     PngState& s = guard.state;
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, pngError, pngWarning);
@@ -145,6 +151,36 @@ bool readPngRows(const std::string& path, std::FILE* file, const std::function<b
     return true;
 }
 
+// Files larger than this go to libpng, which reads them a row at a time,
+// rather than into memory whole.
+constexpr long kDirectFileLimit = 256L << 20;
+
+// readPngRowsWithLibpng, through the direct reader where it takes the file.
+bool readPngRows(const std::string& path, std::FILE* file, const std::function<bool(const PngLayout&)>& start,
+                 const PngRowTake& take) {
+    struct stat info {};
+    const long at = std::ftell(file);
+    if (at >= 0 && fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= at &&
+        info.st_size - at <= kDirectFileLimit) {
+        std::vector<uint8_t> bytes(std::size_t(info.st_size - at));
+        if (std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size()) {
+            const DirectPng direct = readPngDirect(
+                bytes.data(), bytes.size(), kMaxPixels, kDeflateMaxRatio,
+                [&start](int32_t width, int32_t height) {
+                    PngLayout layout;
+                    layout.width = png_uint_32(width);
+                    layout.height = png_uint_32(height);
+                    return start(layout);
+                },
+                take);
+            if (direct != DirectPng::notTaken) return direct == DirectPng::read;
+        }
+        if (std::fseek(file, at, SEEK_SET) != 0)
+            throw ImageError("cannot read " + quoted(path) + ": " + std::strerror(errno));
+    }
+    return readPngRowsWithLibpng(path, file, start, take);
+}
+
 // Every 8-bit value's quotient, worked out once (the same doubles).
 const std::array<double, 256> kByteValues = [] {
     std::array<double, 256> values{};
@@ -162,9 +198,14 @@ void premultiply(const double v[4], float* out) {
 
 }  // namespace
 
-Image readPng(const std::string& path, std::FILE* file) {
+namespace {
+
+using RowsReader = bool (*)(const std::string&, std::FILE*, const std::function<bool(const PngLayout&)>&,
+                            const PngRowTake&);
+
+Image readPngThrough(RowsReader readRows, const std::string& path, std::FILE* file) {
     Image image;
-    readPngRows(
+    readRows(
         path, file,
         [&image](const PngLayout& layout) {
             image = Image(int32_t(layout.width), int32_t(layout.height));
@@ -187,6 +228,14 @@ Image readPng(const std::string& path, std::FILE* file) {
             }
         });
     return image;
+}
+
+}  // namespace
+
+Image readPng(const std::string& path, std::FILE* file) { return readPngThrough(readPngRows, path, file); }
+
+Image readPngWithLibpng(const std::string& path, std::FILE* file) {
+    return readPngThrough(readPngRowsWithLibpng, path, file);
 }
 
 namespace {

@@ -12,6 +12,9 @@ namespace vesk::cli {
 
 // The picture in an open PNG file, premultiplied float; throws ImageError.
 Image readPng(const std::string& path, std::FILE* file);
+// readPng with libpng alone, for the files the faster direct reader takes
+// too: the pixels it must give.
+Image readPngWithLibpng(const std::string& path, std::FILE* file);
 
 // The picture into an open file as a PNG of straight RGBA at 8 or 16 bits.
 void writePng(const std::string& path, std::FILE* file, const Image& image, int bits);

@@ -18,7 +18,10 @@
 #include <optional>
 #include <string>
 
+#include "cli/image_file.h"
 #include "cli/image_io.h"
+#include "cli/png_direct.h"
+#include "cli/png_io.h"
 #include "cli/world_convert.h"
 #include "fuzz/fuzz_failure.h"
 
@@ -94,13 +97,34 @@ inline void checkSameWorld(const hostsim::World& got, const hostsim::World& expe
 }
 
 // Reads the bytes as a picture and as the renderer's 8-bit input layer.
+// A PNG the direct reader takes must be one that libpng reads without an
+// error, to the same pixels.
+inline void checkDirectPng(const std::string& path, const cli::Image& direct) {
+    cli::FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) failPicture("cannot open the memory file again");
+    try {
+        const cli::Image viaLibpng = cli::readPngWithLibpng(path, file.get());
+        if (viaLibpng.width != direct.width || viaLibpng.height != direct.height ||
+            viaLibpng.naturalDepth != direct.naturalDepth || viaLibpng.rgba != direct.rgba)
+            failPicture("the direct PNG reader gives other pixels than libpng");
+    } catch (const cli::ImageError& e) {
+        failPicture(std::string("the direct PNG reader took a file libpng refuses: ") + e.what());
+    }
+}
+
 inline void readBothWays(const uint8_t* data, std::size_t size) {
     MemoryFile file(data, size);
+    const bool direct =
+        cli::readPngDirect(
+            data, size, cli::kMaxPixels, cli::kDeflateMaxRatio, [](int32_t, int32_t) { return false; },
+            [](int32_t, const uint8_t*) {}) == cli::DirectPng::declined;
     std::optional<cli::Image> image;
     try {
         image = cli::readImage(file.path());
         checkPicture(*image);
+        if (direct) checkDirectPng(file.path(), *image);
     } catch (const cli::ImageError& e) {
+        if (direct) failPicture(std::string("the reader refused a file the direct PNG reader takes: ") + e.what());
         expectNamed(e, file.path());
     }
     try {

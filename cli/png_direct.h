@@ -1,0 +1,29 @@
+// The commonest PNGs (8-bit RGB or RGBA, not interlaced) decoded in one pass from memory, the rest left to libpng
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace vesk::cli {
+
+enum class DirectPng {
+    notTaken,  // not a file this reader takes: nothing was called; libpng reads it
+    read,      // every row was handed over
+    declined,  // the caller's start() said not to read the pixels
+};
+
+// Decodes the whole file `bytes` when it is a PNG of 8-bit RGB or RGBA
+// samples without interlacing, without a transparency or palette chunk, and
+// laid out as encoders write them: then start(width, height) is called and,
+// if it says yes, take(y, rgba) for every row top to bottom with R, G, B, A
+// bytes (A 255 for RGB). Any file it does not take, damaged ones included, it
+// leaves to libpng, whose checks and messages are the reader's: so it takes a
+// file only when libpng would read the same pixels from it without an error,
+// and only within the size limits, `maxPixels` in all and the file holding at
+// least its stored rows' size / `maxRatio` bytes.
+DirectPng readPngDirect(const uint8_t* bytes, std::size_t size, int64_t maxPixels, uint64_t maxRatio,
+                        const std::function<bool(int32_t width, int32_t height)>& start,
+                        const std::function<void(int32_t y, const uint8_t* rgba)>& take);
+
+}  // namespace vesk::cli
