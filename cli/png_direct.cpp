@@ -141,6 +141,13 @@ bool unfilter(uint8_t* data, uint32_t height, std::size_t stride, int bpp) {
 
 }  // namespace
 
+bool mayReadPngDirect(const uint8_t* start, std::size_t size) {
+    if (size < 33 || std::memcmp(start, kSignature, 8) != 0 || std::memcmp(start + 12, "IHDR", 4) != 0) return false;
+    const uint8_t bits = start[24];
+    const uint8_t colourType = start[25];
+    return bits == 8 && (colourType == 2 || colourType == 6) && start[28] == 0;
+}
+
 DirectPng readPngDirect(const uint8_t* bytes, std::size_t size, int64_t maxPixels, uint64_t maxRatio,
                         const std::function<bool(int32_t width, int32_t height)>& start,
                         const std::function<void(int32_t y, const uint8_t* rgba)>& take) {

@@ -22,6 +22,11 @@ enum class DirectPng {
 // file only when libpng would read the same pixels from it without an error,
 // and only within the size limits, `maxPixels` in all and the file holding at
 // least its stored rows' size / `maxRatio` bytes.
+// Whether a file that starts with these bytes (the signature and header
+// chunk, 33 bytes) may be one readPngDirect takes: it checks the layout
+// only, so that other files are not read into memory for nothing.
+bool mayReadPngDirect(const uint8_t* start, std::size_t size);
+
 DirectPng readPngDirect(const uint8_t* bytes, std::size_t size, int64_t maxPixels, uint64_t maxRatio,
                         const std::function<bool(int32_t width, int32_t height)>& start,
                         const std::function<void(int32_t y, const uint8_t* rgba)>& take);

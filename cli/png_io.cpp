@@ -162,8 +162,18 @@ bool readPngRows(const std::string& path, std::FILE* file, const std::function<b
     const long at = std::ftell(file);
     if (at >= 0 && fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= at &&
         info.st_size - at <= kDirectFileLimit) {
-        std::vector<uint8_t> bytes(std::size_t(info.st_size - at));
-        if (std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size()) {
+        // The signature and the header chunk first: only a file the direct
+        // reader may take is read into memory whole.
+        uint8_t head[33];
+        const auto size = std::size_t(info.st_size - at);
+        std::vector<uint8_t> bytes;
+        if (size >= sizeof head && std::fread(head, 1, sizeof head, file) == sizeof head &&
+            mayReadPngDirect(head, sizeof head)) {
+            bytes.resize(size);
+            std::memcpy(bytes.data(), head, sizeof head);
+            if (std::fread(bytes.data() + sizeof head, 1, size - sizeof head, file) != size - sizeof head) bytes.clear();
+        }
+        if (!bytes.empty()) {
             const DirectPng direct = readPngDirect(
                 bytes.data(), bytes.size(), kMaxPixels, kDeflateMaxRatio,
                 [&start](int32_t width, int32_t height) {

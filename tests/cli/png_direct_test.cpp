@@ -184,6 +184,7 @@ TEST(PngDirect, TakesEveryFilterOfRgbAndRgbaAndGivesLibpngsPixels) {
         const Bytes file = encode(c.encoding);
         const Bytes expected = libpngRgba(file);
         ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(mayReadPngDirect(file.data(), 33)) << "the header alone says it may be taken";
         const Direct d = readDirect(file);
         ASSERT_EQ(d.result, DirectPng::read);
         EXPECT_EQ(d.width, kWidth);
@@ -210,6 +211,7 @@ TEST(PngDirect, LeavesOtherLayoutsToLibpngAndCallsNothing) {
         SCOPED_TRACE(c.name);
         const Bytes file = encode(c.encoding);
         ASSERT_FALSE(libpngRgba(file).empty());
+        if (!c.encoding.transparency) EXPECT_FALSE(mayReadPngDirect(file.data(), 33)) << "told by the header alone";
         const Direct d = readDirect(file);
         EXPECT_EQ(d.result, DirectPng::notTaken);
         EXPECT_EQ(d.width, 0) << "start() is not called";
