@@ -211,7 +211,9 @@ TEST(PngDirect, LeavesOtherLayoutsToLibpngAndCallsNothing) {
         SCOPED_TRACE(c.name);
         const Bytes file = encode(c.encoding);
         ASSERT_FALSE(libpngRgba(file).empty());
-        if (!c.encoding.transparency) EXPECT_FALSE(mayReadPngDirect(file.data(), 33)) << "told by the header alone";
+        if (!c.encoding.transparency) {
+            EXPECT_FALSE(mayReadPngDirect(file.data(), 33)) << "told by the header alone";
+        }
         const Direct d = readDirect(file);
         EXPECT_EQ(d.result, DirectPng::notTaken);
         EXPECT_EQ(d.width, 0) << "start() is not called";
