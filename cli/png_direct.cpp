@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -201,7 +202,10 @@ DirectPng readPngDirect(const uint8_t* bytes, std::size_t size, int64_t maxPixel
 
     const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(libdeflate_alloc_decompressor());
     if (decompressor == nullptr) return DirectPng::notTaken;
-    std::unique_ptr<uint8_t[]> rows(new uint8_t[stored]);
+    // libpng needs a row at a time, not the whole image: short of memory
+    // for it, the file is left to libpng.
+    std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[stored]);
+    if (rows == nullptr) return DirectPng::notTaken;
     std::size_t used = 0;
     std::size_t made = 0;
     // The stream must give exactly the rows, checksum included, and end
