@@ -152,19 +152,16 @@ bool mayReadPngDirect(const uint8_t* start, std::size_t size) {
 DirectPng readPngDirect(const uint8_t* bytes, std::size_t size, int64_t maxPixels, uint64_t maxRatio,
                         const std::function<bool(int32_t width, int32_t height)>& start,
                         const std::function<void(int32_t y, const uint8_t* rgba)>& take) {
-    if (size < 8 || std::memcmp(bytes, kSignature, 8) != 0) return DirectPng::notTaken;
+    // 8-bit RGB or RGBA without interlacing, then deflate and the one filter
+    // method.
+    if (!mayReadPngDirect(bytes, size)) return DirectPng::notTaken;
     Chunks chunks(bytes, size);
     Chunk chunk;
     if (!chunks.next(chunk) || chunk.name != "IHDR" || chunk.length != 13) return DirectPng::notTaken;
     const uint32_t width = bigEndian(chunk.data);
     const uint32_t height = bigEndian(chunk.data + 4);
-    const uint8_t bits = chunk.data[8];
     const uint8_t colourType = chunk.data[9];
-    // 8-bit RGB or RGBA, deflate, the one filter method, no interlacing.
-    if (bits != 8 || (colourType != 2 && colourType != 6) || chunk.data[10] != 0 || chunk.data[11] != 0 ||
-        chunk.data[12] != 0) {
-        return DirectPng::notTaken;
-    }
+    if (chunk.data[10] != 0 || chunk.data[11] != 0) return DirectPng::notTaken;
     if (width == 0 || height == 0 || width > kLibpngSideLimit || height > kLibpngSideLimit ||
         int64_t{width} * height > maxPixels) {
         return DirectPng::notTaken;

@@ -62,6 +62,19 @@ constexpr std::array<float, 256> kByteValues = [] {
     return values;
 }();
 
+// The pixels i of the run (x + i, y), i < count, that lie inside the view:
+// [begin, end), empty for a view without pixels or a row outside it.
+void runInside(const PixelView& view, int32_t x, int32_t y, int32_t count, int64_t& begin, int64_t& end) {
+    begin = 0;
+    end = 0;
+    const int64_t py = int64_t{y} - view.originY;
+    if (view.pixels != nullptr && bytesPerPixel(view.depth) != 0 && py >= 0 && py < view.height && count > 0) {
+        const int64_t px = int64_t{x} - view.originX;
+        begin = std::clamp<int64_t>(-px, 0, count);
+        end = std::clamp<int64_t>(int64_t{view.width} - px, begin, count);
+    }
+}
+
 }  // namespace
 
 Rgba readPixel(const PixelView& view, int32_t x, int32_t y) {
@@ -106,14 +119,9 @@ Rgba readPixel(const PixelView& view, int32_t x, int32_t y) {
 void readPixels(const PixelView& view, int32_t x, int32_t y, int32_t count, Rgba* out) {
     const int64_t stride = bytesPerPixel(view.depth);
     const int64_t py = int64_t{y} - view.originY;
-    // The columns of the run that lie inside the view: [begin, end).
     int64_t begin = 0;
     int64_t end = 0;
-    if (view.pixels != nullptr && stride != 0 && py >= 0 && py < view.height && count > 0) {
-        const int64_t px = int64_t{x} - view.originX;
-        begin = std::clamp<int64_t>(-px, 0, count);
-        end = std::clamp<int64_t>(int64_t{view.width} - px, begin, count);
-    }
+    runInside(view, x, y, count, begin, end);
     std::fill(out, out + begin, Rgba{});
     std::fill(out + end, out + std::max<int64_t>(count, 0), Rgba{});
     if (begin == end) {
@@ -161,11 +169,7 @@ void readPixelChannels(const PixelView& view, int32_t x, int32_t y, int32_t coun
     const int64_t py = int64_t{y} - view.originY;
     int64_t begin = 0;
     int64_t end = 0;
-    if (py >= 0 && py < view.height && count > 0) {
-        const int64_t px = int64_t{x} - view.originX;
-        begin = std::clamp<int64_t>(-px, 0, count);
-        end = std::clamp<int64_t>(int64_t{view.width} - px, begin, count);
-    }
+    runInside(view, x, y, count, begin, end);
     const int64_t total = std::max<int64_t>(count, 0);
     for (int k = 0; k < 4; ++k) {
         std::fill(channels[k], channels[k] + begin, 0.0f);

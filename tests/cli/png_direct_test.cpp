@@ -40,10 +40,8 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length) {
 // A picture with flat runs, gradients and noise, so that every filter has
 // something to do, written as `e` says.
 Bytes encode(const Encoding& e) {
-    const int channels = e.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                         : e.colourType == PNG_COLOR_TYPE_RGB     ? 3
-                         : e.colourType == PNG_COLOR_TYPE_GRAY    ? 1
-                                                                  : 1;
+    // Grey and palette files have one sample a pixel.
+    const int channels = e.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : e.colourType == PNG_COLOR_TYPE_RGB ? 3 : 1;
     const std::size_t rowBytes = std::size_t(kWidth) * std::size_t(channels) * std::size_t(e.bits / 8);
     std::vector<png_byte> pixels(rowBytes * kHeight);
     uint32_t noise = 12345;
