@@ -21,7 +21,7 @@ binary=vesk_Solvane.ofx
 # The Linux binary: only the plug-in's target, paths mapped out as in the
 # Windows build, no debug information.
 cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESK_REPRODUCIBLE=ON -DVESK_BUILD_TESTS=OFF \
-  -DVESK_BUILD_BENCH=OFF -DVESK_PORTS=OFF -DVESK_OFX=ON "$@" >/dev/null
+  -DVESK_BUILD_BENCH=OFF -DVESK_PORTS=OFF "$@" >/dev/null
 cmake --build "$linux" --target vesk_solvane_ofx >/dev/null
 
 rm -rf "$out/$bundle"

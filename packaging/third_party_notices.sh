@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Writes THIRD-PARTY-NOTICES for the module to standard output, from its link
-# map: every library archive the linker took a member from, and every startup
+# Writes THIRD-PARTY-NOTICES for the release to standard output, from the link
+# maps of its Windows binaries (the module and the OpenFX plug-in, which are
+# linked the same way): every library archive the linker took a member from, and every startup
 # object it loaded, is traced to the Debian package that installed it, and
 # that package's copyright file (the licences of what it ships) goes into the
 # notices. The GNU GPL version 3 follows, which the GCC runtime's licence
@@ -8,20 +9,24 @@
 # to. The list of libraries is never written by hand, so a library linked in
 # tomorrow cannot be missed.
 #
-#   packaging/third_party_notices.sh MODULE.map PRODUCT
+#   packaging/third_party_notices.sh PRODUCT MAP...
 set -euo pipefail
-map=$1
-product=$2
-[ -f "$map" ] || { echo "third_party_notices.sh: no link map at $map" >&2; exit 1; }
+[ $# -ge 2 ] || { echo "usage: packaging/third_party_notices.sh PRODUCT MAP..." >&2; exit 2; }
+product=$1
+shift
+maps=("$@")
+for map in "${maps[@]}"; do
+  [ -f "$map" ] || { echo "third_party_notices.sh: no link map at $map" >&2; exit 1; }
+done
 
 # Archive members pulled in ("Archive member included to satisfy reference by
 # file (symbol)": lines starting with the archive's path), and objects loaded
 # by path that are not the module's own.
-inputs=$({
+inputs=$(for map in "${maps[@]}"; do
   sed -n '/^Archive member included/,/^\(Discarded input sections\|Memory Configuration\)/p' "$map" |
     grep -o '^/[^(]*\.a' || true
   grep -o '^LOAD /.*\.o$' "$map" | cut -c6- | grep -v '/CMakeFiles/' || true
-} | xargs -r -n1 realpath | LC_ALL=C sort -u)
+done | xargs -r -n1 realpath | LC_ALL=C sort -u)
 [ -n "$inputs" ] || { echo "third_party_notices.sh: the link map names no library" >&2; exit 1; }
 
 declare -A files_of=()
@@ -39,10 +44,12 @@ rule() { printf '%s\n' "========================================================
 
 echo "THIRD-PARTY NOTICES for $product"
 echo
-echo "$product is linked statically with parts of the following libraries, which"
-echo "are distributed under their own licences, given in full below. The list was"
-echo "made from the module's link map; each library is named with the Debian"
-echo "package it was built from."
+echo "$product's Windows binaries (the module and the OpenFX plug-in) are linked"
+echo "statically with parts of the following libraries, which are distributed"
+echo "under their own licences, given in full below. The list was made from the"
+echo "binaries' link maps; each library is named with the Debian package it was"
+echo "built from. The Linux OpenFX plug-in links no library statically: it uses"
+echo "the system's C and C++ runtimes."
 echo
 for p in $packages; do
   version=$(dpkg-query -W -f='${Version}' "$p")

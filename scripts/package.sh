@@ -112,8 +112,8 @@ cp "$dist/$name.aex" "$stage/"
 cp -a "$build/ofx/$name.ofx.bundle" "$stage/"
 cp LICENSE "$stage/LICENSE.txt"
 cp CHANGES.md "$stage/CHANGES.md"
-packaging/third_party_notices.sh "$build/$name.map" "$name" >"$stage/THIRD-PARTY-NOTICES.txt"
-packaging/vendored_notices.sh >>"$stage/THIRD-PARTY-NOTICES.txt"
+packaging/third_party_notices.sh "$name" "$build/$name.map" "$build/ports/ofx/$name.ofx.map" \
+  >"$stage/THIRD-PARTY-NOTICES.txt"
 cp -r docs/guide/. "$stage/guide/"
 # The guide also as one HTML page with its pictures inside, which a Windows
 # user opens with a double-click; the pictures stay beside the Markdown.

@@ -28,9 +28,11 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout "$timeout"
 stage "the GEGL operation and the frei0r filter in gegl, ffmpeg and melt"
 scripts/test-ports.sh build
 
-stage "OpenFX: the plug-in bundle in a host on the standard's HostSupport library"
-# Its pixels against solvane render, regions, tiles, half scale, failures.
-# The Win64 binary runs in the same host under Wine in the Windows stage.
+stage "OpenFX: the plug-in bundle in a strict test host of our own"
+# Its pixels against solvane render, regions, tiles, half scale, failures,
+# and the host behaviours real hosts showed. The Win64 binary runs in the same
+# host under Wine in the Windows stage; the sanitizer stages run it too (the
+# ThreadSanitizer stage its tests labelled concurrency).
 ctest --test-dir build --output-on-failure -L ofx --no-tests=error --timeout "$timeout"
 
 stage "Release build, Unix Makefiles (unit and shader tests)"

@@ -116,8 +116,10 @@ if grep -q 'libstdc++\.a' "$notices" && grep -q 'libpthread\.a' "$notices" && gr
 else
   fail "THIRD-PARTY-NOTICES lacks a library or a licence text"
 fi
-grep -q 'OpenFX' "$notices" && grep -q 'BSD 3-Clause License' "$notices" &&
-  pass "the notices carry the OpenFX Support library's licence" || fail "THIRD-PARTY-NOTICES lacks the OpenFX licence"
+# Every line of the release is ours but the runtimes: no other project's
+# code, so no other project's notice.
+! grep -qi 'OpenFX\|expat\|BSD 3-Clause' "$notices" &&
+  pass "the notices name only the linked runtimes" || fail "THIRD-PARTY-NOTICES names code the release does not carry"
 
 # The OpenFX bundle: the same in the zip and the tarball, both binaries,
 # nothing exported but the two entry points.
@@ -140,6 +142,15 @@ strays=$(grep -viE '^(kernel32|msvcrt|user32|gdi32|ole32|oleaut32|advapi32|d3d11
 linux_exports=$(nm -D --defined-only "$linux_ofx" | awk '{ print $3 }' | sort | tr '\n' ' ')
 [ "$linux_exports" = "OfxGetNumberOfPlugins OfxGetPlugin " ] &&
   pass "the Linux binary exports only OfxGetPlugin and OfxGetNumberOfPlugins" || fail "the Linux binary exports: $linux_exports"
+# The guide's "What each system needs" names the newest glibc and libstdc++
+# symbol versions the Linux binary asks for; a new call that needs a newer
+# one must change the guide too.
+newest() { objdump -T "$linux_ofx" | grep -o "$1[0-9.]*" | sort -uV | tail -n1; }
+needs="$(newest GLIBC_2) $(newest GLIBCXX_3)"
+[ "$needs" = "GLIBC_2.34 GLIBCXX_3.4.30" ] && grep -q 'glibc 2.34 or later' "$top/guide/README.md" &&
+  grep -q 'GLIBCXX_3.4.30' "$top/guide/README.md" &&
+  pass "the Linux binary needs glibc 2.34 and GLIBCXX_3.4.30, as the guide says" ||
+  fail "the Linux binary needs $needs; the guide says GLIBC_2.34 GLIBCXX_3.4.30"
 
 grep -q "^## $version" "$top/CHANGES.md" && pass "CHANGES describes $version" || fail "CHANGES has no section for $version"
 missing=0
