@@ -109,7 +109,8 @@ std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
             lines.push_back(line);
             line.clear();
         }
-        line += (line.empty() ? "" : " ") + std::string(word);
+        if (!line.empty()) line += ' ';
+        line.append(word);
         text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
     }
     if (!line.empty()) lines.push_back(line);
