@@ -125,3 +125,7 @@ inline constexpr const char kOfxBitDepthByte[] = "OfxBitDepthByte";
 inline constexpr const char kOfxBitDepthShort[] = "OfxBitDepthShort";
 inline constexpr const char kOfxBitDepthHalf[] = "OfxBitDepthHalf";
 inline constexpr const char kOfxBitDepthFloat[] = "OfxBitDepthFloat";
+
+// What a host says of itself.
+inline constexpr const char kOfxPropIcon[] = "OfxPropIcon";
+inline constexpr const char kOfxPropHostOSHandle[] = "OfxPropHostOSHandle";

@@ -154,3 +154,27 @@ inline constexpr const char kOfxImageClipPropRoIPrefix[] = "OfxImageClipPropRoI_
 inline constexpr const char kOfxImageClipPropComponentsPrefix[] = "OfxImageClipPropComponents_";
 inline constexpr const char kOfxImageClipPropDepthPrefix[] = "OfxImageClipPropDepth_";
 inline constexpr const char kOfxImageClipPropPARPrefix[] = "OfxImageClipPropPAR_";
+
+// What a host, an effect or a clip may say of itself beyond the above,
+// which the test host answers; the standard spells two values with a leading
+// "k", and so do we.
+inline constexpr const char kOfxImageEffectPropSetableFrameRate[] = "OfxImageEffectPropSetableFrameRate";
+inline constexpr const char kOfxImageEffectPropSetableFielding[] = "OfxImageEffectPropSetableFielding";
+inline constexpr const char kOfxImageEffectHostPropNativeOrigin[] = "OfxImageEffectHostPropNativeOrigin";
+inline constexpr const char kOfxHostNativeOriginBottomLeft[] = "kOfxImageEffectHostPropNativeOriginBottomLeft";
+inline constexpr const char kOfxImageEffectPropOpenGLRenderSupported[] = "OfxImageEffectPropOpenGLRenderSupported";
+inline constexpr const char kOfxImageEffectPropRenderQualityDraft[] = "OfxImageEffectPropRenderQualityDraft";
+inline constexpr const char kOfxImageEffectInstancePropSequentialRender[] =
+    "OfxImageEffectInstancePropSequentialRender";
+inline constexpr const char kOfxImageEffectPluginPropOverlayInteractV1[] = "OfxImageEffectPluginPropOverlayInteractV1";
+inline constexpr const char kOfxImageEffectPluginPropOverlayInteractV2[] = "OfxImageEffectPluginPropOverlayInteractV2";
+inline constexpr const char kOfxImageEffectPropClipPreferencesSlaveParam[] =
+    "OfxImageEffectPropClipPreferencesSlaveParam";
+inline constexpr const char kOfxImageEffectPropNoSpatialAwareness[] = "OfxImageEffectPropNoSpatialAwareness";
+inline constexpr const char kOfxImageEffectInstancePropEffectDuration[] = "OfxImageEffectInstancePropEffectDuration";
+inline constexpr const char kOfxImageEffectPropUnmappedFrameRate[] = "OfxImageEffectPropUnmappedFrameRate";
+inline constexpr const char kOfxImageEffectPropUnmappedFrameRange[] = "OfxImageEffectPropUnmappedFrameRange";
+inline constexpr const char kOfxImageClipPropContinuousSamples[] = "OfxImageClipPropContinuousSamples";
+inline constexpr const char kOfxImageClipPropFieldExtraction[] = "OfxImageClipPropFieldExtraction";
+inline constexpr const char kOfxImageFieldDoubled[] = "OfxFieldDoubled";
+inline constexpr const char kOfxImageEffectFrameVarying[] = "OfxImageEffectFrameVarying";

@@ -85,3 +85,38 @@ inline constexpr const char kOfxParamDoubleTypeScale[] = "OfxParamDoubleTypeScal
 inline constexpr const char kOfxParamDoubleTypeAngle[] = "OfxParamDoubleTypeAngle";
 inline constexpr const char kOfxParamDoubleTypeTime[] = "OfxParamDoubleTypeTime";
 inline constexpr const char kOfxParamDoubleTypeAbsoluteTime[] = "OfxParamDoubleTypeAbsoluteTime";
+
+// Further parameter and parameter-set properties a host keeps.
+inline constexpr const char kOfxParamHostPropSupportsCustomAnimation[] = "OfxParamHostPropSupportsCustomAnimation";
+inline constexpr const char kOfxParamHostPropSupportsStringAnimation[] = "OfxParamHostPropSupportsStringAnimation";
+inline constexpr const char kOfxParamHostPropSupportsBooleanAnimation[] = "OfxParamHostPropSupportsBooleanAnimation";
+inline constexpr const char kOfxParamHostPropSupportsChoiceAnimation[] = "OfxParamHostPropSupportsChoiceAnimation";
+inline constexpr const char kOfxParamHostPropSupportsCustomInteract[] = "OfxParamHostPropSupportsCustomInteract";
+inline constexpr const char kOfxParamHostPropPageRowColumnCount[] = "OfxParamHostPropPageRowColumnCount";
+inline constexpr const char kOfxParamHostPropSupportsParametricAnimation[] =
+    "OfxParamHostPropSupportsParametricAnimation";
+inline constexpr const char kOfxParamHostPropSupportsStrChoice[] = "OfxParamHostPropSupportsStrChoice";
+inline constexpr const char kOfxParamHostPropSupportsStrChoiceAnimation[] =
+    "OfxParamHostPropSupportsStrChoiceAnimation";
+inline constexpr const char kOfxPluginPropParamPageOrder[] = "OfxPluginPropParamPageOrder";
+inline constexpr const char kOfxPropParamSetNeedsSyncing[] = "OfxPropParamSetNeedsSyncing";
+inline constexpr const char kOfxParamPropInteractV1[] = "OfxParamPropInteractV1";
+inline constexpr const char kOfxParamPropInteractSize[] = "OfxParamPropInteractSize";
+inline constexpr const char kOfxParamPropInteractSizeAspect[] = "OfxParamPropInteractSizeAspect";
+inline constexpr const char kOfxParamPropInteractMinimumSize[] = "OfxParamPropInteractMinimumSize";
+inline constexpr const char kOfxParamPropInteractPreferedSize[] = "OfxParamPropInteractPreferedSize";
+inline constexpr const char kOfxParamPropHasHostOverlayHandle[] = "OfxParamPropHasHostOverlayHandle";
+inline constexpr const char kOfxParamPropUseHostOverlayHandle[] = "kOfxParamPropUseHostOverlayHandle";
+inline constexpr const char kOfxParamPropPluginMayWrite[] = "OfxParamPropPluginMayWrite";
+inline constexpr const char kOfxParamPropCacheInvalidation[] = "OfxParamPropCacheInvalidation";
+inline constexpr const char kOfxParamInvalidateValueChange[] = "OfxParamInvalidateValueChange";
+inline constexpr const char kOfxParamPropShowTimeMarker[] = "OfxParamPropShowTimeMarker";
+inline constexpr const char kOfxParamPropDefaultCoordinateSystem[] = "OfxParamPropDefaultCoordinateSystem";
+inline constexpr const char kOfxParamCoordinatesCanonical[] = "OfxParamCoordinatesCanonical";
+inline constexpr const char kOfxParamPropGroupOpen[] = "OfxParamPropGroupOpen";
+inline constexpr const char kOfxParamPropDataPtr[] = "OfxParamPropDataPtr";
+inline constexpr const char kOfxParamPropChoiceOrder[] = "OfxParamPropChoiceOrder";
+inline constexpr const char kOfxParamPropIsAutoKeying[] = "OfxParamPropIsAutoKeying";
+inline constexpr const char kOfxParamPropStringMode[] = "OfxParamPropStringMode";
+inline constexpr const char kOfxParamStringIsSingleLine[] = "OfxParamStringIsSingleLine";
+inline constexpr const char kOfxParamPropStringFilePathExists[] = "OfxParamPropStringFilePathExists";

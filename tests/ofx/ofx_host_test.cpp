@@ -1,19 +1,16 @@
-// The OpenFX plug-in in a host built on HostSupport: its description, its pixels against `solvane render`, its regions, its failures
+// The OpenFX plug-in in our strict host: its description, its pixels against `solvane render`, its regions, its failures
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <sstream>
+#include <map>
+#include <optional>
 #include <thread>
 
-#include "ports/common/control_table.h"
-#include "ports/common/control_values.h"
-#include "ports/common/float_pixels.h"
-#include "ports/common/layer_render.h"
-#include "test_host.h"
-#ifdef SOLVANE_PATH
-#include "tests/cli/cli_support.h"
-#endif
+#include "module_facts.h"
+#include "ofxMessage.h"
+#include "render_checks.h"
 
 namespace vesk::ofxtest {
 namespace {
@@ -21,207 +18,13 @@ namespace {
 using ports::Control;
 using ports::controlInfo;
 
-constexpr const char* kSource = kOfxImageEffectSimpleSourceClipName;
-constexpr const char* kShape = "Shape";
+bool general(const std::string& context) { return context == kOfxImageEffectContextGeneral; }
 
-// The OpenFX name of a control: the option's name with '_' for '-'.
-std::string paramName(Control c) {
-    std::string n(controlInfo(c).name);
-    for (char& ch : n)
-        if (ch == '-') ch = '_';
-    return n;
+// An action the plug-in handled, or one it left to the host's default.
+::testing::AssertionResult succeeded(OfxStatus s) {
+    if (s == kOfxStatOK || s == kOfxStatReplyDefault) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "status " << s << ": " << lastError();
 }
-
-PluginShelf& shelf() {
-    static PluginShelf s(VESK_OFX_BUNDLE_FOLDER);
-    return s;
-}
-
-std::unique_ptr<TestInstance> newInstance(const std::string& context) {
-    auto instance = shelf().create(VESK_OFX_PLUGIN_ID, context);
-    if (!instance) ADD_FAILURE() << "no instance of " << VESK_OFX_PLUGIN_ID << " in context " << context;
-    return instance;
-}
-
-// A source with bright specks on a dim gradient and an alpha that varies, so
-// that the gain, the threshold and the edges all show.
-Picture sourcePicture(int32_t w = 36, int32_t h = 28) {
-    Picture p(w, h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            float* px = p.at(x, y);
-            const float a = (x + y) % 7 == 0 ? 0.5f : 1.0f;
-            const bool speck = (x * 7 + y * 3) % 23 == 0;
-            px[0] = a * (speck ? 4.0f : 0.1f + 0.02f * float(x % 9));
-            px[1] = a * (speck ? 3.0f : 0.15f + 0.01f * float(y % 11));
-            px[2] = a * (speck ? 0.5f : 0.2f);
-            px[3] = a;
-        }
-    return p;
-}
-
-// A letter F, white on black, opaque: an aperture that shows any mirroring.
-Picture letterF() {
-    static const char* rows[] = {"#######", "#......", "#......", "#####..", "#......", "#......", "#......"};
-    Picture p(7, 7);
-    for (int32_t y = 0; y < 7; ++y)
-        for (int32_t x = 0; x < 7; ++x) {
-            const float v = rows[y][x] == '#' ? 1.0f : 0.0f;
-            float* px = p.at(x, y);
-            px[0] = px[1] = px[2] = v;
-            px[3] = 1.0f;
-        }
-    return p;
-}
-
-#ifdef SOLVANE_PATH
-clitest::Exr toExr(const Picture& p) {
-    clitest::Exr e;
-    e.width = p.width;
-    e.height = p.height;
-    e.rgba = p.rgba;
-    return e;
-}
-
-Picture fromExr(const clitest::Exr& e) {
-    Picture p(e.width, e.height, e.dataX - e.displayX, e.dataY - e.displayY);
-    p.rgba = e.rgba;
-    return p;
-}
-
-#endif
-
-// One control set to a value in the units `solvane render` takes.
-struct Setting {
-    Control control;
-    double value;
-};
-
-void apply(TestInstance& instance, const std::vector<Setting>& settings) {
-    for (const Setting& s : settings) {
-        const std::string name = paramName(s.control);
-        bool ok = false;
-        switch (controlInfo(s.control).kind) {
-            case ports::ControlKind::Number:
-            case ports::ControlKind::Angle: ok = instance.setDouble(name, s.value); break;
-            case ports::ControlKind::Whole: ok = instance.setInt(name, int(s.value)); break;
-            case ports::ControlKind::Choice: ok = instance.setChoice(name, int(s.value) - 1); break;
-            case ports::ControlKind::Switch: ok = instance.setBool(name, s.value != 0.0); break;
-        }
-        ASSERT_TRUE(ok) << "no parameter " << name;
-    }
-}
-
-#ifdef SOLVANE_PATH
-std::vector<std::string> cliArguments(const std::vector<Setting>& settings) {
-    std::vector<std::string> args;
-    for (const Setting& s : settings) {
-        const ports::ControlInfo& info = controlInfo(s.control);
-        const std::string name(info.name);
-        std::ostringstream v;
-        v.precision(17);
-        switch (info.kind) {
-            case ports::ControlKind::Switch: args.push_back((s.value != 0.0 ? "--" : "--no-") + name); continue;
-            case ports::ControlKind::Choice: v << info.choices[std::size_t(s.value) - 1]; break;
-            default: v << s.value; break;
-        }
-        args.push_back("--" + name);
-        args.push_back(v.str());
-    }
-    return args;
-}
-
-#endif
-
-double choice(Control c, std::string_view name) { return ports::choiceByName(controlInfo(c), name); }
-
-// The render core's own answer for a layer at a resolution and pixel aspect.
-Picture coreRender(const Picture& source, const std::vector<Setting>& settings, ports::LayerSize layer,
-                   const Picture* shape = nullptr) {
-    ports::ControlValues values;
-    for (const Setting& s : settings) values.set(s.control, s.value);
-    RenderSettings rs = values.renderSettings();
-    // The plug-in renders on the processor path; so must its reference, also
-    // where a Direct3D 11 device is there (Windows, Wine with a display).
-    rs.cpuOnly = 1;
-    const Rect result = ports::resultRect(layer, rs);
-    ports::FloatPixels in(Rect{0, 0, source.width, source.height});
-    std::memcpy(in.data(), source.rgba.data(), source.rgba.size() * sizeof(float));
-    ports::alphaFirst(in.data(), in.pixelCount());
-    ports::FloatPixels shapePixels;
-    if (shape != nullptr) {
-        shapePixels = ports::FloatPixels(Rect{0, 0, shape->width, shape->height});
-        std::memcpy(shapePixels.data(), shape->rgba.data(), shape->rgba.size() * sizeof(float));
-        ports::alphaFirst(shapePixels.data(), shapePixels.pixelCount());
-    }
-    ports::FloatPixels out(result);
-    ports::renderLayer(layer, in.view(), shapePixels.view(), out.view(), rs);
-    ports::alphaLast(out.data(), out.pixelCount());
-    Picture p(result.width(), result.height(), result.left, result.top);
-    std::memcpy(p.rgba.data(), out.data(), p.rgba.size() * sizeof(float));
-    return p;
-}
-
-// `solvane render` of `source` (and `shape`, for the Custom Layer) as float.
-Picture referenceRender(const Picture& source, const std::vector<Setting>& settings, const Picture* shape) {
-#ifndef SOLVANE_PATH
-    // No solvane in the Windows build: the render core compiled for Windows
-    // stands in, which the native run ties to solvane byte for byte.
-    return coreRender(source, settings, ports::LayerSize{source.width, source.height}, shape);
-#else
-    clitest::TempDir dir;
-    clitest::writeExr(dir.file("in.exr"), toExr(source), false);
-    std::vector<std::string> args{"render", dir.file("in.exr"), dir.file("out.exr"), "--quiet"};
-    if (shape != nullptr) {
-        clitest::writeExr(dir.file("shape.exr"), toExr(*shape), false);
-        args.insert(args.end(), {"--shape-layer", dir.file("shape.exr")});
-    }
-    for (const std::string& a : cliArguments(settings)) args.push_back(a);
-    const clitest::RunResult r = clitest::runSolvane(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    if (r.status != 0) return {};
-    return fromExr(clitest::readExr(dir.file("out.exr")));
-#endif
-}
-
-// Renders the whole region of definition.
-OfxStatus renderAll(TestInstance& instance, OfxPointD scale, Picture& out) {
-    OfxRectI rod{};
-    const OfxStatus s = instance.regionOfDefinition(scale, rod);
-    if (s != kOfxStatOK && s != kOfxStatReplyDefault) return s;
-    return instance.render(rod, scale, out);
-}
-
-// How far two pictures of the same place are apart: the largest difference in
-// levels of `levels` (0: bit-exact, counting differing floats).
-::testing::AssertionResult samePixels(const Picture& got, const Picture& want, double levels) {
-    if (got.width != want.width || got.height != want.height || got.left != want.left || got.top != want.top)
-        return ::testing::AssertionFailure() << "picture " << got.width << "x" << got.height << " at (" << got.left
-                                             << ", " << got.top << "), expected " << want.width << "x" << want.height
-                                             << " at (" << want.left << ", " << want.top << ")";
-    for (std::size_t i = 0; i < got.rgba.size(); ++i) {
-        const float g = got.rgba[i], w = want.rgba[i];
-        const bool same = levels == 0.0 ? std::memcmp(&g, &w, sizeof g) == 0 : std::abs(g - w) * levels <= 1.0 + 1e-3;
-        if (!same) {
-            const std::size_t p = i / 4;
-            return ::testing::AssertionFailure() << "pixel (" << int(p % std::size_t(got.width)) + got.left << ", "
-                                                 << int(p / std::size_t(got.width)) + got.top << ") channel " << i % 4
-                                                 << ": " << g << ", expected " << w;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// The host's ledger is empty after every test: every fetched image came back,
-// every memory-suite block was freed.
-class OfxHostTest : public ::testing::Test {
-protected:
-    void SetUp() override { ledger().reset(); }
-    void TearDown() override {
-        EXPECT_EQ(ledger().liveImages.load(), 0) << "images the plug-in fetched and never released";
-        EXPECT_EQ(ledger().liveBlocks.load(), 0) << "memory-suite blocks never freed";
-    }
-};
 
 TEST_F(OfxHostTest, DescribesTheControlsOfTheParameterTableInBothContexts) {
     for (const char* context : {kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral}) {
@@ -231,69 +34,160 @@ TEST_F(OfxHostTest, DescribesTheControlsOfTheParameterTableInBothContexts) {
         for (std::size_t i = 0; i < ports::kControlCount; ++i) {
             const Control c = Control(i);
             const ports::ControlInfo& info = controlInfo(c);
-            OFX::Host::Param::Instance* p = instance->getParam(paramName(c));
-            ASSERT_NE(p, nullptr) << paramName(c);
-            const auto& props = p->getProperties();
-            EXPECT_EQ(props.getStringProperty(kOfxPropLabel), std::string(info.label));
+            SCOPED_TRACE(paramName(c));
+            const PropertySet* p = instance->paramProperties(paramName(c));
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->string(kOfxPropLabel), std::string(info.label));
+            const std::optional<std::string> type = p->string(kOfxParamPropType);
             switch (info.kind) {
                 case ports::ControlKind::Number:
                 case ports::ControlKind::Angle:
-                    EXPECT_EQ(p->getType(), kOfxParamTypeDouble);
-                    EXPECT_EQ(props.getDoubleProperty(kOfxParamPropDefault), info.dephault);
-                    EXPECT_EQ(props.getDoubleProperty(kOfxParamPropMin), info.min);
-                    EXPECT_EQ(props.getDoubleProperty(kOfxParamPropMax), info.max);
-                    EXPECT_EQ(props.getDoubleProperty(kOfxParamPropDisplayMin), info.sliderMin);
-                    EXPECT_EQ(props.getDoubleProperty(kOfxParamPropDisplayMax), info.sliderMax);
-                    EXPECT_EQ(props.getStringProperty(kOfxParamPropDoubleType),
-                              info.kind == ports::ControlKind::Angle ? kOfxParamDoubleTypeAngle
-                                                                     : kOfxParamDoubleTypePlain);
+                    EXPECT_EQ(type, kOfxParamTypeDouble);
+                    EXPECT_EQ(p->number(kOfxParamPropDefault), info.dephault);
+                    EXPECT_EQ(p->number(kOfxParamPropMin), info.min);
+                    EXPECT_EQ(p->number(kOfxParamPropMax), info.max);
+                    EXPECT_EQ(p->number(kOfxParamPropDisplayMin), info.sliderMin);
+                    EXPECT_EQ(p->number(kOfxParamPropDisplayMax), info.sliderMax);
+                    EXPECT_EQ(p->string(kOfxParamPropDoubleType), info.kind == ports::ControlKind::Angle
+                                                                      ? kOfxParamDoubleTypeAngle
+                                                                      : kOfxParamDoubleTypePlain);
                     break;
                 case ports::ControlKind::Whole:
-                    EXPECT_EQ(p->getType(), kOfxParamTypeInteger);
-                    EXPECT_EQ(props.getIntProperty(kOfxParamPropDefault), int(info.dephault));
-                    EXPECT_EQ(props.getIntProperty(kOfxParamPropMin), int(info.min));
-                    EXPECT_EQ(props.getIntProperty(kOfxParamPropMax), int(info.max));
+                    EXPECT_EQ(type, kOfxParamTypeInteger);
+                    EXPECT_EQ(p->integer(kOfxParamPropDefault), int(info.dephault));
+                    EXPECT_EQ(p->integer(kOfxParamPropMin), int(info.min));
+                    EXPECT_EQ(p->integer(kOfxParamPropMax), int(info.max));
                     break;
                 case ports::ControlKind::Choice:
-                    EXPECT_EQ(p->getType(), kOfxParamTypeChoice);
-                    EXPECT_EQ(props.getIntProperty(kOfxParamPropDefault), int(info.dephault) - 1);
-                    EXPECT_EQ(props.getDimension(kOfxParamPropChoiceOption), int(info.choices.size()));
+                    EXPECT_EQ(type, kOfxParamTypeChoice);
+                    EXPECT_EQ(p->integer(kOfxParamPropDefault), int(info.dephault) - 1);
+                    EXPECT_EQ(p->dimension(kOfxParamPropChoiceOption), int(info.choices.size()));
                     break;
                 case ports::ControlKind::Switch:
-                    EXPECT_EQ(p->getType(), kOfxParamTypeBoolean);
-                    EXPECT_EQ(props.getIntProperty(kOfxParamPropDefault), int(info.dephault));
+                    EXPECT_EQ(type, kOfxParamTypeBoolean);
+                    EXPECT_EQ(p->integer(kOfxParamPropDefault), int(info.dephault));
                     break;
             }
         }
-        EXPECT_NE(instance->getClip(kSource), nullptr);
-        const bool general = std::strcmp(context, kOfxImageEffectContextGeneral) == 0;
-        OFX::Host::ImageEffect::ClipInstance* shape = instance->getClip(kShape);
-        EXPECT_EQ(shape != nullptr, general);
+        EXPECT_NE(instance->clipProperties(kSource), nullptr);
+        const PropertySet* shape = instance->clipProperties(kShape);
+        EXPECT_EQ(shape != nullptr, general(context));
         if (shape != nullptr) {
-            EXPECT_TRUE(shape->isOptional());
+            EXPECT_EQ(shape->integer(kOfxImageClipPropOptional), 1);
         }
     }
-    OFX::Host::ImageEffect::ImageEffectPlugin* plugin = shelf().plugin(VESK_OFX_PLUGIN_ID);
-    ASSERT_NE(plugin, nullptr);
-    const auto& props = plugin->getDescriptor().getProps();
-    EXPECT_EQ(props.getStringProperty(kOfxImageEffectPluginRenderThreadSafety), kOfxImageEffectRenderFullySafe);
-    EXPECT_EQ(props.getIntProperty(kOfxImageEffectPropSupportsTiles), 1);
-    EXPECT_EQ(props.getIntProperty(kOfxImageEffectPropSupportsMultiResolution), 1);
+    const PropertySet* d = Host::shared().descriptor();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->string(kOfxImageEffectPluginRenderThreadSafety), kOfxImageEffectRenderFullySafe);
+    EXPECT_EQ(d->integer(kOfxImageEffectPropSupportsTiles), 1);
+    EXPECT_EQ(d->integer(kOfxImageEffectPropSupportsMultiResolution), 1);
+}
+
+// Saved projects hold the plug-in's identifier, its contexts, and each
+// parameter by name and type, a choice by its position among the labels: a
+// change to any of these loses users' settings, so the table is written out
+// here as the first release described it and must never change.
+TEST_F(OfxHostTest, TheNamesSavedProjectsHoldNeverChange) {
+    struct Saved {
+        const char* name;
+        const char* type;
+        std::vector<std::string> options;
+    };
+    const std::vector<Saved> saved = {
+        {"quality", kOfxParamTypeChoice, {"Draft (48)", "Balanced (96)", "High (192)", "Ultra (384)", "Custom"}},
+        {"samples", kOfxParamTypeInteger, {}},
+        {"repeat_edges", kOfxParamTypeBoolean, {}},
+        {"radius", kOfxParamTypeDouble, {}},
+        {"gain", kOfxParamTypeDouble, {}},
+        {"threshold", kOfxParamTypeDouble, {}},
+        {"softness", kOfxParamTypeDouble, {}},
+        {"shape", kOfxParamTypeChoice,
+         {"Circle", "Ring", "Donut", "Spiral", "3 Star", "5 Star", "8 Star", "Custom Layer"}},
+        {"shape_channel", kOfxParamTypeChoice, {"Luminance", "Alpha"}},
+        {"jitter", kOfxParamTypeDouble, {}},
+        {"rotation", kOfxParamTypeDouble, {}},
+        {"mix", kOfxParamTypeDouble, {}},
+    };
+    // Clips are saved with their connections, by name.
+    const std::map<std::string, std::vector<std::string>> clips = {
+        {kOfxImageEffectContextFilter, {"Output", "Source"}},
+        {kOfxImageEffectContextGeneral, {"Output", "Shape", "Source"}},
+    };
+    const Host& host = Host::shared();
+    ASSERT_NE(host.plugin(), nullptr);
+    EXPECT_STREQ(host.plugin()->pluginIdentifier, "tarnwick.vesk_Solvane");
+    ASSERT_NE(host.descriptor(), nullptr);
+    EXPECT_EQ(host.descriptor()->strings(kOfxImageEffectPropSupportedContexts),
+              (std::vector<std::string>{kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral}));
+    for (const char* context : {kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral}) {
+        SCOPED_TRACE(context);
+        std::vector<std::string> clipNames = host.contextClips(context);
+        std::sort(clipNames.begin(), clipNames.end());
+        EXPECT_EQ(clipNames, clips.at(context));
+        std::vector<std::string> valued;
+        for (const std::string& name : host.contextParams(context)) {
+            const PropertySet* p = host.contextParamProperties(context, name);
+            const std::string type = p->string(kOfxParamPropType).value_or("");
+            if (type != kOfxParamTypePage && type != kOfxParamTypeGroup) valued.push_back(name);
+        }
+        ASSERT_EQ(valued.size(), saved.size());
+        for (const Saved& s : saved) {
+            SCOPED_TRACE(s.name);
+            const PropertySet* p = host.contextParamProperties(context, s.name);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->string(kOfxParamPropType), s.type);
+            if (std::strcmp(s.type, kOfxParamTypeChoice) == 0) {
+                EXPECT_EQ(p->strings(kOfxParamPropChoiceOption), s.options);
+            }
+        }
+    }
+}
+
+TEST_F(OfxHostTest, TheDescriptorCarriesTheModulesVersion) {
+    const Host& host = Host::shared();
+    ASSERT_NE(host.plugin(), nullptr);
+    EXPECT_EQ(host.plugin()->pluginVersionMajor, unsigned(VESK_VERSION_MAJOR));
+    EXPECT_EQ(host.plugin()->pluginVersionMinor, unsigned(VESK_VERSION_MINOR));
+    ASSERT_NE(host.descriptor(), nullptr);
+    EXPECT_EQ(host.descriptor()->integers(kOfxPropVersion),
+              (std::vector<int>{VESK_VERSION_MAJOR, VESK_VERSION_MINOR, VESK_VERSION_PATCH}));
+    EXPECT_EQ(host.descriptor()->string(kOfxPropVersionLabel), VESK_VERSION_TEXT);
+}
+
+// A suite the host does not know is looked for under a name of the standard,
+// never under a misspelt one the plug-in would silently do without.
+TEST_F(OfxHostTest, TheSuitesItLooksForAreTheStandardsOwn) {
+    static const char* const kOtherSuites[] = {"OfxDialogSuite",        "OfxDrawSuite",
+                                               "OfxImageEffectOpenGLRenderSuite", "OfxOpenCLProgramSuite",
+                                               "OfxInteractSuite",      "OfxParametricParameterSuite",
+                                               "OfxProgressSuite",      "OfxTimeLineSuite"};
+    // A load of its own, whatever test of the process loaded the plug-in first.
+    ledger().clearRecords();
+    ASSERT_TRUE(Host::shared().createOnOneHandle(kOfxImageEffectContextFilter)) << lastError();
+    for (const std::string& ask : ledger().unknownSuites()) {
+        const std::string name = ask.substr(0, ask.find(' '));
+        EXPECT_TRUE(std::any_of(std::begin(kOtherSuites), std::end(kOtherSuites),
+                                [&](const char* s) { return name == s; }))
+            << ask;
+    }
 }
 
 TEST_F(OfxHostTest, CustomSamplesShowsOnlyForCustomQualityAndShapeChannelOnlyForTheLayerShape) {
     auto instance = newInstance(kOfxImageEffectContextGeneral);
     ASSERT_TRUE(instance);
-    auto secret = [&] { return instance->getParam(paramName(Control::Samples))->getSecret(); };
-    auto channelEnabled = [&] { return instance->getParam(paramName(Control::ShapeChannel))->getEnabled(); };
-    EXPECT_TRUE(secret());
-    EXPECT_FALSE(channelEnabled());
+    const PropertySet* samples = instance->paramProperties(paramName(Control::Samples));
+    const PropertySet* channel = instance->paramProperties(paramName(Control::ShapeChannel));
+    ASSERT_TRUE(samples != nullptr && channel != nullptr);
+    EXPECT_EQ(samples->integer(kOfxParamPropSecret), 1);
+    EXPECT_EQ(channel->integer(kOfxParamPropEnabled), 0);
     apply(*instance, {{Control::Quality, choice(Control::Quality, "custom")},
                       {Control::Shape, choice(Control::Shape, "layer")}});
-    for (Control c : {Control::Quality, Control::Shape})
-        instance->paramInstanceChangedAction(paramName(c), kOfxChangeUserEdited, 0.0, OfxPointD{1, 1});
-    EXPECT_FALSE(secret());
-    EXPECT_TRUE(channelEnabled());
+    for (Control c : {Control::Quality, Control::Shape}) EXPECT_TRUE(succeeded(instance->changed(paramName(c))));
+    EXPECT_EQ(samples->integer(kOfxParamPropSecret), 0);
+    EXPECT_EQ(channel->integer(kOfxParamPropEnabled), 1);
+    apply(*instance, {{Control::Quality, choice(Control::Quality, "draft")}});
+    EXPECT_TRUE(succeeded(instance->changed(paramName(Control::Quality))));
+    EXPECT_EQ(samples->integer(kOfxParamPropSecret), 1);
 }
 
 // Settings that each exercise a different part of the render: every shape,
@@ -334,10 +228,28 @@ TEST_F(OfxHostTest, FloatPixelsAreTheSameBytesAsTheReferenceRender) {
         instance->serve(kSource, source, Serving{}, OfxPointD{1, 1});
         if (c.shapeClip) instance->serve(kShape, f, Serving{}, OfxPointD{1, 1});
         Picture got;
-        ASSERT_EQ(renderAll(*instance, OfxPointD{1, 1}, got), kOfxStatOK) << ledger().lastError();
+        ASSERT_EQ(renderAll(*instance, OfxPointD{1, 1}, got), kOfxStatOK) << lastError();
         const Picture want = referenceRender(source, c.settings, c.shapeClip ? &f : nullptr);
         EXPECT_TRUE(samePixels(got, want, 0.0));
     }
+}
+
+// A value read at a time between two keys is the host's interpolation: the
+// plug-in asks for each control at the frame's own time.
+TEST_F(OfxHostTest, ControlsAreReadAtTheFramesTime) {
+    const Picture source = sourcePicture();
+    auto keyed = newInstance(kOfxImageEffectContextFilter);
+    auto fixed = newInstance(kOfxImageEffectContextFilter);
+    ASSERT_TRUE(keyed && fixed);
+    ASSERT_TRUE(keyed->setDoubleKey(paramName(Control::Radius), 0.0, 2.0));
+    ASSERT_TRUE(keyed->setDoubleKey(paramName(Control::Radius), 10.0, 6.0));
+    apply(*fixed, {{Control::Radius, 4.4}});
+    keyed->setTime(6.0);
+    for (Instance* i : {keyed.get(), fixed.get()}) i->serve(kSource, source, Serving{}, OfxPointD{1, 1});
+    Picture a, b;
+    ASSERT_EQ(renderAll(*keyed, OfxPointD{1, 1}, a), kOfxStatOK) << lastError();
+    ASSERT_EQ(renderAll(*fixed, OfxPointD{1, 1}, b), kOfxStatOK) << lastError();
+    EXPECT_TRUE(samePixels(a, b, 0.0));
 }
 
 // How a host stores a picture at a depth, read back as the premultiplied
@@ -359,10 +271,11 @@ Picture storedAs(const Picture& source, const Serving& serving) {
 }
 
 TEST_F(OfxHostTest, EightAndSixteenBitsAreWithinOneLevelInEveryWayOfStoringRows) {
-    const Picture source = sourcePicture();
     const std::vector<Setting> settings{{Control::Shape, choice(Control::Shape, "star5")},
                                         {Control::Radius, 5},
                                         {Control::Rotation, 30}};
+    Picture opaque = sourcePicture();
+    for (std::size_t i = 3; i < opaque.rgba.size(); i += 4) opaque.rgba[i] = 1.0f;
     struct Way {
         const char* depth;
         bool negativeStride;
@@ -372,9 +285,12 @@ TEST_F(OfxHostTest, EightAndSixteenBitsAreWithinOneLevelInEveryWayOfStoringRows)
                         {kOfxBitDepthByte, true, kOfxImageUnPreMultiplied},
                         {kOfxBitDepthShort, true, kOfxImagePreMultiplied},
                         {kOfxBitDepthShort, false, kOfxImageUnPreMultiplied},
-                        {kOfxBitDepthFloat, true, kOfxImagePreMultiplied}};
+                        {kOfxBitDepthByte, true, kOfxImageOpaque},
+                        {kOfxBitDepthFloat, true, kOfxImagePreMultiplied},
+                        {kOfxBitDepthFloat, false, kOfxImageOpaque}};
     for (const Way& way : ways) {
         SCOPED_TRACE(std::string(way.depth) + (way.negativeStride ? ", negative stride, " : ", ") + way.premult);
+        const Picture& source = std::strcmp(way.premult, kOfxImageOpaque) == 0 ? opaque : sourcePicture();
         Serving serving;
         serving.depth = way.depth;
         serving.negativeStride = way.negativeStride;
@@ -384,7 +300,10 @@ TEST_F(OfxHostTest, EightAndSixteenBitsAreWithinOneLevelInEveryWayOfStoringRows)
         apply(*instance, settings);
         instance->serve(kSource, source, serving, OfxPointD{1, 1});
         Picture got;
-        ASSERT_EQ(renderAll(*instance, OfxPointD{1, 1}, got), kOfxStatOK) << ledger().lastError();
+        ASSERT_EQ(renderAll(*instance, OfxPointD{1, 1}, got), kOfxStatOK) << lastError();
+        const PropertySet* output = instance->clipProperties(kOfxImageEffectOutputClipName);
+        ASSERT_NE(output, nullptr);
+        EXPECT_EQ(output->string(kOfxImageEffectPropPixelDepth), way.depth);
         // `solvane render` of the values the plug-in read, held to what the
         // depth can store.
         Picture want = referenceRender(storedAs(source, serving), settings, nullptr);
@@ -406,9 +325,9 @@ TEST_F(OfxHostTest, TilesStitchedTogetherAreTheFullRender) {
                           {Control::RepeatEdges, double(repeat)}});
         instance->serve(kSource, source, Serving{}, OfxPointD{1, 1});
         Picture full;
-        ASSERT_EQ(renderAll(*instance, OfxPointD{1, 1}, full), kOfxStatOK);
+        ASSERT_EQ(renderAll(*instance, OfxPointD{1, 1}, full), kOfxStatOK) << lastError();
         OfxRectI rod{};
-        ASSERT_EQ(instance->regionOfDefinition(OfxPointD{1, 1}, rod), kOfxStatOK);
+        ASSERT_EQ(instance->regionOfDefinitionPixels(OfxPointD{1, 1}, rod), kOfxStatOK);
         // Uneven tiles, none on a row or column of the layer's own edges.
         const int xs[] = {rod.x1, rod.x1 + 5, rod.x1 + 23, rod.x2};
         const int ys[] = {rod.y1, rod.y1 + 11, rod.y2};
@@ -426,19 +345,6 @@ TEST_F(OfxHostTest, TilesStitchedTogetherAreTheFullRender) {
             }
         EXPECT_TRUE(samePixels(stitched, full, 0.0));
     }
-}
-
-// The source at half resolution, the way a host scales its proxy: each pixel
-// the mean of a 2 x 2 block.
-Picture halved(const Picture& p) {
-    Picture h(p.width / 2, p.height / 2);
-    for (int32_t y = 0; y < h.height; ++y)
-        for (int32_t x = 0; x < h.width; ++x)
-            for (int c = 0; c < 4; ++c)
-                h.at(x, y)[c] = (p.at(2 * x, 2 * y)[c] + p.at(2 * x + 1, 2 * y)[c] + p.at(2 * x, 2 * y + 1)[c] +
-                                 p.at(2 * x + 1, 2 * y + 1)[c]) /
-                                4.0f;
-    return h;
 }
 
 TEST_F(OfxHostTest, HalfScaleAndNonSquarePixelsAreTheReducedAndStretchedRenders) {
@@ -461,7 +367,7 @@ TEST_F(OfxHostTest, HalfScaleAndNonSquarePixelsAreTheReducedAndStretchedRenders)
         serving.pixelAspect = c.aspect;
         instance->serve(kSource, served, serving, c.scale);
         Picture got;
-        ASSERT_EQ(renderAll(*instance, c.scale, got), kOfxStatOK) << ledger().lastError();
+        ASSERT_EQ(renderAll(*instance, c.scale, got), kOfxStatOK) << lastError();
         const Picture want =
             coreRender(served, settings, ports::LayerSize{served.width, served.height, c.scale.x, c.scale.y, c.aspect});
         EXPECT_TRUE(samePixels(got, want, 0.0));
@@ -478,9 +384,9 @@ TEST_F(OfxHostTest, RegionsOfDefinitionAndInterestAreTheOnesWorkedOutByHand) {
         std::vector<Setting> settings;
         OfxPointD scale;
         double aspect;
-        OfxRectD rod;           // canonical
-        OfxRectD window;        // canonical region asked for
-        OfxRectD sourceRoi;     // canonical
+        OfxRectD rod;        // canonical
+        OfxRectD window;     // canonical region asked for
+        OfxRectD sourceRoi;  // canonical
     };
     const double layer = choice(Control::Shape, "layer");
     const Case cases[] = {
@@ -497,20 +403,24 @@ TEST_F(OfxHostTest, RegionsOfDefinitionAndInterestAreTheOnesWorkedOutByHand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto instance = newInstance(kOfxImageEffectContextFilter);
+        // The General context, whose Shape clip the Custom Layer needs; the
+        // other shapes ignore it.
+        auto instance = newInstance(kOfxImageEffectContextGeneral);
         ASSERT_TRUE(instance);
         apply(*instance, c.settings);
         Serving serving;
         serving.pixelAspect = c.aspect;
         const Picture source = sourcePicture();
         instance->serve(kSource, c.scale.x < 1.0 ? halved(source) : source, serving, c.scale);
+        instance->serve(kShape, letterF(), serving, c.scale);
         OfxRectD rod{};
-        ASSERT_EQ(instance->getRegionOfDefinitionAction(0.0, c.scale, rod), kOfxStatOK);
+        ASSERT_EQ(instance->regionOfDefinition(c.scale, rod), kOfxStatOK) << lastError();
         EXPECT_DOUBLE_EQ(rod.x1, c.rod.x1);
         EXPECT_DOUBLE_EQ(rod.y1, c.rod.y1);
         EXPECT_DOUBLE_EQ(rod.x2, c.rod.x2);
         EXPECT_DOUBLE_EQ(rod.y2, c.rod.y2);
-        const auto rois = instance->regionsOfInterest(c.window, c.scale);
+        std::map<std::string, OfxRectD> rois;
+        ASSERT_EQ(instance->regionsOfInterest(c.window, c.scale, rois), kOfxStatOK);
         ASSERT_EQ(rois.count(kSource), 1u);
         const OfxRectD& r = rois.at(kSource);
         EXPECT_DOUBLE_EQ(r.x1, c.sourceRoi.x1);
@@ -526,12 +436,15 @@ TEST_F(OfxHostTest, TheShapeClipIsWantedWholeOnlyForTheLayerShape) {
     instance->serve(kSource, sourcePicture(), Serving{}, OfxPointD{1, 1});
     instance->serve(kShape, letterF(), Serving{}, OfxPointD{1, 1});
     const OfxRectD window{0, 0, 4, 4};
-    auto rois = instance->regionsOfInterest(window, OfxPointD{1, 1});
+    std::map<std::string, OfxRectD> rois;
+    ASSERT_EQ(instance->regionsOfInterest(window, OfxPointD{1, 1}, rois), kOfxStatOK);
     ASSERT_EQ(rois.count(kShape), 1u);
     EXPECT_LE(rois.at(kShape).x2 - rois.at(kShape).x1, 0.0);
     apply(*instance, {{Control::Shape, choice(Control::Shape, "layer")}});
-    rois = instance->regionsOfInterest(window, OfxPointD{1, 1});
+    ASSERT_EQ(instance->regionsOfInterest(window, OfxPointD{1, 1}, rois), kOfxStatOK);
     ASSERT_EQ(rois.count(kShape), 1u);
+    EXPECT_EQ(rois.at(kShape).x1, 0.0);
+    EXPECT_EQ(rois.at(kShape).y1, 0.0);
     EXPECT_EQ(rois.at(kShape).x2, 7.0);
     EXPECT_EQ(rois.at(kShape).y2, 7.0);
 }
@@ -551,13 +464,13 @@ TEST_F(OfxHostTest, NothingToDoIsThePassThroughIdentity) {
         ASSERT_TRUE(instance);
         apply(*instance, c.settings);
         instance->serve(kSource, sourcePicture(), Serving{}, OfxPointD{1, 1});
-        OfxTime time = 0.0;
+        OfxTime time = -1.0;
         std::string clip;
-        const OfxStatus s =
-            instance->isIdentityAction(time, kOfxImageFieldNone, OfxRectI{0, 0, 36, 28}, OfxPointD{1, 1}, clip);
-        EXPECT_EQ(s == kOfxStatOK, c.identity);
+        const OfxStatus s = instance->isIdentity(OfxRectI{0, 0, 36, 28}, OfxPointD{1, 1}, clip, time);
+        EXPECT_EQ(s == kOfxStatOK, c.identity) << s;
         if (c.identity) {
             EXPECT_EQ(clip, kSource);
+            EXPECT_EQ(time, 0.0);
         }
     }
 }
@@ -566,8 +479,10 @@ TEST_F(OfxHostTest, BadValuesAreHeldToTheirRangesAndMissingOrWrongClipsAreErrors
     const Picture source = sourcePicture();
     {
         SCOPED_TRACE("values beyond every range render as the nearest values that are in it");
-        auto wild = newInstance(kOfxImageEffectContextFilter);
-        auto tame = newInstance(kOfxImageEffectContextFilter);
+        // The General context: a Shape beyond the last is held to the last,
+        // the Custom Layer, which takes the Shape clip.
+        auto wild = newInstance(kOfxImageEffectContextGeneral);
+        auto tame = newInstance(kOfxImageEffectContextGeneral);
         ASSERT_TRUE(wild && tame);
         const double custom = choice(Control::Quality, "custom");
         apply(*wild, {{Control::Radius, 4}, {Control::Gain, -5}, {Control::Threshold, 1e6}, {Control::Jitter, std::nan("")},
@@ -576,9 +491,12 @@ TEST_F(OfxHostTest, BadValuesAreHeldToTheirRangesAndMissingOrWrongClipsAreErrors
                       {Control::Threshold, controlInfo(Control::Threshold).max}, {Control::Jitter, 0},
                       {Control::Shape, controlInfo(Control::Shape).max}, {Control::Quality, custom},
                       {Control::Samples, controlInfo(Control::Samples).min}, {Control::Mix, controlInfo(Control::Mix).max}});
-        for (TestInstance* i : {wild.get(), tame.get()}) i->serve(kSource, source, Serving{}, OfxPointD{1, 1});
+        for (Instance* i : {wild.get(), tame.get()}) {
+            i->serve(kSource, source, Serving{}, OfxPointD{1, 1});
+            i->serve(kShape, letterF(), Serving{}, OfxPointD{1, 1});
+        }
         Picture a, b;
-        ASSERT_EQ(renderAll(*wild, OfxPointD{1, 1}, a), kOfxStatOK) << ledger().lastError();
+        ASSERT_EQ(renderAll(*wild, OfxPointD{1, 1}, a), kOfxStatOK) << lastError();
         ASSERT_EQ(renderAll(*tame, OfxPointD{1, 1}, b), kOfxStatOK);
         EXPECT_TRUE(samePixels(a, b, 0.0));
     }
@@ -590,17 +508,53 @@ TEST_F(OfxHostTest, BadValuesAreHeldToTheirRangesAndMissingOrWrongClipsAreErrors
     };
     Serving alpha;
     alpha.components = kOfxImageComponentAlpha;
+    alpha.ignoresPreferences = true;
     const Case cases[] = {{"no source", Serving{}, false, "Source clip is not connected"},
-                          {"alpha only", alpha, true, "not RGBA"}};
+                          {"an alpha-only source from a host that ignores the clip preferences", alpha, true,
+                           "not RGBA"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ledger().reset();
+        ledger().clearRecords();
         auto instance = newInstance(kOfxImageEffectContextFilter);
         ASSERT_TRUE(instance);
         instance->serve(kSource, c.connected ? source : Picture{}, c.serving, OfxPointD{1, 1});
         Picture out;
         EXPECT_EQ(instance->render(OfxRectI{0, 0, 36, 28}, OfxPointD{1, 1}, out), kOfxStatFailed);
-        EXPECT_NE(ledger().lastError().find(c.message), std::string::npos) << ledger().lastError();
+        EXPECT_NE(lastError().find(c.message), std::string::npos) << lastError();
+    }
+}
+
+// A multimedia framework asks nothing before it renders, so an unconnected
+// Source must fail the region of definition as it fails the render: never a
+// silent empty frame.
+TEST_F(OfxHostTest, AnUnconnectedSourceFailsTheRegionOfDefinitionAndTheRender) {
+    for (const char* context : {kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral}) {
+        SCOPED_TRACE(context);
+        auto instance = newInstance(context);
+        ASSERT_TRUE(instance);
+        ledger().clearRecords();
+        OfxRectD rod{};
+        EXPECT_EQ(instance->regionOfDefinition(OfxPointD{1, 1}, rod), kOfxStatFailed);
+        EXPECT_NE(lastError().find("Source clip is not connected"), std::string::npos) << lastError();
+        ledger().clearRecords();
+        Picture out;
+        EXPECT_EQ(instance->render(OfxRectI{0, 0, 8, 8}, OfxPointD{1, 1}, out, RenderSteps::Bare), kOfxStatFailed);
+        EXPECT_NE(lastError().find("Source clip is not connected"), std::string::npos) << lastError();
+    }
+}
+
+// The Filter context has no Shape clip: the Custom Layer there is an error
+// the user is told about, never a silent circle.
+TEST_F(OfxHostTest, TheCustomLayerWithoutAShapeClipIsAnErrorThatNamesTheClip) {
+    auto instance = newInstance(kOfxImageEffectContextFilter);
+    ASSERT_TRUE(instance);
+    apply(*instance, {{Control::Shape, choice(Control::Shape, "layer")}, {Control::Radius, 4}});
+    instance->serve(kSource, sourcePicture(), Serving{}, OfxPointD{1, 1});
+    for (RenderSteps steps : {RenderSteps::Full, RenderSteps::Bare}) {
+        ledger().clearRecords();
+        Picture out;
+        EXPECT_EQ(instance->render(OfxRectI{0, 0, 36, 28}, OfxPointD{1, 1}, out, steps), kOfxStatFailed);
+        EXPECT_NE(lastError().find("Shape clip"), std::string::npos) << lastError();
     }
 }
 
@@ -611,13 +565,14 @@ TEST_F(OfxHostTest, RefusedMemoryAndAnAbortMidFrameLeaveNothingBehindAndTheInsta
     apply(*instance, {{Control::Radius, 6}, {Control::Shape, choice(Control::Shape, "star5")}});
     instance->serve(kSource, source, Serving{}, OfxPointD{1, 1});
     Picture reference;
-    ASSERT_EQ(renderAll(*instance, OfxPointD{1, 1}, reference), kOfxStatOK);
+    ASSERT_EQ(renderAll(*instance, OfxPointD{1, 1}, reference), kOfxStatOK) << lastError();
 
+    const uint64_t before = ledger().nextBlock();
     ledger().refuseMemory = true;
     Picture out;
     EXPECT_EQ(renderAll(*instance, OfxPointD{1, 1}, out), kOfxStatErrMemory);
     ledger().refuseMemory = false;
-    EXPECT_EQ(ledger().liveBlocks.load(), 0);
+    EXPECT_TRUE(ledger().liveBlocksSince(before).empty());
 
     // Stopped after its first question, the frame writes nothing.
     instance->abortAfter(1);
@@ -633,6 +588,7 @@ TEST_F(OfxHostTest, RefusedMemoryAndAnAbortMidFrameLeaveNothingBehindAndTheInsta
     Picture again;
     ASSERT_EQ(renderAll(*instance, OfxPointD{1, 1}, again), kOfxStatOK);
     EXPECT_TRUE(samePixels(again, reference, 0.0));
+    EXPECT_TRUE(succeeded(instance->purgeCaches()));
 }
 
 TEST_F(OfxHostTest, InstancesOnSeveralThreadsRenderWhatEachRendersAlone) {
@@ -641,14 +597,14 @@ TEST_F(OfxHostTest, InstancesOnSeveralThreadsRenderWhatEachRendersAlone) {
         {{Control::Radius, 4}},
         {{Control::Shape, choice(Control::Shape, "star3")}, {Control::Radius, 5}, {Control::Rotation, 45}},
         {{Control::Shape, choice(Control::Shape, "ring")}, {Control::Radius, 3}, {Control::RepeatEdges, 1}}};
-    std::vector<std::unique_ptr<TestInstance>> instances;
+    std::vector<std::unique_ptr<Instance>> instances;
     std::vector<Picture> alone(settings.size()), together(settings.size());
     for (std::size_t i = 0; i < settings.size(); ++i) {
         instances.push_back(newInstance(kOfxImageEffectContextFilter));
         ASSERT_TRUE(instances.back());
         apply(*instances.back(), settings[i]);
         instances.back()->serve(kSource, source, Serving{}, OfxPointD{1, 1});
-        ASSERT_EQ(renderAll(*instances.back(), OfxPointD{1, 1}, alone[i]), kOfxStatOK);
+        ASSERT_EQ(renderAll(*instances.back(), OfxPointD{1, 1}, alone[i]), kOfxStatOK) << lastError();
     }
     std::vector<OfxStatus> status(settings.size(), kOfxStatFailed);
     std::vector<std::thread> threads;

@@ -1,29 +1,16 @@
-// A small OpenFX host on the standard's HostSupport library: loads bundles, serves clips from pictures, renders and records
+// A strict OpenFX host of our own: loads the bundle, plays the host's part in every action, serves clips from pictures
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-// HostSupport's headers rely on one another in this order.
+#include "host_ledger.h"
 #include "ofxCore.h"
 #include "ofxImageEffect.h"
-#include "ofxMemory.h"
-#include "ofxPixels.h"
-#include "ofxhBinary.h"
-#include "ofxhPropertySuite.h"
-#include "ofxhClip.h"
-#include "ofxhParam.h"
-#include "ofxhMemory.h"
-#include "ofxhImageEffect.h"
-#include "ofxhPluginAPICache.h"
-#include "ofxhPluginCache.h"
-#include "ofxhHost.h"
-#include "ofxhImageEffectAPI.h"
+#include "property_store.h"
 
 namespace vesk::ofxtest {
 
@@ -47,170 +34,139 @@ struct Picture {
     }
 };
 
-// How a clip hands its pictures to the plug-in.
+// How the host holds a clip's layer, before the plug-in's clip preferences.
 struct Serving {
     std::string depth = kOfxBitDepthFloat;
     std::string premult = kOfxImagePreMultiplied;
     std::string components = kOfxImageComponentRGBA;
-    bool negativeStride = false;  // rows stored top row first, the data pointer at the bottom row
+    // Every image of the render (the output's too) stored top row first, the
+    // data pointer at the bottom row and the row stride negative.
+    bool negativeStride = false;
     double pixelAspect = 1.0;
+    // A host that hands over what it has, whatever the clip preferences said.
+    bool ignoresPreferences = false;
 };
 
-// What the host counts, for the tests to check that nothing is left behind.
-struct Ledger {
-    std::atomic<int64_t> liveImages{0};
-    std::atomic<int64_t> liveBlocks{0};       // memory-suite blocks not yet freed
-    std::atomic<bool> refuseMemory{false};
-    std::mutex messageLock;
-    std::vector<std::string> errors;  // error messages the plug-in sent
-
-    void reset();
-    std::string lastError();
+// How the host drives a frame.
+enum class RenderSteps {
+    // Clip preferences when due, region of definition, regions of interest
+    // (each input served as exactly the region asked for), begin sequence
+    // render, render, end sequence render.
+    Full,
+    // The render action alone, every input served whole: what a multimedia
+    // framework does.
+    Bare,
 };
 
-Ledger& ledger();
+class Effect;
+class Host;
 
-class TestClip;
-
-// One effect instance with the host's side of its clips and parameters.
-class TestInstance final : public OFX::Host::ImageEffect::Instance {
+// One instance of the plug-in. Destroying it sends the destroy-instance action.
+class Instance {
 public:
-    TestInstance(OFX::Host::ImageEffect::ImageEffectPlugin* plugin, OFX::Host::ImageEffect::Descriptor& desc,
-                 const std::string& context);
+    ~Instance();
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
 
-    // The layer a clip serves (at the render scale the next render uses), or
-    // disconnects it (an empty picture).
-    void serve(const std::string& clip, const Picture& picture, const Serving& serving, OfxPointD renderScale);
-    // Sets a parameter by name; false when there is none of that name.
-    bool setDouble(const std::string& name, double v);
-    bool setInt(const std::string& name, int v);
-    bool setChoice(const std::string& name, int v);
-    bool setBool(const std::string& name, bool v);
+    const std::string& context() const;
+    const PropertySet& properties() const;
 
-    // Asks the regions of interest for `window` (pixels at `scale`), serves
-    // only those, renders and returns the output image's pixels over
-    // `window` (in layer coordinates of the source, rows top to bottom).
-    OfxStatus render(const OfxRectI& window, OfxPointD scale, Picture& out);
+    // The parameters, in the order the plug-in defined them.
+    std::vector<std::string> paramNames() const;
+    // Null when the plug-in defined no such parameter.
+    const PropertySet* paramProperties(const std::string& name) const;
+    // Values set as a user would (choices 0-based); false when there is no
+    // parameter of that name and type. The plug-in is not told: see changed().
+    bool setDouble(const std::string& name, double value);
+    bool setInt(const std::string& name, int value);
+    bool setChoice(const std::string& name, int value);
+    bool setBool(const std::string& name, bool value);
+    // A key: the value at `time` (between keys the host interpolates).
+    bool setDoubleKey(const std::string& name, OfxTime time, double value);
+    // Begin instance changed, instance changed for `param`, end instance changed.
+    OfxStatus changed(const std::string& param);
+
+    // Null when the plug-in defined no such clip.
+    const PropertySet* clipProperties(const std::string& name) const;
+    // The layer a clip serves at `scale` (the scale the next renders use); an
+    // empty picture disconnects the clip.
+    void serve(const std::string& clip, const Picture& picture, const Serving& serving, OfxPointD scale);
+
+    // The time the actions ask about (0 to start with).
+    void setTime(OfxTime time);
+    OfxStatus clipPreferences();
+    OfxStatus regionOfDefinition(OfxPointD scale, OfxRectD& canonical);
     // The region of definition in pixels at `scale`.
-    OfxStatus regionOfDefinition(OfxPointD scale, OfxRectI& rod);
-    std::map<std::string, OfxRectD> regionsOfInterest(const OfxRectD& roi, OfxPointD scale);
+    OfxStatus regionOfDefinitionPixels(OfxPointD scale, OfxRectI& pixels);
+    // The regions of interest of every input clip for `region` (canonical).
+    OfxStatus regionsOfInterest(const OfxRectD& region, OfxPointD scale, std::map<std::string, OfxRectD>& rois);
+    OfxStatus isIdentity(const OfxRectI& window, OfxPointD scale, std::string& clip, OfxTime& time);
+    // Renders `window` (pixels at `scale`) and returns the output image's
+    // pixels over it, in layer coordinates of the source, rows top to bottom.
+    OfxStatus render(const OfxRectI& window, OfxPointD scale, Picture& out, RenderSteps steps = RenderSteps::Full);
+    OfxStatus purgeCaches();
 
     // The host says stop after `polls` questions (a negative count: never).
-    void abortAfter(int polls) { abortPolls_ = polls; }
-    int abortPolls() const { return abortPolls_; }
-
-    TestClip* testClip(const std::string& name) const;
-
-    // HostSupport's questions.
-    const std::string& getDefaultOutputFielding() const override;
-    OFX::Host::ImageEffect::ClipInstance* newClipInstance(OFX::Host::ImageEffect::Instance* plugin,
-                                                          OFX::Host::ImageEffect::ClipDescriptor* descriptor,
-                                                          int index) override;
-    OfxStatus vmessage(const char* type, const char* id, const char* format, va_list args) override;
-    OfxStatus setPersistentMessage(const char* type, const char* id, const char* format, va_list args) override;
-    OfxStatus clearPersistentMessage() override;
-    void getProjectSize(double& xSize, double& ySize) const override;
-    void getProjectOffset(double& xOffset, double& yOffset) const override;
-    void getProjectExtent(double& xSize, double& ySize) const override;
-    double getProjectPixelAspectRatio() const override;
-    double getEffectDuration() const override { return 1.0; }
-    double getFrameRate() const override { return 25.0; }
-    double getFrameRecursive() const override { return 0.0; }
-    void getRenderScaleRecursive(double& x, double& y) const override;
-    OFX::Host::Param::Instance* newParam(const std::string& name, OFX::Host::Param::Descriptor& descriptor) override;
-    OfxStatus editBegin(const std::string&) override { return kOfxStatOK; }
-    OfxStatus editEnd() override { return kOfxStatOK; }
-    void progressStart(const std::string&, const std::string&) override {}
-    void progressEnd() override {}
-    bool progressUpdate(double) override { return true; }
-    double timeLineGetTime() override { return 0.0; }
-    void timeLineGotoTime(double) override {}
-    void timeLineGetBounds(double& t1, double& t2) override { t1 = t2 = 0.0; }
-    int abort() override;
+    void abortAfter(int polls);
+    int abortPolls() const;
 
 private:
-    std::atomic<int> abortPolls_{-1};
-    OfxPointD scale_{1.0, 1.0};
+    friend class Host;
+    Instance(Host& host, std::unique_ptr<Effect> effect);
+    OfxStatus renderSteps(const OfxRectI& window, OfxPointD scale, Picture& out, RenderSteps steps);
+
+    Host& host_;
+    std::unique_ptr<Effect> effect_;
 };
 
-// A clip: the source and shape serve a picture, the output gets one image
-// over the render window, which the host keeps until it has read it.
-class TestClip final : public OFX::Host::ImageEffect::ClipInstance {
+// The host, with the bundle's binary loaded and the plug-in described in every
+// context both support. One per process: the plug-in is loaded once and
+// unloaded by finish().
+class Host {
 public:
-    TestClip(TestInstance* effect, OFX::Host::ImageEffect::ClipDescriptor* descriptor);
-    ~TestClip() override;
+    static Host& shared();
+    // The unload action, then the host lets go of its descriptors; records
+    // anything the plug-in leaves behind. Nothing happens if shared() never ran.
+    static void finish();
 
-    void serve(const Picture& picture, const Serving& serving, OfxPointD scale);
-    void setServedRegion(const OfxRectD* roi);  // null: the whole layer
-    void setOutputWindow(const OfxRectI& window, OfxPointD scale);
-    // The output's pixels over the window, rows top to bottom in the source's
-    // layer coordinates (`layerTop`: the source layer's top edge in pixels).
-    bool takeOutput(Picture& out, int32_t layerTop);
-    const Serving& serving() const { return serving_; }
+    // Empty when the plug-in loaded and described itself; else why not.
+    const std::string& problem() const { return problem_; }
+    const OfxPlugin* plugin() const { return plugin_; }
+    // After the describe action; null when it failed.
+    const PropertySet* descriptor() const;
+    // After the describe-in-context action; null for a context not described.
+    const PropertySet* contextDescriptor(const std::string& context) const;
+    // The clips and parameters a context descriptor defined, in order.
+    std::vector<std::string> contextClips(const std::string& context) const;
+    std::vector<std::string> contextParams(const std::string& context) const;
+    const PropertySet* contextParamProperties(const std::string& context, const std::string& name) const;
+    const PropertySet* contextClipProperties(const std::string& context, const std::string& name) const;
 
-    const std::string& getUnmappedBitDepth() const override { return serving_.depth; }
-    const std::string& getUnmappedComponents() const override { return serving_.components; }
-    const std::string& getPremult() const override { return serving_.premult; }
-    double getAspectRatio() const override { return serving_.pixelAspect; }
-    double getFrameRate() const override { return 25.0; }
-    void getFrameRange(double& s, double& e) const override { s = e = 0.0; }
-    const std::string& getFieldOrder() const override;
-    bool getConnected() const override;
-    double getUnmappedFrameRate() const override { return 25.0; }
-    void getUnmappedFrameRange(double& s, double& e) const override { s = e = 0.0; }
-    bool getContinuousSamples() const override { return false; }
-    OFX::Host::ImageEffect::Image* getImage(OfxTime time, const OfxRectD* optionalBounds) override;
-#ifdef OFX_SUPPORTS_OPENGLRENDER
-    OFX::Host::ImageEffect::Texture* loadTexture(OfxTime, const char*, const OfxRectD*) override { return nullptr; }
-#endif
-    OfxRectD getRegionOfDefinition(OfxTime time) const override;
+    // A new instance from the context's descriptor, its create action run;
+    // null when that failed (`status` says how).
+    std::unique_ptr<Instance> create(const std::string& context, OfxStatus* status = nullptr);
+    // The way of a multimedia framework: on one effect handle, the load,
+    // describe, describe-in-context and create-instance actions, the
+    // descriptor becoming the instance in place; null when one failed.
+    std::unique_ptr<Instance> createOnOneHandle(const std::string& context, OfxStatus* status = nullptr);
+
+    // Runs an action and checks what the plug-in did in it (public for the
+    // suites' and the instances' use).
+    OfxStatus call(const char* action, Effect* effect, PropertySet* in, PropertySet* out);
+
+    ~Host();
 
 private:
-    OfxRectI layerPixels() const;
+    Host();
+    void load();
+    void unload();
 
-    TestInstance* effect_;
-    Picture picture_;
-    Serving serving_;
-    OfxPointD scale_{1.0, 1.0};
-    bool hasRegion_ = false;
-    OfxRectD region_{};
-    OfxRectI window_{};
-    OFX::Host::ImageEffect::Image* output_ = nullptr;  // the host's reference to the output image
-};
-
-class TestHost final : public OFX::Host::ImageEffect::Host {
-public:
-    TestHost();
-
-    OFX::Host::ImageEffect::Instance* newInstance(void* clientData, OFX::Host::ImageEffect::ImageEffectPlugin* plugin,
-                                                  OFX::Host::ImageEffect::Descriptor& desc,
-                                                  const std::string& context) override;
-    OFX::Host::ImageEffect::Descriptor* makeDescriptor(OFX::Host::ImageEffect::ImageEffectPlugin* plugin) override;
-    OFX::Host::ImageEffect::Descriptor* makeDescriptor(const OFX::Host::ImageEffect::Descriptor& rootContext,
-                                                       OFX::Host::ImageEffect::ImageEffectPlugin* plug) override;
-    OFX::Host::ImageEffect::Descriptor* makeDescriptor(const std::string& bundlePath,
-                                                       OFX::Host::ImageEffect::ImageEffectPlugin* plug) override;
-    OfxStatus vmessage(const char* type, const char* id, const char* format, va_list args) override;
-    OfxStatus setPersistentMessage(const char* type, const char* id, const char* format, va_list args) override;
-    OfxStatus clearPersistentMessage() override { return kOfxStatOK; }
-#ifdef OFX_SUPPORTS_OPENGLRENDER
-    OfxStatus flushOpenGLResources() const override { return kOfxStatFailed; }
-#endif
-    const void* fetchSuite(const char* suiteName, int suiteVersion) override;
-};
-
-// The plug-ins of the bundles in `folder`, described; the effect called `id`.
-class PluginShelf {
-public:
-    explicit PluginShelf(const std::string& folder);
-    ~PluginShelf();
-    OFX::Host::ImageEffect::ImageEffectPlugin* plugin(const std::string& id);
-    // A new instance in `context`, its create action run, or null.
-    std::unique_ptr<TestInstance> create(const std::string& id, const std::string& context);
-
-private:
-    TestHost host_;
-    std::unique_ptr<OFX::Host::ImageEffect::PluginCache> cache_;
+    std::string problem_;
+    void* binary_ = nullptr;
+    const OfxPlugin* plugin_ = nullptr;
+    bool loaded_ = false;
+    std::unique_ptr<Effect> descriptor_;
+    std::map<std::string, std::unique_ptr<Effect>> contexts_;
 };
 
 }  // namespace vesk::ofxtest
