@@ -295,21 +295,47 @@ void PropertySet::fault(const char* call, const char* name, const std::string& w
 }
 
 template <class T>
+const PropertySet::Property* PropertySet::readable(const char* call, const char* name, OfxStatus& refusal) const {
+    const Property* p = lookup(name);
+    if (p == nullptr) {
+        if (!mayProbe(name)) fault(call, name, "no such property on this set");
+        refusal = kOfxStatErrUnknown;
+    } else if (p->type != Stored<T>::kind) {
+        fault(call, name, std::string("the property is ") + typeName(p->type));
+        refusal = kOfxStatErrValue;
+        p = nullptr;
+    }
+    return p;
+}
+
+template <class T>
+PropertySet::Property* PropertySet::writable(const char* call, const char* name, OfxStatus& refusal) {
+    Property* p = lookup(name);
+    if (p == nullptr) {
+        fault(call, name, "no such property on this set");
+        refusal = kOfxStatErrUnknown;
+    } else if (p->type != Stored<T>::kind) {
+        fault(call, name, std::string("the property is ") + typeName(p->type));
+        refusal = kOfxStatErrValue;
+        p = nullptr;
+    } else if (p->access == Access::PluginReads) {
+        fault(call, name, "the plug-in may only read this property here");
+        refusal = kOfxStatErrValue;
+        p = nullptr;
+    }
+    return p;
+}
+
+template <class T>
 OfxStatus PropertySet::pluginGet(const char* call, const char* name, int index, T* value) const {
     if (name == nullptr || value == nullptr) {
         ledger().violation(std::string(call) + " with a null name or a null place for the value");
         return kOfxStatErrValue;
     }
     const std::lock_guard<std::mutex> lock(lock_);
-    const Property* p = lookup(name);
-    if (p == nullptr) {
-        if (!mayProbe(name)) fault(call, name, "no such property on this set");
-        return kOfxStatErrUnknown;
-    }
-    if (p->type != Stored<T>::kind) {
-        fault(call, name, std::string("the property is ") + typeName(p->type));
-        return kOfxStatErrValue;
-    }
+    OfxStatus refusal = kOfxStatOK;
+    const Property* p = readable<T>(call, name, refusal);
+    if (p == nullptr) return refusal;
     if (index < 0 || std::size_t(index) >= p->values.size()) {
         fault(call, name, "index " + std::to_string(index) + " of " + std::to_string(p->values.size()) + " values");
         return kOfxStatErrBadIndex;
@@ -325,15 +351,9 @@ OfxStatus PropertySet::pluginGetN(const char* call, const char* name, int count,
         return kOfxStatErrValue;
     }
     const std::lock_guard<std::mutex> lock(lock_);
-    const Property* p = lookup(name);
-    if (p == nullptr) {
-        if (!mayProbe(name)) fault(call, name, "no such property on this set");
-        return kOfxStatErrUnknown;
-    }
-    if (p->type != Stored<T>::kind) {
-        fault(call, name, std::string("the property is ") + typeName(p->type));
-        return kOfxStatErrValue;
-    }
+    OfxStatus refusal = kOfxStatOK;
+    const Property* p = readable<T>(call, name, refusal);
+    if (p == nullptr) return refusal;
     if (count < 0 || std::size_t(count) > p->values.size()) {
         fault(call, name, std::to_string(count) + " values asked for, " + std::to_string(p->values.size()) + " there");
         return kOfxStatErrBadIndex;
@@ -349,19 +369,9 @@ OfxStatus PropertySet::pluginSet(const char* call, const char* name, int index, 
         return kOfxStatErrValue;
     }
     const std::lock_guard<std::mutex> lock(lock_);
-    Property* p = lookup(name);
-    if (p == nullptr) {
-        fault(call, name, "no such property on this set");
-        return kOfxStatErrUnknown;
-    }
-    if (p->type != Stored<T>::kind) {
-        fault(call, name, std::string("the property is ") + typeName(p->type));
-        return kOfxStatErrValue;
-    }
-    if (p->access == Access::PluginReads) {
-        fault(call, name, "the plug-in may only read this property here");
-        return kOfxStatErrValue;
-    }
+    OfxStatus refusal = kOfxStatOK;
+    Property* p = writable<T>(call, name, refusal);
+    if (p == nullptr) return refusal;
     // A property of any dimension grows by one value at a time, as choice
     // options and supported contexts are appended.
     const bool fits = index >= 0 && (p->dimension == 0 ? std::size_t(index) <= p->values.size() : index < p->dimension);
@@ -384,19 +394,9 @@ OfxStatus PropertySet::pluginSetN(const char* call, const char* name, int count,
         return kOfxStatErrValue;
     }
     const std::lock_guard<std::mutex> lock(lock_);
-    Property* p = lookup(name);
-    if (p == nullptr) {
-        fault(call, name, "no such property on this set");
-        return kOfxStatErrUnknown;
-    }
-    if (p->type != Stored<T>::kind) {
-        fault(call, name, std::string("the property is ") + typeName(p->type));
-        return kOfxStatErrValue;
-    }
-    if (p->access == Access::PluginReads) {
-        fault(call, name, "the plug-in may only read this property here");
-        return kOfxStatErrValue;
-    }
+    OfxStatus refusal = kOfxStatOK;
+    Property* p = writable<T>(call, name, refusal);
+    if (p == nullptr) return refusal;
     if (count < 0 || (p->dimension != 0 && count > p->dimension)) {
         fault(call, name, std::to_string(count) + " values for a property of " + std::to_string(p->dimension));
         return kOfxStatErrBadIndex;

@@ -114,6 +114,12 @@ private:
     void add(const std::string& name, PropertyType type, std::vector<Value> values, int dimension, Access access);
     Property* lookup(const std::string& name);
     const Property* lookup(const std::string& name) const;
+    // The property a plug-in's call may read or write as a T, or null with
+    // the status that refuses it, the fault recorded. Called with lock_ held.
+    template <class T>
+    const Property* readable(const char* call, const char* name, OfxStatus& refusal) const;
+    template <class T>
+    Property* writable(const char* call, const char* name, OfxStatus& refusal);
     template <class T>
     std::optional<T> read(const std::string& name, int index) const;
     template <class T>
