@@ -9,6 +9,7 @@
 #                                 OpenFX plug-in as a feature of its own)
 #   vesk_Solvane-V-linux-x86-64-ofx.tar.gz  the OpenFX bundle, for Linux hosts
 #   SHA256SUMS                    over the five above
+# (packaging/release_files.sh keeps the list).
 # Like the README's commands it works on a fresh machine (it installs what it
 # needs). Two runs on clean clones of one commit, in any two folders, give the
 # same bytes: every time in them is the commit's (SOURCE_DATE_EPOCH), build
@@ -141,8 +142,9 @@ faketime -f "$clock" wixl -a x64 \
 faketime -f "$clock" msibuild "$msi" -s "$name lens-bokeh effect plug-in $fileVersion" "$maker" "x64;1033" \
   "{$packageCode}"
 
-(cd "$dist" && sha256sum "$name.aex" "$name.aex.debug" "$base.zip" "$base.msi" "$ofxTarball" >SHA256SUMS)
+mapfile -t releaseFiles < <(packaging/release_files.sh "$name" "$version")
+(cd "$dist" && sha256sum "${releaseFiles[@]}" >SHA256SUMS)
 touch -d "@$SOURCE_DATE_EPOCH" "$dist/$name.aex" "$dist/$name.aex.debug" "$dist/$base.zip" "$msi" "$dist/SHA256SUMS"
 echo
 echo "The release of $name $fileVersion is in $(cd "$dist" && pwd):"
-(cd "$dist" && ls -l "$name.aex" "$name.aex.debug" "$base.zip" "$base.msi" "$ofxTarball" SHA256SUMS)
+(cd "$dist" && ls -l "${releaseFiles[@]}" SHA256SUMS)

@@ -30,12 +30,22 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok:   $*"; }
 
-for f in "$aex" "$aex.debug" "$zip" "$msi" "$ofx_tarball" "$dist/SHA256SUMS"; do
-  [ -f "$f" ] || { echo "FAIL: $f is missing"; exit 1; }
+# The release is the list packaging/release_files.sh keeps, and SHA256SUMS
+# over exactly those files; the README and the guide name every one of them.
+here=$(cd "$(dirname "$0")/../.." && pwd)
+mapfile -t listed < <("$here/packaging/release_files.sh" vesk_Solvane "$version")
+for f in "${listed[@]}" SHA256SUMS; do
+  [ -f "$dist/$f" ] || { echo "FAIL: $dist/$f is missing"; exit 1; }
 done
-(cd "$dist" && sha256sum --quiet -c SHA256SUMS) && pass "SHA256SUMS holds for the five files" ||
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) && pass "SHA256SUMS holds for the ${#listed[@]} files" ||
   fail "SHA256SUMS does not match the files"
-[ "$(wc -l <"$dist/SHA256SUMS")" = 5 ] || fail "SHA256SUMS lists $(wc -l <"$dist/SHA256SUMS") files, not 5"
+summed=$(awk '{ sub(/^\*/, "", $2); print $2 }' "$dist/SHA256SUMS" | tr '\n' ' ')
+[ "$summed" = "$(printf '%s ' "${listed[@]}")" ] && pass "SHA256SUMS lists exactly the release's files" ||
+  fail "SHA256SUMS lists $summed"
+for doc in README.md docs/guide/README.md; do
+  unnamed=$(for f in "${listed[@]}"; do grep -qF "$f" "$here/$doc" || echo "$f"; done | tr '\n' ' ')
+  [ -z "$unnamed" ] && pass "$doc names every release file" || fail "$doc does not name $unnamed"
+done
 
 size=$(stat -c %s "$aex")
 [ "$size" -le 1048576 ] && pass "the module is $size bytes (at most 1 MiB)" || fail "the module is $size bytes, over 1 MiB"
