@@ -6,14 +6,12 @@
 #include <functional>
 
 #include "exec/executor.h"
-#include "core/luma.h"
 #include "core/render_context.h"
 
 namespace vesk {
 namespace {
 
 constexpr int32_t kMaxGridSide = 128;
-constexpr double kMinTotalDensity = 1e-12;
 constexpr double kMinAspect = 0.01;
 constexpr double kMaxAspect = 100.0;
 
@@ -27,16 +25,14 @@ uint32_t reverse32(uint32_t v) {
     return (v >> 16) | (v << 16);
 }
 
-// The layer's pixel aspect, held to a range that keeps the scale finite and
-// non-zero; a value that is not a number counts as square pixels.
-double clampAspect(double aspect) {
+}  // namespace
+
+double clampLayerAspect(double aspect) {
     if (std::isnan(aspect)) {
         return 1.0;
     }
     return std::clamp(aspect, kMinAspect, kMaxAspect);
 }
-
-}  // namespace
 
 void accumulateShapeRow(const ShapeGrid& grid, int32_t a) {
     const PixelView& view = *grid.view;
@@ -57,9 +53,7 @@ void accumulateShapeRow(const ShapeGrid& grid, int32_t a) {
     for (int64_t y = y0; y < y1; ++y) {
         for (int64_t x = x0; x < x1; ++x) {
             const Rgba p = readPixel(view, static_cast<int32_t>(x), static_cast<int32_t>(y));
-            // Premultiplied luma, so a half-transparent white weighs half.
-            const float value = grid.channel == 1 ? p.a : clamp01(kLumaG * p.g + kLumaR * p.r + kLumaB * p.b);
-            cells[(x * gw) / w] += static_cast<double>(value);
+            cells[(x * gw) / w] += static_cast<double>(shapeDensity(p, grid.channel));
         }
     }
 }
@@ -94,13 +88,13 @@ SamplePattern layerPattern(const RenderInputs& inputs, const SanitizedSettings& 
         cumulative[i] = sum;
     }
     const double total = cumulative.back();
-    if (!(total > kMinTotalDensity)) {
+    if (!(total > kMinShapeDensity)) {
         return builtInPattern(sanitized);
     }
 
     const int32_t n = std::clamp(sanitized.sampleCount, 1, 1000);
     const float jitter = clamp01(sanitized.jitter);
-    const double scaleX = static_cast<double>(w) * clampAspect(inputs.shapeAspect);
+    const double scaleX = static_cast<double>(w) * clampLayerAspect(inputs.shapeAspect);
     const double scale = std::max(static_cast<double>(h), scaleX);
 
     SamplePattern pattern(static_cast<std::size_t>(n));

@@ -5,7 +5,7 @@
 
 namespace vesk {
 
-void rotatePattern(SamplePattern& pattern, float rotationDegrees) {
+PatternTurn patternTurn(float rotationDegrees) {
     // Quarter turns are taken exactly so that the common angles leave no
     // rounding noise in the offsets; the remainder folds 450 onto 90 and 270
     // onto -90 so they hit the same exact cases.
@@ -29,6 +29,13 @@ void rotatePattern(SamplePattern& pattern, float rotationDegrees) {
         c = std::cos(angle);
         s = std::sin(angle);
     }
+    return {c, s};
+}
+
+void rotatePattern(SamplePattern& pattern, float rotationDegrees) {
+    const PatternTurn turn = patternTurn(rotationDegrees);
+    const float c = turn.cosine;
+    const float s = turn.sine;
     // y points down, so a positive angle turns the pattern clockwise on screen.
     for (SampleOffset& o : pattern) {
         const float x = o.x * c - o.y * s;

@@ -28,5 +28,12 @@ SamplePattern builtInPattern(const SanitizedSettings& settings);
 // Sanitises its own copy, builds the built-in or layer pattern, then rotates it.
 SamplePattern buildSamplePattern(const RenderInputs& inputs, const RenderSettings& settings);
 void rotatePattern(SamplePattern& pattern, float rotationDegrees);
+// The cosine and sine rotatePattern turns by, quarter turns exact; for
+// anything else that must turn as the pattern does.
+struct PatternTurn {
+    float cosine = 1.0f;
+    float sine = 0.0f;
+};
+PatternTurn patternTurn(float rotationDegrees);
 
 }  // namespace vesk
