@@ -210,9 +210,9 @@ PF_ParamDef makeParamDef(const ParamRow& entry) {
     def.ui_width = entry.uiWidth;
     def.ui_height = entry.uiHeight;
     def.param_type = entry.type;
-    // Bounded copy; the last byte is always the terminator.
-    std::strncpy(def.name, entry.name.data(), sizeof def.name);
-    def.name[sizeof def.name - 1] = '\0';
+    // The view's own characters, as many as fit before the terminator (the
+    // zeroed record holds it); a view need not end at a terminator.
+    std::memcpy(def.name, entry.name.data(), std::min(entry.name.size(), sizeof def.name - 1));
     def.flags = entry.flags;
     switch (entry.type) {
         case PF_Param_FLOAT_SLIDER:

@@ -9,7 +9,8 @@
 #             vkd3d, on which the native tests run the gather shader too
 #   release   the installer and the package's tools (scripts/package.sh,
 #             with windows), gdb for reading crash reports
-#   sanitize  clang, for the fuzz targets and the sanitizer builds
+#   sanitize  clang, for the fuzz targets, the sanitizer builds and the build of
+#             every target with clang
 #   ports     the GEGL operation and the frei0r filter, and the programs that
 #             test them (gegl, ffmpeg, melt)
 #   farm      a single-node Slurm cluster for the render-farm test

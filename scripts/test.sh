@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native suites, the same suites
-# under AddressSanitizer + UndefinedBehaviorSanitizer, the concurrency suites
-# (the stress test briefly) under ThreadSanitizer, the fuzz targets briefly,
-# the Windows module's suites under Wine, and the release: its package built
-# twice and compared, and installed, upgraded and uninstalled under Wine.
+# Builds everything and runs every test: the native suites, every target
+# built at -O3 and with clang too, the same suites under AddressSanitizer +
+# UndefinedBehaviorSanitizer, the concurrency suites (the stress test
+# briefly) under ThreadSanitizer, the fuzz targets briefly, the Windows
+# module's suites under Wine, and the release: its package built twice and
+# compared, and installed, upgraded and uninstalled under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -35,15 +36,28 @@ stage "OpenFX: the plug-in bundle in a strict test host of our own"
 # ThreadSanitizer stage its tests labelled concurrency).
 ctest --test-dir build --output-on-failure -L ofx --no-tests=error --timeout "$timeout"
 
-stage "Release build, Unix Makefiles (unit and shader tests)"
-# The other common way to build: CMake's default generator and -O3. Only what
-# catches what differs there (warnings that GCC raises at -O3 only, a file made
-# in one folder and used from another, the SIMD kernels' bit-for-bit equality
-# at -O3) is built and run, to keep CI short.
-cmake -S . -B build-release -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DVESK_BUILD_BENCH=OFF >/dev/null
-cmake --build build-release -j "$jobs" --target vesk_unit_tests vesk_dxbc_tests
+stage "Release build, Unix Makefiles (every target; unit and shader tests)"
+# The other common way to build, and the first a new user or a packager
+# tries: CMake's default generator and -O3. Every target is built, since
+# GCC raises some warnings at -O3 only and this generator trips over a file
+# made in one folder and used from another; of the tests only those whose
+# result differs there (the SIMD kernels' bit-for-bit equality at -O3) run,
+# to keep CI short.
+cmake -S . -B build-release -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-release -j "$jobs"
 build-release/tests/vesk_unit_tests --gtest_brief=1
 build-release/tests/dxbc/vesk_dxbc_tests --gtest_brief=1
+
+stage "clang build with AddressSanitizer + UndefinedBehaviorSanitizer (every target, compile only)"
+# The other compiler, in the fuzz targets' configuration: its warnings differ
+# from GCC's, and it links its sanitizer runtimes into programs only, which
+# the plug-ins must allow for; the plug-ins for other hosts are asked for,
+# since a sanitized build leaves them out otherwise. The tests run in the GCC
+# builds, so here everything is only built.
+cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DVESK_SANITIZE=address,undefined -DVESK_PORTS=ON >/dev/null
+cmake --build build-clang -j "$jobs"
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=address,undefined \

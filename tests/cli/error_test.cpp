@@ -2,7 +2,15 @@
 // leaves a partial output (nor a temporary file) behind.
 #include <gtest/gtest.h>
 
+#include <Imath/half.h>
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfTiledOutputFile.h>
+#include <OpenEXR/openexr.h>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,13 +35,63 @@ std::string onePixelExr(const std::string& scratch, const std::string& key, std:
     return bytes;
 }
 
-// A one-pixel OpenEXR file whose data window is rewritten to `box` (left,
+// An OpenEXR file's bytes with its data window rewritten to `box` (left,
 // top, right, bottom, all inclusive).
+std::string withWindow(std::string bytes, const int32_t (&box)[4]) {
+    const std::string key("dataWindow\0box2i\0", 17);
+    const std::size_t at = bytes.find(key);
+    if (at == std::string::npos) throw std::runtime_error("no data window in the written file");
+    bytes.replace(at + key.size() + 4, sizeof box, reinterpret_cast<const char*>(box), sizeof box);
+    return bytes;
+}
+
+// A one-pixel OpenEXR file whose data window is rewritten to `box`.
 std::string exrWithWindow(const std::string& scratch, const int32_t (&box)[4]) {
     std::size_t at = 0;
-    std::string bytes = onePixelExr(scratch, std::string("dataWindow\0box2i\0", 17), at);
-    bytes.replace(at + 4, sizeof box, reinterpret_cast<const char*>(box), sizeof box);
-    return bytes;
+    return withWindow(onePixelExr(scratch, std::string("dataWindow\0box2i\0", 17), at), box);
+}
+
+// A width x height OpenEXR file of half R, G, B, A in one level of tiles of
+// tileWidth x tileHeight, stored uncompressed (so that a tile's chunk is
+// exactly its pixels), written through scratch; its bytes.
+std::string tiledExr(const std::string& scratch, int32_t width, int32_t height, int32_t tileWidth,
+                     int32_t tileHeight) {
+    Imf::Header header(width, height);
+    header.compression() = Imf::NO_COMPRESSION;
+    header.setTileDescription(Imf::TileDescription(unsigned(tileWidth), unsigned(tileHeight), Imf::ONE_LEVEL));
+    const char* names[4] = {"R", "G", "B", "A"};
+    for (const char* name : names) header.channels().insert(name, Imf::Channel(Imf::HALF));
+    std::vector<Imath::half> pixels(std::size_t(width) * std::size_t(height) * 4, Imath::half(0.5f));
+    Imf::FrameBuffer frame;
+    for (int c = 0; c < 4; ++c)
+        frame.insert(names[c], Imf::Slice(Imf::HALF, reinterpret_cast<char*>(pixels.data() + c), 8,
+                                          8 * std::size_t(width)));
+    {
+        Imf::TiledOutputFile out(scratch.c_str(), header);
+        out.setFrameBuffer(frame);
+        out.writeTiles(0, out.numXTiles() - 1, 0, out.numYTiles() - 1);
+    }
+    return readText(scratch);
+}
+
+// Where tile (tileX, tileY)'s chunk in the file at `path` keeps its stored
+// size (a little-endian 32-bit count just before its bytes), and the size
+// of the tile's pixels, as the library's core reads them.
+struct TileChunk {
+    std::size_t sizeAt = 0;
+    uint64_t stored = 0;
+    uint64_t unpacked = 0;
+};
+TileChunk tileChunk(const std::string& path, int tileX, int tileY) {
+    exr_context_t context = nullptr;
+    exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
+    if (exr_start_read(&context, path.c_str(), &init) != EXR_ERR_SUCCESS)
+        throw std::runtime_error("the core cannot open " + path);
+    exr_chunk_info_t info{};
+    const exr_result_t result = exr_read_tile_chunk_info(context, 0, tileX, tileY, 0, 0, &info);
+    exr_finish(&context);
+    if (result != EXR_ERR_SUCCESS) throw std::runtime_error("the core finds no such tile in " + path);
+    return {std::size_t(info.data_offset) - 4, info.packed_size, info.unpacked_size};
 }
 
 // The same with a window of a size its bytes cannot hold.
@@ -202,6 +260,66 @@ TEST_F(Failures, UnreadableFilesAreReported) {
     expectFailure(render({}, "preview.exr"), 1, {"preview.exr", "\"thumb\" attribute claims a 4294967295 x 4294967295 preview"});
     expectFailure(render({"--shape", "layer", "--shape-layer", dir.file("nothing.png")}), 1, {"nothing.png"});
     expectFailure(render({"--shape", "layer", "--shape-layer", dir.file("notes.txt")}), 1, {"notes.txt"});
+}
+
+// A tiled file whose size is not a whole number of tiles ends in short tiles
+// at the right and at the bottom, which are checked as every other tile is:
+// a short tile's chunk that holds less than its pixels is found damaged (the
+// library would fill the rest from whatever its buffer held), and a header
+// claiming one column or row of tiles more than the file has room to list
+// is refused, the short tiles counted.
+TEST_F(Failures, ShortTilesAtTheRightAndBottomAreChecked) {
+    // 5 x 3 pixels in tiles of 4 x 2: tile (1, 0) is 1 x 2 pixels, tile (0, 1) 4 x 1.
+    const std::string small = tiledExr(dir.file("scratch.exr"), 5, 3, 4, 2);
+    const auto room = int32_t(small.size() / 8);  // pixel chunks the file could list
+    struct Edge {
+        const char* name;
+        int tileX, tileY;
+        uint64_t pixels;
+        int32_t claim[4];  // a window of room + 1 tiles, the last of them short
+    };
+    const Edge edges[] = {{"right", 1, 0, 2, {0, 0, 4 * room, 1}}, {"bottom", 0, 1, 4, {0, 0, 3, 2 * room}}};
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(e.name);
+        const TileChunk tile = tileChunk(dir.file("scratch.exr"), e.tileX, e.tileY);
+        ASSERT_EQ(tile.unpacked, e.pixels * 8) << "a short tile of half R, G, B, A";
+        ASSERT_EQ(tile.stored, tile.unpacked) << "stored as it is";
+        std::string damaged = small;
+        const auto shorter = uint32_t(tile.stored - 2);
+        std::memcpy(&damaged[tile.sizeAt], &shorter, 4);  // little-endian, as the file
+        writeText(dir.file("short-tile.exr"), damaged);
+        before = dir.entries();
+        expectFailure(render({}, "short-tile.exr"), 1, {"short-tile.exr", "its pixel data is damaged"});
+
+        writeText(dir.file("claims.exr"), withWindow(small, e.claim));
+        before = dir.entries();
+        expectFailure(render({}, "claims.exr"), 1,
+                      {"claims.exr", "the file ends before the table of its " + std::to_string(room + 1) +
+                                         " pixel chunks"});
+    }
+}
+
+// A data window without a pixel, 0 x N or N x 0, in a file of scan lines or
+// of tiles, is refused by its size, before anything is divided by a side.
+TEST_F(Failures, EmptyDataWindowsAreRefusedByTheirSize) {
+    Exr lines;
+    lines.width = 3;
+    lines.height = 3;
+    lines.rgba.assign(36, 0.5f);
+    writeExr(dir.file("scratch.exr"), lines, true);
+    const std::string files[] = {readText(dir.file("scratch.exr")), tiledExr(dir.file("scratch.exr"), 5, 3, 4, 2)};
+    struct Window {
+        int32_t box[4];
+        const char* size;
+    };
+    const Window windows[] = {{{0, 0, -1, 2}, "unsupported size 0 x 3"}, {{0, 0, 2, -1}, "unsupported size 3 x 0"}};
+    for (std::size_t f = 0; f < std::size(files); ++f)
+        for (const Window& w : windows) {
+            SCOPED_TRACE(std::string(f == 0 ? "scan lines, " : "tiles, ") + w.size);
+            writeText(dir.file("empty.exr"), withWindow(files[f], w.box));
+            before = dir.entries();
+            expectFailure(render({}, "empty.exr"), 1, {"empty.exr", w.size});
+        }
 }
 
 TEST_F(Failures, UnwritableOutputsAreReported) {

@@ -105,12 +105,15 @@ void readBytes(png_structp png, png_bytep data, png_size_t length) {
 
 void quiet(png_structp, png_const_charp) {}
 
+// A refusal, without libpng's message on the terminal.
+[[noreturn]] void refuse(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
 // What libpng gives for the file with the renderer's transforms: 8-bit RGBA
 // rows, A 255 where the file has no alpha. Empty when libpng refuses it.
 Bytes libpngRgba(const Bytes& file) {
     Memory in{&file, 0};
     Bytes rgba;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quiet);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, refuse, quiet);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -318,6 +321,56 @@ TEST(PngDirect, LeavesEveryFileItWouldHaveToJudgeToLibpng) {
         const Direct d = readDirect(c.file);
         EXPECT_EQ(d.result, DirectPng::notTaken);
         EXPECT_EQ(d.width, 0) << "start() is not called";
+    }
+}
+
+// The header's fields the reader takes at one value only, and its size
+// limits: any other value makes the file libpng's, which refuses each of
+// these, so the reader must not read it first. Each file is otherwise one the
+// reader takes: its image data holds exactly the rows of the header's size.
+TEST(PngDirect, LeavesEveryHeaderItDoesNotDecodeToLibpng) {
+    auto changed = [](std::size_t at, uint8_t value) {
+        Bytes h = header(2, 2);
+        h[at] = value;
+        return h;
+    };
+    Bytes longer = header(2, 2);
+    longer.push_back(0);
+    // Room in the file for the stored rows of a header at libpng's side
+    // limits, so that the limit alone refuses it.
+    Bytes text = {'p', 'a', 'd', 0};
+    text.resize(5000, 'x');
+    const Bytes room = chunk("tEXt", text);
+    struct Case {
+        const char* name;
+        Bytes ihdr;
+        Bytes rows;                // filter bytes and samples, as deflated
+        std::vector<Bytes> ahead;  // chunks between the header and the image data
+    };
+    const Case cases[] = {
+        {"a header chunk of 14 bytes", longer, rawRows(), {}},
+        {"compression method 1", changed(10, 1), rawRows(), {}},
+        {"filter method 1", changed(11, 1), rawRows(), {}},
+        {"filter method 64", changed(11, 64), rawRows(), {}},
+        {"interlace method 2", changed(12, 2), rawRows(), {}},
+        {"no columns", header(0, 2), Bytes{0, 0}, {}},
+        {"no rows", header(2, 0), Bytes{}, {}},
+        {"one column wider than libpng reads", header(1000001, 1), Bytes(1 + std::size_t(1000001) * 4, 0), {room}},
+        {"one row taller than libpng reads", header(1, 1000001), Bytes(std::size_t(1000001) * 5, 0), {room}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Bytes> chunks = {chunk("IHDR", c.ihdr)};
+        chunks.insert(chunks.end(), c.ahead.begin(), c.ahead.end());
+        chunks.push_back(chunk("IDAT", deflate(c.rows)));
+        chunks.push_back(chunk("IEND", {}));
+        const Bytes file = assemble(chunks);
+        EXPECT_TRUE(libpngRgba(file).empty()) << "libpng refuses the file";
+        const Direct d = readDirect(file);
+        EXPECT_EQ(d.result, DirectPng::notTaken);
+        EXPECT_EQ(d.width, 0) << "start() is not called";
+        EXPECT_EQ(d.height, 0) << "start() is not called";
+        EXPECT_EQ(d.rowsTaken, 0);
     }
 }
 

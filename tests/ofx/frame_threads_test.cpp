@@ -42,8 +42,10 @@ std::size_t heapInUse() {
 constexpr int kThreads = 4;
 constexpr int kWarmUpFrames = 10;     // per thread, before the heap is counted
 constexpr int kCountedFrames = 250;   // per thread: 1,000 in all
+#ifdef VESK_COUNTS_HEAP
 // Allowed growth over the counted frames: less than 64 bytes a frame.
 constexpr std::size_t kHeapSlack = 64 * 1024;
+#endif
 
 // Frames differ in their settings, as a timeline's effect keys would.
 std::vector<std::vector<Setting>> frameSettings() {

@@ -1,7 +1,9 @@
 // The SIMD levels' planes filled straight from the layer hold exactly what
 // they hold when filled from a source buffer converted from the same layer,
 // at every depth, inside and outside the layer, with and without repeated
-// edges; and their memory is the host's when the host lends it.
+// edges; the rows a frame's calls plan for them hold every tap they read,
+// for an aperture wholly on one side of the pixel too; and their memory is
+// the host's when the host lends it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,9 +11,12 @@
 #include <random>
 #include <vector>
 
+#include "cpu/frame_setup.h"
 #include "cpu/gather.h"
+#include "cpu/gather_dispatch.h"
 #include "cpu/gather_planes.h"
 #include "core/source_buffer.h"
+#include "kernel/sample_pattern.h"
 
 namespace vesk {
 namespace {
@@ -152,6 +157,65 @@ TEST(GatherPlanes, TheRowsReadByOutputRowsHoldEveryTapOfThem) {
                     }
                 }
         }
+}
+
+// A Custom Layer shape drawn in one corner of its layer gives an aperture
+// wholly on one side of the pixel: with a radius well past the layer's
+// height, the first output rows (or the last) have every tap beyond the
+// layer, and so have the rows gathered after them, whose planes a call fills
+// ahead; with repeated edges each of those taps reads the edge row. The
+// frame through a SIMD level, its planes filled as the calls plan their
+// rows, must give the bytes of the scalar reference.
+TEST(GatherPlanes, AnApertureOnOneSideWithRepeatedEdgesGivesTheReference) {
+    if (supportedGatherLevel() == GatherLevel::Scalar) GTEST_SKIP() << "no SIMD level on this processor";
+    struct Corner {
+        const char* name;
+        int x, y;        // the shape's one pixel, in an 8 x 8 shape layer
+        float sideOfY;   // the sign of every offset's y
+    };
+    const Corner corners[] = {{"shape at the bottom right: taps above", 7, 7, -1.0f},
+                              {"shape at the top left: taps below", 0, 0, 1.0f}};
+    uint32_t seed = 40;
+    for (const Corner& corner : corners) {
+        SCOPED_TRACE(corner.name);
+        std::vector<unsigned char> shapeBytes(8 * 8 * 4, 0);
+        unsigned char* white = &shapeBytes[std::size_t(corner.y * 8 + corner.x) * 4];
+        white[0] = white[1] = white[2] = white[3] = 255;
+        const Layer layer(kDepth8, ++seed);
+        RenderInputs inputs;
+        inputs.source = layer.view;
+        inputs.shapeLayer = PixelView{shapeBytes.data(), 8, 8, 8 * 4, 0, 0, kDepth8};
+        inputs.shapeWidth = 8;
+        inputs.shapeHeight = 8;
+        RenderSettings settings;
+        settings.shape = Shape::customLayer;
+        settings.radius = 40.0f;
+        settings.sampleCount = 24;
+        settings.repeatEdges = true;
+        const SanitizedSettings s = sanitizeSettings(settings);
+        const SamplePattern pattern = buildSamplePattern(inputs, s);
+        ASSERT_FALSE(pattern.empty());
+        for (const SampleOffset& o : pattern) ASSERT_GT(o.y * corner.sideOfY, 0.5f) << "every tap on one side";
+
+        // The output is the layer's own rectangle, as with repeated edges.
+        const Rect region{layer.view.originX, layer.view.originY, layer.view.originX + layer.view.width,
+                          layer.view.originY + layer.view.height};
+        auto render = [&](GatherLevel level) {
+            std::vector<float> out(std::size_t(layer.view.width) * std::size_t(layer.view.height) * 4, -1.0f);
+            const PixelView destination{out.data(), layer.view.width, layer.view.height, layer.view.width * 16,
+                                        layer.view.originX, layer.view.originY, kDepthFloat};
+            SourceBuffer buffer;
+            buffer.setRect(region);
+            const GatherContext gather = makeGatherContext(destination, pattern, buffer, s, RenderContext{}, layer.view);
+            EXPECT_TRUE(gatherFrame(gather, buffer, RenderContext{}, nullptr, level));
+            return out;
+        };
+        const std::vector<float> reference = render(GatherLevel::Scalar);
+        const std::vector<float> simd = render(supportedGatherLevel());
+        ASSERT_EQ(simd.size(), reference.size());
+        EXPECT_EQ(std::memcmp(simd.data(), reference.data(), simd.size() * sizeof(float)), 0);
+        EXPECT_NE(reference[0], -1.0f) << "the reference wrote its output";
+    }
 }
 
 // A host allocator that hands out counted heap blocks with a handle of its own.

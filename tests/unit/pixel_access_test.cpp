@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -161,6 +162,64 @@ TEST(PixelAccessTest, RowReadsGiveWhatPixelReadsGiveAtEveryDepth) {
             }
         }
     }
+}
+
+// Every byte value in every channel under every alpha, the low ones
+// included. An 8-bit pixel reads as its bytes over 255, each the nearest
+// float to the quotient, with colour 0 under alpha 0; row reads and channel
+// reads, both those that go four pixels at a time and the pixels left over,
+// give the same.
+TEST(PixelAccessTest, EightBitConversionOfEveryByteUnderEveryAlpha) {
+    constexpr int32_t kSide = 256;
+    // Row a holds alpha a; column c colour bytes c, c + 85 and c + 170 (mod 256).
+    std::vector<unsigned char> bytes(std::size_t(kSide) * kSide * 4);
+    for (int32_t a = 0; a < kSide; ++a) {
+        for (int32_t c = 0; c < kSide; ++c) {
+            unsigned char* p = &bytes[(std::size_t(a) * kSide + std::size_t(c)) * 4];
+            p[0] = static_cast<unsigned char>(a);
+            p[1] = static_cast<unsigned char>(c);
+            p[2] = static_cast<unsigned char>((c + 85) % 256);
+            p[3] = static_cast<unsigned char>((c + 170) % 256);
+        }
+    }
+    const PixelView view{bytes.data(), kSide, kSide, kSide * 4, 0, 0, kDepth8};
+    auto value = [](int32_t byte) { return static_cast<float>(byte / 255.0); };
+    int wrong = 0;
+    std::string firstWrong;
+    auto check = [&](const char* how, int32_t a, int32_t c, Rgba got) {
+        const float colour = a == 0 ? 0.0f : 1.0f;
+        const std::vector<double> expected = {value(a), colour * value(c), colour * value((c + 85) % 256),
+                                              colour * value((c + 170) % 256)};
+        if (argb(got) == expected) return;
+        if (wrong++ == 0) {
+            firstWrong = std::string(how) + ": alpha " + std::to_string(a) + ", colour byte " + std::to_string(c);
+        }
+    };
+    std::vector<Rgba> row(kSide);
+    std::vector<float> wide[4];
+    std::vector<float> short3[4];
+    for (auto& run : wide) run.resize(kSide);
+    for (auto& run : short3) run.resize(kSide);
+    for (int32_t a = 0; a < kSide; ++a) {
+        readPixels(view, 0, a, kSide, row.data());
+        float* const whole[4] = {wide[0].data(), wide[1].data(), wide[2].data(), wide[3].data()};
+        readPixelChannels(view, 0, a, kSide, whole);
+        // Runs of three pixels, too short for four at a time.
+        for (int32_t x = 0; x < kSide; x += 3) {
+            const auto at = static_cast<std::size_t>(x);
+            float* const part[4] = {short3[0].data() + at, short3[1].data() + at, short3[2].data() + at,
+                                    short3[3].data() + at};
+            readPixelChannels(view, x, a, std::min(3, kSide - x), part);
+        }
+        for (int32_t c = 0; c < kSide; ++c) {
+            const auto at = static_cast<std::size_t>(c);
+            check("pixel", a, c, readPixel(view, c, a));
+            check("row", a, c, row[at]);
+            check("channels", a, c, Rgba{wide[0][at], wide[1][at], wide[2][at], wide[3][at]});
+            check("channels, three at a time", a, c, Rgba{short3[0][at], short3[1][at], short3[2][at], short3[3][at]});
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "the first: " << firstWrong;
 }
 
 struct WriteCase {

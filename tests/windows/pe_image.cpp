@@ -128,7 +128,11 @@ PeImage readPeImage(std::span<const uint8_t> bytes) {
                 const uint64_t thunk = uint64_t(file.u32(entry)) | uint64_t(file.u32(entry + 4)) << 32;
                 if (thunk == 0) break;
                 if ((thunk >> 63) != 0) {
-                    image.importedFunctions.push_back({dll, "#" + std::to_string(thunk & 0xFFFF)});
+                    // Appended rather than "#" + number: GCC 12 at -O3 warns
+                    // falsely (-Wrestrict, its bug 105651) on that insertion.
+                    std::string ordinal = "#";
+                    ordinal += std::to_string(thunk & 0xFFFF);
+                    image.importedFunctions.push_back({dll, ordinal});
                 } else {
                     // A hint, then the name.
                     image.importedFunctions.push_back({dll, file.cString(file.offsetOf(uint32_t(thunk)) + 2)});

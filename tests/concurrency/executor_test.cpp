@@ -1,4 +1,4 @@
-// The worker pool's rules: worker counts, task splitting, abort polling and exceptions crossing threads
+// The worker pool's rules: worker counts, task splitting, abort polling, exceptions crossing threads, calls kept apart
 #include "exec/executor.h"
 
 #include <gtest/gtest.h>
@@ -532,6 +532,72 @@ TEST(ExecutorTest, ConcurrentCallsEachWaitOnlyForTheirOwnRows) {
     for (const auto& n : bRuns) {
         EXPECT_EQ(n.load(), 1);
     }
+}
+
+// The only worker holds call A's first row while call B's tasks queue up
+// behind A's; then A is aborted. A takes its own unstarted tasks out of the
+// queue and no others: B's tasks stay queued, each of B's rows runs once, B
+// returns true, and A returns false with only its first row run.
+TEST(ExecutorTest, AnAbortedCallLeavesTheTasksOfAnotherCallQueuedBehindItAlone) {
+    Executor pool(kOneWorker);
+    constexpr int kRows = 64;  // 8 tasks a call
+    constexpr std::size_t kTasks = kRows / Executor::rowsPerTask;
+    Signal aHolding;
+    Signal aGoOn;
+    std::atomic<bool> hung{false};
+    std::atomic<bool> stopA{false};
+    RenderContext aContext;
+    aContext.abort = [](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load(); };
+    aContext.abortContext = &stopA;
+    RowLog aLog;
+    std::vector<std::atomic<int>> bRuns(kRows);
+    bool aResult = true;
+    bool bResult = false;
+    // Until `done` says so, or the hang guard gives up.
+    auto waitFor = [&hung](auto done) {
+        for (const auto until = std::chrono::steady_clock::now() + kHang; !done();) {
+            if (std::chrono::steady_clock::now() > until) {
+                hung = true;
+                return;
+            }
+            std::this_thread::sleep_for(100us);
+        }
+    };
+
+    std::thread a([&] {
+        aResult = pool.rows(
+            kRows,
+            [&](int i) {
+                aLog.record(i);
+                if (i == 0) {
+                    aHolding.raise();
+                    hung = hung || !aGoOn.wait();
+                }
+            },
+            aContext);
+    });
+    hung = hung || !aHolding.wait();
+    std::thread b([&] {
+        bResult = pool.rows(
+            kRows, [&](int i) { bRuns[static_cast<std::size_t>(i)].fetch_add(1); }, RenderContext{});
+    });
+    waitFor([&] { return pool.queuedTasks() == 2 * kTasks - 1; });
+    EXPECT_EQ(pool.queuedTasks(), 2 * kTasks - 1) << "A's 7 unstarted tasks, then B's 8";
+    stopA = true;
+    waitFor([&] { return pool.queuedTasks() != 2 * kTasks - 1; });
+    EXPECT_EQ(pool.queuedTasks(), kTasks) << "A withdrew its own tasks only";
+    aGoOn.raise();
+    a.join();
+    b.join();
+
+    ASSERT_FALSE(hung.load());
+    EXPECT_FALSE(aResult);
+    EXPECT_EQ(aLog.rowsRun(), (std::set<int>{0}));
+    EXPECT_TRUE(bResult);
+    for (const auto& n : bRuns) {
+        EXPECT_EQ(n.load(), 1);
+    }
+    EXPECT_EQ(pool.queuedTasks(), 0u);
 }
 
 // stop() while a call still has tasks in the queue: the workers drain the
