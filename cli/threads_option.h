@@ -15,7 +15,8 @@ OptionSpec threadsOptionSpec();
 // The option's help line.
 std::string threadsOptionHelp();
 // The worker count the arguments ask for: --threads (1 to 1024, else a
-// UsageError), or the number of hardware threads (at least 1).
+// UsageError), or the processors the process is given: its affinity mask
+// held to its cgroup's CPU quota, as on a farm node or in a container.
 int32_t threadsFromArguments(const ParsedArgs& args);
 // Makes the module's worker pool start that many workers when it is built;
 // call it before the first frame.

@@ -2,11 +2,17 @@
 // what: every combination writes the same file, byte for byte.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cli/processor_count.h"
 #include "tests/cli/cli_support.h"
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace vesk::clitest {
 namespace {
@@ -80,9 +86,57 @@ TEST(ThreadsAndKernels, TheHelpNamesTheThreadsOption) {
         const RunResult r = runSolvane({command, "--help"});
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find("--threads N"), std::string::npos) << command;
-        EXPECT_NE(r.out.find("every processor"), std::string::npos) << command;
+        EXPECT_NE(r.out.find("every processor the process is given"), std::string::npos) << command;
     }
 }
+
+
+TEST(ProcessorCount, QuotasAndAffinityGiveTheWorkersTheProcessRuns) {
+    struct QuotaCase {
+        const char* cpuMax;
+        std::optional<double> quota;
+    };
+    const QuotaCase cpuMax[] = {{"max 100000\n", std::nullopt}, {"200000 100000\n", 2.0},
+                                {"150000 100000", 1.5},          {"50000 100000", 0.5},
+                                {"", std::nullopt},              {"garbage", std::nullopt},
+                                {"0 100000", std::nullopt},      {"100000 0", std::nullopt}};
+    for (const QuotaCase& c : cpuMax) EXPECT_EQ(cli::quotaFromCpuMax(c.cpuMax), c.quota) << c.cpuMax;
+    EXPECT_EQ(cli::quotaFromCfs("-1\n", "100000\n"), std::nullopt);
+    EXPECT_EQ(cli::quotaFromCfs("400000\n", "100000\n"), 4.0);
+
+    struct Within {
+        int32_t affinity;
+        std::optional<double> quota;
+        int32_t workers;
+    };
+    const Within within[] = {{15, std::nullopt, 15}, {4, std::nullopt, 4}, {15, 4.0, 4}, {15, 1.5, 2},
+                             {15, 0.5, 1},           {2, 8.0, 2},          {0, std::nullopt, 1}};
+    for (const Within& c : within)
+        EXPECT_EQ(cli::processorsWithin(c.affinity, c.quota), c.workers)
+            << c.affinity << " processors, quota " << c.quota.value_or(-1.0);
+}
+
+#if defined(__linux__)
+// Confined to one processor, as taskset or a farm's binding does, the tool
+// starts one worker, not one per processor of the machine. A child process
+// inherits the mask of the thread that starts it.
+TEST(ProcessorCount, SolvaneCountsTheProcessorsOfItsAffinityMask) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int32_t inProcess = cli::usableProcessors();
+    const RunResult r = runSolvane({"render", "--help"});
+    sched_setaffinity(0, sizeof before, &before);
+    EXPECT_EQ(inProcess, 1);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("is given, here 1)"), std::string::npos) << r.out;
+}
+#endif
 
 }  // namespace
 }  // namespace vesk::clitest
