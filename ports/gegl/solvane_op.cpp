@@ -1,6 +1,9 @@
 // The effect as the GEGL operation vesk:solvane: the controls as properties, the shape picture on the aux pad
 #include <gegl-plugin.h>
 
+#include <mutex>
+
+#include "exec/executor.h"
 #include "ports/common/control_values.h"
 #include "ports/common/float_pixels.h"
 #include "ports/common/layer_render.h"
@@ -103,8 +106,22 @@ FloatPixels fetch(GeglBuffer* buffer, const GeglRectangle& rect, const Rect& pla
     return pixels;
 }
 
+// GEGL's thread setting (GEGL_THREADS, or the threads property of its
+// configuration, which GIMP sets from its preferences) is the user's word on
+// how many processors image work may take, so the pool the frames share
+// starts that many workers rather than the host rule's half of the machine.
+void followGeglThreads() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gint threads = 0;
+        g_object_get(gegl_config(), "threads", &threads, nullptr);
+        if (threads > 0) setSharedExecutorWorkers(threads);
+    });
+}
+
 gboolean process(GeglOperation* operation, GeglBuffer* input, GeglBuffer* aux, GeglBuffer* output,
                  const GeglRectangle* result, gint /*level*/) {
+    followGeglThreads();
     const GeglRectangle* in = gegl_operation_source_get_bounding_box(operation, "input");
     if (input == nullptr || in == nullptr) return TRUE;
     if (gegl_rectangle_is_infinite_plane(in)) {
