@@ -18,8 +18,8 @@ namespace {
 constexpr std::size_t kSlot = sizeof(void*);
 
 #define VESK_OFX_SLOT(suite, slot, index) \
-    static_assert(offsetof(suite, slot) == (index) * kSlot, #suite "." #slot " is slot " #index);
-#define VESK_OFX_SLOTS(suite, count) static_assert(sizeof(suite) == (count) * kSlot, #suite " has " #count " slots");
+    static_assert(offsetof(suite, slot) == (index)*kSlot, #suite "." #slot " is slot " #index);
+#define VESK_OFX_SLOTS(suite, count) static_assert(sizeof(suite) == (count)*kSlot, #suite " has " #count " slots");
 
 // clang-format off
 static_assert(sizeof(OfxRectD) == 32 && sizeof(OfxRectI) == 16, "OfxRectD, OfxRectI");

@@ -31,10 +31,18 @@ void describeOne(const HostSuites& s, OfxParamSetHandle params, Control control)
     const char* type = kOfxParamTypeDouble;
     switch (info.kind) {
         case ControlKind::Number:
-        case ControlKind::Angle: type = kOfxParamTypeDouble; break;
-        case ControlKind::Whole: type = kOfxParamTypeInteger; break;
-        case ControlKind::Choice: type = kOfxParamTypeChoice; break;
-        case ControlKind::Switch: type = kOfxParamTypeBoolean; break;
+        case ControlKind::Angle:
+            type = kOfxParamTypeDouble;
+            break;
+        case ControlKind::Whole:
+            type = kOfxParamTypeInteger;
+            break;
+        case ControlKind::Choice:
+            type = kOfxParamTypeChoice;
+            break;
+        case ControlKind::Switch:
+            type = kOfxParamTypeBoolean;
+            break;
     }
     const PropertySet p = define(s, params, type, name);
     const std::string label(info.label);
@@ -69,7 +77,9 @@ void describeOne(const HostSuites& s, OfxParamSetHandle params, Control control)
             p.setInt(kOfxParamPropDefault, int(info.dephault) - 1);
             break;
         }
-        case ControlKind::Switch: p.setInt(kOfxParamPropDefault, info.dephault != 0.0 ? 1 : 0); break;
+        case ControlKind::Switch:
+            p.setInt(kOfxParamPropDefault, info.dephault != 0.0 ? 1 : 0);
+            break;
     }
 }
 
@@ -78,7 +88,9 @@ double readOne(const HostSuites& s, OfxParamHandle param, Control control, doubl
     double value = 0.0;
     switch (controlInfo(control).kind) {
         case ControlKind::Number:
-        case ControlKind::Angle: status = s.param->paramGetValueAtTime(param, time, &value); break;
+        case ControlKind::Angle:
+            status = s.param->paramGetValueAtTime(param, time, &value);
+            break;
         case ControlKind::Whole:
         case ControlKind::Switch: {
             int v = 0;
@@ -138,7 +150,8 @@ ControlValues readControls(const HostSuites& suites, const ControlHandles& contr
 void showControlsFor(const HostSuites& suites, const ControlHandles& controls, const ControlValues& values) {
     const bool custom = int32_t(values.get(Control::Quality)) == choiceByName(controlInfo(Control::Quality), "custom");
     const bool layer = int32_t(values.get(Control::Shape)) == choiceByName(controlInfo(Control::Shape), "layer");
-    PropertySet(*suites.property, controls.props[std::size_t(Control::Samples)]).setInt(kOfxParamPropSecret, custom ? 0 : 1);
+    PropertySet(*suites.property, controls.props[std::size_t(Control::Samples)])
+        .setInt(kOfxParamPropSecret, custom ? 0 : 1);
     PropertySet(*suites.property, controls.props[std::size_t(Control::ShapeChannel)])
         .setInt(kOfxParamPropEnabled, layer ? 1 : 0);
 }

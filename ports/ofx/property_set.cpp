@@ -99,8 +99,7 @@ int PropertySet::dimension(const char* name) const {
 PropertySet effectProperties(const HostSuites& suites, OfxImageEffectHandle effect) {
     OfxPropertySetHandle props = nullptr;
     const OfxStatus s = suites.effect->getPropertySet(effect, &props);
-    if (s != kOfxStatOK || props == nullptr)
-        throw OfxFailure{s == kOfxStatOK ? kOfxStatErrBadHandle : s, {}};
+    if (s != kOfxStatOK || props == nullptr) throw OfxFailure{s == kOfxStatOK ? kOfxStatErrBadHandle : s, {}};
     return PropertySet(*suites.property, props);
 }
 

@@ -52,7 +52,8 @@ void setRect(const PropertySet& props, const char* name, const OfxRectD& r) { pr
 PropertySet clipProperties(const HostSuites& s, OfxImageClipHandle clip) {
     OfxPropertySetHandle props = nullptr;
     const OfxStatus status = s.effect->clipGetPropertySet(clip, &props);
-    if (status != kOfxStatOK || props == nullptr) throw OfxFailure{status == kOfxStatOK ? kOfxStatErrBadHandle : status, {}};
+    if (status != kOfxStatOK || props == nullptr)
+        throw OfxFailure{status == kOfxStatOK ? kOfxStatErrBadHandle : status, {}};
     return PropertySet(*s.property, props);
 }
 
@@ -84,7 +85,8 @@ public:
     FetchedImage(const HostSuites& s, OfxImageClipHandle clip, double time) : suites_(s) {
         const OfxStatus status = s.effect->clipGetImage(clip, time, nullptr, &handle_);
         // A host that has no image for the time says so with kOfxStatFailed.
-        if (status == kOfxStatFailed) handle_ = nullptr;
+        if (status == kOfxStatFailed)
+            handle_ = nullptr;
         else if (status != kOfxStatOK) {
             handle_ = nullptr;
             throw OfxFailure{status, {}};
@@ -110,10 +112,14 @@ HostImage describeImage(const FetchedImage& image, const char* clipName) {
         failAction(std::string("the ") + clipName + " clip's pixels are not RGBA; only RGBA images are supported");
     HostImage h;
     const std::string depth = p.getString(kOfxImageEffectPropPixelDepth);
-    if (depth == kOfxBitDepthByte) h.depth = ComponentDepth::Byte;
-    else if (depth == kOfxBitDepthShort) h.depth = ComponentDepth::Short;
-    else if (depth == kOfxBitDepthFloat) h.depth = ComponentDepth::Float;
-    else failAction(std::string("the ") + clipName + " clip's bit depth is not 8-bit, 16-bit or float");
+    if (depth == kOfxBitDepthByte)
+        h.depth = ComponentDepth::Byte;
+    else if (depth == kOfxBitDepthShort)
+        h.depth = ComponentDepth::Short;
+    else if (depth == kOfxBitDepthFloat)
+        h.depth = ComponentDepth::Float;
+    else
+        failAction(std::string("the ") + clipName + " clip's bit depth is not 8-bit, 16-bit or float");
     const std::string premult = p.getString(kOfxImageEffectPropPreMultiplication);
     h.alpha = premult == kOfxImageUnPreMultiplied ? AlphaKind::Straight
               : premult == kOfxImageOpaque        ? AlphaKind::Opaque
@@ -138,7 +144,8 @@ struct RenderCall {
 HostBlock hostAllocate(std::size_t bytes, void* context) {
     const auto* call = static_cast<const RenderCall*>(context);
     void* data = nullptr;
-    if (call->suites->memory->memoryAlloc(call->effect, bytes, &data) != kOfxStatOK || data == nullptr) return HostBlock{};
+    if (call->suites->memory->memoryAlloc(call->effect, bytes, &data) != kOfxStatOK || data == nullptr)
+        return HostBlock{};
     return HostBlock{data, nullptr};
 }
 
@@ -160,7 +167,8 @@ SolvaneInstance::SolvaneInstance(const HostSuites& s, OfxImageEffectHandle handl
     auto clip = [&](const char* name) {
         OfxImageClipHandle c = nullptr;
         const OfxStatus status = s.effect->clipGetHandle(handle, name, &c, &ignored);
-        if (status != kOfxStatOK || c == nullptr) throw OfxFailure{status == kOfxStatOK ? kOfxStatErrBadHandle : status, {}};
+        if (status != kOfxStatOK || c == nullptr)
+            throw OfxFailure{status == kOfxStatOK ? kOfxStatErrBadHandle : status, {}};
         return c;
     };
     source_ = clip(kOfxImageEffectSimpleSourceClipName);
@@ -193,12 +201,14 @@ void SolvaneInstance::clipPreferences(const HostSuites& s, const PropertySet& ou
     out.setString((std::string(kOfxImageClipPropComponentsPrefix) + kOfxImageEffectSimpleSourceClipName).c_str(),
                   kOfxImageComponentRGBA);
     if (shape_ != nullptr)
-        out.setString((std::string(kOfxImageClipPropComponentsPrefix) + kShapeClipName).c_str(), kOfxImageComponentRGBA);
+        out.setString((std::string(kOfxImageClipPropComponentsPrefix) + kShapeClipName).c_str(),
+                      kOfxImageComponentRGBA);
     // The blur spreads alpha past every edge, so even an opaque source gives
     // a result with partly transparent pixels: premultiplied, unless the
     // source is straight, which the result then keeps.
-    const bool straight = connected(s, source_) && clipProperties(s, source_).getString(
-                                                       kOfxImageEffectPropPreMultiplication) == kOfxImageUnPreMultiplied;
+    const bool straight =
+        connected(s, source_) &&
+        clipProperties(s, source_).getString(kOfxImageEffectPropPreMultiplication) == kOfxImageUnPreMultiplied;
     out.setString(kOfxImageEffectPropPreMultiplication, straight ? kOfxImageUnPreMultiplied : kOfxImagePreMultiplied);
 }
 
@@ -262,22 +272,23 @@ void SolvaneInstance::render(const HostSuites& s, const PropertySet& in) const {
     // Rendering a Circle instead would give the user the wrong look and no
     // word why.
     if (settings.shape == Shape::customLayer && shape_ == nullptr)
-        failAction("Custom Layer takes its aperture from the Shape clip, which the host offers only in the General "
-                   "context; choose another Shape here");
+        failAction(
+            "Custom Layer takes its aperture from the Shape clip, which the host offers only in the General "
+            "context; choose another Shape here");
     const FetchedImage output(s, output_, time);
     if (!output) failAction("the host gave no output image");
     const FetchedImage source(s, source_, time);
     if (!source) failAction("the host gave no Source image");
-    const HostImage out = describeImage(output, kOfxImageEffectOutputClipName);
-    const HostImage in0 = describeImage(source, kOfxImageEffectSimpleSourceClipName);
-    if (in0.depth != out.depth) failAction("the Source and output bit depths differ");
+    const HostImage outputImage = describeImage(output, kOfxImageEffectOutputClipName);
+    const HostImage sourceImage = describeImage(source, kOfxImageEffectSimpleSourceClipName);
+    if (sourceImage.depth != outputImage.depth) failAction("the Source and output bit depths differ");
 
     const PropertySet sourceProps = source.props();
     const double aspect = sourceProps.getDouble(kOfxImagePropPixelAspectRatio);
     const LayerPlace layer = placeLayer(sourceProps.getRectI(kOfxImagePropRegionOfDefinition), scale, aspect);
-    const Rect wanted = intersect(layer.frame.toLayer(window), layer.frame.toLayer(out.bounds));
+    const Rect wanted = intersect(layer.frame.toLayer(window), layer.frame.toLayer(outputImage.bounds));
     if (wanted.empty()) return;
-    FloatPixels sourcePixels = readPixels(in0, sourceNeed(wanted, layer.size, settings), layer.frame);
+    FloatPixels sourcePixels = readPixels(sourceImage, sourceNeed(wanted, layer.size, settings), layer.frame);
 
     FloatPixels shapePixels;
     if (settings.shape == Shape::customLayer && connected(s, shape_)) {
@@ -298,7 +309,7 @@ void SolvaneInstance::render(const HostSuites& s, const PropertySet& in) const {
                                       AbortCheck{hostAborts, &call}, allocator);
     // An aborted frame is thrown away by the host: nothing half-done is stored.
     if (!finished) return;
-    writePixels(result, out, layer.frame);
+    writePixels(result, outputImage, layer.frame);
 }
 
 }  // namespace vesk::ports

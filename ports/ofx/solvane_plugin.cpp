@@ -48,7 +48,8 @@ void describePlugin(const HostSuites& s, OfxImageEffectHandle descriptor) {
 PropertySet defineClip(const HostSuites& s, OfxImageEffectHandle descriptor, const char* name) {
     OfxPropertySetHandle props = nullptr;
     const OfxStatus status = s.effect->clipDefine(descriptor, name, &props);
-    if (status != kOfxStatOK || props == nullptr) throw OfxFailure{status == kOfxStatOK ? kOfxStatErrBadHandle : status, {}};
+    if (status != kOfxStatOK || props == nullptr)
+        throw OfxFailure{status == kOfxStatOK ? kOfxStatErrBadHandle : status, {}};
     return PropertySet(*s.property, props);
 }
 
@@ -191,8 +192,7 @@ void tell(OfxImageEffectHandle handle, const std::string& text) {
     }
 }
 
-OfxStatus mainEntry(const char* action, const void* handle, OfxPropertySetHandle inArgs,
-                    OfxPropertySetHandle outArgs) {
+OfxStatus mainEntry(const char* action, const void* handle, OfxPropertySetHandle inArgs, OfxPropertySetHandle outArgs) {
     if (action == nullptr) return kOfxStatErrBadHandle;
     auto* effect = static_cast<OfxImageEffectHandle>(const_cast<void*>(handle));
     try {
@@ -212,8 +212,12 @@ OfxStatus mainEntry(const char* action, const void* handle, OfxPropertySetHandle
 
 void setHost(OfxHost* host) { rememberHost(host); }
 
-OfxPlugin thePlugin = {kOfxImageEffectPluginApi, kOfxImageEffectPluginApiVersion, VESK_OFX_PLUGIN_ID,
-                       VESK_VERSION_MAJOR,       VESK_VERSION_MINOR,              setHost,
+OfxPlugin thePlugin = {kOfxImageEffectPluginApi,
+                       kOfxImageEffectPluginApiVersion,
+                       VESK_OFX_PLUGIN_ID,
+                       VESK_VERSION_MAJOR,
+                       VESK_VERSION_MINOR,
+                       setHost,
                        mainEntry};
 
 }  // namespace
@@ -227,7 +231,7 @@ __declspec(dllexport)
 #else
 __attribute__((visibility("default")))
 #endif
-int OfxGetNumberOfPlugins(void) {
+    int OfxGetNumberOfPlugins(void) {
     return 1;
 }
 
@@ -236,7 +240,7 @@ __declspec(dllexport)
 #else
 __attribute__((visibility("default")))
 #endif
-OfxPlugin* OfxGetPlugin(int nth) {
+    OfxPlugin* OfxGetPlugin(int nth) {
     return nth == 0 ? &vesk::ports::thePlugin : nullptr;
 }
 
