@@ -13,15 +13,9 @@ namespace {
 
 constexpr const char kPageName[] = "Controls";
 
-void checkParam(OfxStatus status, const std::string& what) {
-    if (status == kOfxStatOK) return;
-    if (status == kOfxStatErrMemory) throw OfxFailure{kOfxStatErrMemory, {}};
-    throw OfxFailure{status, "the host could not " + what + " (status " + std::to_string(status) + ")"};
-}
-
 PropertySet define(const HostSuites& s, OfxParamSetHandle params, const char* type, const std::string& name) {
     OfxPropertySetHandle props = nullptr;
-    checkParam(s.param->paramDefine(params, type, name.c_str(), &props), "define the parameter " + name);
+    checkHostCall(s.param->paramDefine(params, type, name.c_str(), &props), "define the parameter", name);
     return PropertySet(*s.property, props);
 }
 
@@ -105,7 +99,9 @@ double readOne(const HostSuites& s, OfxParamHandle param, Control control, doubl
             break;
         }
     }
-    checkParam(status, "read the parameter " + ofxParamName(control));
+    // The name is built only when the call failed: values are read for
+    // every control in every action.
+    if (status != kOfxStatOK) checkHostCall(status, "read the parameter", ofxParamName(control));
     return value;
 }
 
@@ -134,8 +130,8 @@ ControlHandles findControls(const HostSuites& suites, OfxParamSetHandle params) 
     ControlHandles h;
     for (std::size_t i = 0; i < kControlCount; ++i) {
         const std::string name = ofxParamName(Control(i));
-        checkParam(suites.param->paramGetHandle(params, name.c_str(), &h.param[i], &h.props[i]),
-                   "find the parameter " + name);
+        checkHostCall(suites.param->paramGetHandle(params, name.c_str(), &h.param[i], &h.props[i]),
+                      "find the parameter", name);
     }
     return h;
 }

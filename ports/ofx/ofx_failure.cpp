@@ -9,4 +9,11 @@ namespace vesk::ports {
     throw OfxFailure{kOfxStatFailed, std::string(VESK_DISPLAY_NAME ": ") + what};
 }
 
+void checkHostCall(OfxStatus status, std::string_view what, std::string_view name) {
+    if (status == kOfxStatOK) return;
+    if (status == kOfxStatErrMemory) throw OfxFailure{kOfxStatErrMemory, {}};
+    throw OfxFailure{status, "the host could not " + std::string(what) + " " + std::string(name) + " (status " +
+                                 std::to_string(status) + ")"};
+}
+
 }  // namespace vesk::ports

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "ofxCore.h"
 
@@ -17,5 +18,19 @@ struct OfxFailure {
 
 // A described failure of the effect: "vesk_Solvane: <what>", kOfxStatFailed.
 [[noreturn]] void failAction(const std::string& what);
+
+// A host call's status as the action's failure, worded "the host could not
+// <what> <name> (status N)"; exhausted memory stays the memory failure, which
+// the host reports itself.
+void checkHostCall(OfxStatus status, std::string_view what, std::string_view name);
+
+// The handle a host call handed back. A call that succeeded without one is a
+// bad handle: nothing past it could use the null.
+template <class Handle>
+Handle handedBack(OfxStatus status, Handle handle) {
+    if (status != kOfxStatOK || handle == nullptr)
+        throw OfxFailure{status == kOfxStatOK ? kOfxStatErrBadHandle : status, {}};
+    return handle;
+}
 
 }  // namespace vesk::ports

@@ -6,11 +6,10 @@
 namespace vesk::ports {
 namespace {
 
+// Every property call goes through here: the words are put together only
+// when the host refused.
 void check(OfxStatus status, const char* verb, const char* name) {
-    if (status == kOfxStatOK) return;
-    if (status == kOfxStatErrMemory) throw OfxFailure{kOfxStatErrMemory, {}};
-    throw OfxFailure{status, std::string("the host could not ") + verb + " the property " + name + " (status " +
-                                 std::to_string(status) + ")"};
+    if (status != kOfxStatOK) checkHostCall(status, std::string(verb) + " the property", name);
 }
 
 }  // namespace
@@ -98,9 +97,14 @@ int PropertySet::dimension(const char* name) const {
 
 PropertySet effectProperties(const HostSuites& suites, OfxImageEffectHandle effect) {
     OfxPropertySetHandle props = nullptr;
-    const OfxStatus s = suites.effect->getPropertySet(effect, &props);
-    if (s != kOfxStatOK || props == nullptr) throw OfxFailure{s == kOfxStatOK ? kOfxStatErrBadHandle : s, {}};
-    return PropertySet(*suites.property, props);
+    const OfxStatus status = suites.effect->getPropertySet(effect, &props);
+    return PropertySet(*suites.property, handedBack(status, props));
+}
+
+OfxParamSetHandle effectParams(const HostSuites& suites, OfxImageEffectHandle effect) {
+    OfxParamSetHandle params = nullptr;
+    const OfxStatus status = suites.effect->getParamSet(effect, &params);
+    return handedBack(status, params);
 }
 
 }  // namespace vesk::ports

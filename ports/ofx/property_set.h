@@ -44,7 +44,8 @@ private:
     OfxPropertySetHandle handle_;
 };
 
-// The property set of an effect descriptor or instance, and of a clip.
+// The property set and the parameter set of an effect descriptor or instance.
 PropertySet effectProperties(const HostSuites& suites, OfxImageEffectHandle effect);
+OfxParamSetHandle effectParams(const HostSuites& suites, OfxImageEffectHandle effect);
 
 }  // namespace vesk::ports

@@ -52,9 +52,7 @@ void setRect(const PropertySet& props, const char* name, const OfxRectD& r) { pr
 PropertySet clipProperties(const HostSuites& s, OfxImageClipHandle clip) {
     OfxPropertySetHandle props = nullptr;
     const OfxStatus status = s.effect->clipGetPropertySet(clip, &props);
-    if (status != kOfxStatOK || props == nullptr)
-        throw OfxFailure{status == kOfxStatOK ? kOfxStatErrBadHandle : status, {}};
-    return PropertySet(*s.property, props);
+    return PropertySet(*s.property, handedBack(status, props));
 }
 
 bool connected(const HostSuites& s, OfxImageClipHandle clip) {
@@ -167,17 +165,12 @@ SolvaneInstance::SolvaneInstance(const HostSuites& s, OfxImageEffectHandle handl
     auto clip = [&](const char* name) {
         OfxImageClipHandle c = nullptr;
         const OfxStatus status = s.effect->clipGetHandle(handle, name, &c, &ignored);
-        if (status != kOfxStatOK || c == nullptr)
-            throw OfxFailure{status == kOfxStatOK ? kOfxStatErrBadHandle : status, {}};
-        return c;
+        return handedBack(status, c);
     };
     source_ = clip(kOfxImageEffectSimpleSourceClipName);
     output_ = clip(kOfxImageEffectOutputClipName);
     if (general) shape_ = clip(kShapeClipName);
-    OfxParamSetHandle params = nullptr;
-    const OfxStatus status = s.effect->getParamSet(handle, &params);
-    if (status != kOfxStatOK) throw OfxFailure{status, {}};
-    controls_ = findControls(s, params);
+    controls_ = findControls(s, effectParams(s, handle));
 }
 
 void SolvaneInstance::showControls(const HostSuites& s) const {

@@ -48,9 +48,7 @@ void describePlugin(const HostSuites& s, OfxImageEffectHandle descriptor) {
 PropertySet defineClip(const HostSuites& s, OfxImageEffectHandle descriptor, const char* name) {
     OfxPropertySetHandle props = nullptr;
     const OfxStatus status = s.effect->clipDefine(descriptor, name, &props);
-    if (status != kOfxStatOK || props == nullptr)
-        throw OfxFailure{status == kOfxStatOK ? kOfxStatErrBadHandle : status, {}};
-    return PropertySet(*s.property, props);
+    return PropertySet(*s.property, handedBack(status, props));
 }
 
 void describeInContext(const HostSuites& s, OfxImageEffectHandle descriptor, const PropertySet& in) {
@@ -77,10 +75,7 @@ void describeInContext(const HostSuites& s, OfxImageEffectHandle descriptor, con
     output.setString(kOfxImageEffectPropSupportedComponents, kOfxImageComponentRGBA);
     output.setInt(kOfxImageEffectPropSupportsTiles, 1);
 
-    OfxParamSetHandle params = nullptr;
-    const OfxStatus status = s.effect->getParamSet(descriptor, &params);
-    if (status != kOfxStatOK) throw OfxFailure{status, {}};
-    describeControls(s, params);
+    describeControls(s, effectParams(s, descriptor));
 }
 
 // An instance's state lives behind its own data pointer. Hosts have been
