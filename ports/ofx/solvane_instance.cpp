@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <new>
 
 #include "ports/common/layer_render.h"
 #include "ports/ofx/image_pixels.h"
@@ -205,7 +203,7 @@ void SolvaneInstance::clipPreferences(const HostSuites& s, const PropertySet& ou
     out.setString(kOfxImageEffectPropPreMultiplication, straight ? kOfxImageUnPreMultiplied : kOfxImagePreMultiplied);
 }
 
-bool SolvaneInstance::regionOfDefinition(const HostSuites& s, const PropertySet& in, const PropertySet& out) const {
+void SolvaneInstance::regionOfDefinition(const HostSuites& s, const PropertySet& in, const PropertySet& out) const {
     // Answering the default here would let a host give up before the render
     // and never show why.
     if (!connected(s, source_)) failAction("the Source clip is not connected");
@@ -216,7 +214,6 @@ bool SolvaneInstance::regionOfDefinition(const HostSuites& s, const PropertySet&
     const Rect result = resultRect(layer.size, settings);
     setRect(out, kOfxImageEffectPropRegionOfDefinition,
             toCanonical(layer.frame.fromLayer(result), scale, layer.size.pixelAspect));
-    return true;
 }
 
 void SolvaneInstance::regionsOfInterest(const HostSuites& s, const PropertySet& in, const PropertySet& out) const {

@@ -24,8 +24,7 @@ public:
     // The panel's rules for the values the instance starts with.
     void showControls(const HostSuites& suites) const;
     void clipPreferences(const HostSuites& suites, const PropertySet& out) const;
-    // False when the host's own default answer stands.
-    bool regionOfDefinition(const HostSuites& suites, const PropertySet& in, const PropertySet& out) const;
+    void regionOfDefinition(const HostSuites& suites, const PropertySet& in, const PropertySet& out) const;
     void regionsOfInterest(const HostSuites& suites, const PropertySet& in, const PropertySet& out) const;
     bool isIdentity(const HostSuites& suites, const PropertySet& in, const PropertySet& out) const;
     void instanceChanged(const HostSuites& suites, const PropertySet& in) const;

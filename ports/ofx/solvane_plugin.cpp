@@ -146,7 +146,8 @@ OfxStatus dispatch(const char* action, OfxImageEffectHandle handle, OfxPropertyS
         });
     if (std::strcmp(action, kOfxImageEffectActionGetRegionOfDefinition) == 0)
         return withInstance(s, handle, [&](const SolvaneInstance& i) {
-            return i.regionOfDefinition(s, in(), out()) ? kOfxStatOK : kOfxStatReplyDefault;
+            i.regionOfDefinition(s, in(), out());
+            return kOfxStatOK;
         });
     if (std::strcmp(action, kOfxImageEffectActionGetRegionsOfInterest) == 0)
         return withInstance(s, handle, [&](const SolvaneInstance& i) {
