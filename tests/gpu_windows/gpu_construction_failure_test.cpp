@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,10 +106,38 @@ HANDLE WINAPI createTimer(LPSECURITY_ATTRIBUTES security, LPCWSTR name, DWORD fl
     return timer;
 }
 
+// Every thread of the program closes handles through this hook, the worker
+// pool's and the C++ runtime's included, so the record is taken under a lock.
+// A spin lock: a mutex of the runtime could itself close a handle in here.
+std::atomic_flag closeRecordBusy = ATOMIC_FLAG_INIT;
+
+class CloseRecordLock {
+public:
+    CloseRecordLock() {
+        while (closeRecordBusy.test_and_set(std::memory_order_acquire)) SwitchToThread();
+    }
+    ~CloseRecordLock() { closeRecordBusy.clear(std::memory_order_release); }
+    CloseRecordLock(const CloseRecordLock&) = delete;
+    CloseRecordLock& operator=(const CloseRecordLock&) = delete;
+};
+
 BOOL WINAPI closeHandle(HANDLE handle) {
-    ++closeImport.calls;
-    handlesClosed.push_back(handle);
+    {
+        CloseRecordLock lock;
+        ++closeImport.calls;
+        handlesClosed.push_back(handle);
+    }
     return reinterpret_cast<decltype(&CloseHandle)>(closeImport.original)(handle);
+}
+
+void forgetClosedHandles() {
+    CloseRecordLock lock;
+    handlesClosed.clear();
+}
+
+std::ptrdiff_t timesClosed(HANDLE handle) {
+    CloseRecordLock lock;
+    return std::count(handlesClosed.begin(), handlesClosed.end(), handle);
 }
 
 class Imports {
@@ -127,7 +156,7 @@ public:
         keptFactories.clear();
         keptDevices.clear();
         timersMade.clear();
-        handlesClosed.clear();
+        forgetClosedHandles();
     }
 
 private:
@@ -320,12 +349,12 @@ TEST_F(GpuSetupFailure, ABuiltAndDestroyedRendererReleasesEverything) {
         GpuRenderer renderer;
         EXPECT_EQ(renderer.backendName(), adapter);
         ASSERT_EQ(timersMade.size(), 1u);
-        handlesClosed.clear();
+        forgetClosedHandles();
     }
     EXPECT_EQ(factoryImport.calls, 1);
     EXPECT_EQ(deviceImport.calls, 1);
     ASSERT_EQ(keptDevices.size(), 1u);
-    EXPECT_EQ(std::count(handlesClosed.begin(), handlesClosed.end(), timersMade[0]), 1);
+    EXPECT_EQ(timesClosed(timersMade[0]), 1);
     for (ULONG left : dropKept()) EXPECT_EQ(left, 0u);
 }
 
