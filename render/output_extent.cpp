@@ -25,6 +25,11 @@ int32_t scaledSize(int32_t fullSize, double downsample) {
     return saturatingInt(std::trunc(double(fullSize) * downsample + 0.999999999));
 }
 
+Rect inputBoundsOf(const RenderContext& c) {
+    if (c.inputBounds.right > c.inputBounds.left && c.inputBounds.bottom > c.inputBounds.top) return c.inputBounds;
+    return {0, 0, scaledSize(c.width, c.downsampleX), scaledSize(c.height, c.downsampleY)};
+}
+
 KernelExtent kernelExtent(const SanitizedSettings& s, const RenderContext& c) {
     if (!(s.mix > 0.0f)) return {};
     const double k = s.shape == Shape::customLayer ? kSqrt2 : 1.0;

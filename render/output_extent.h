@@ -23,5 +23,8 @@ Rect inputRequest(const Rect& result, const Rect& inputBounds, const RenderSetti
                   const RenderContext& context);
 // The input's bounds at the current resolution from its full-resolution size.
 int32_t scaledSize(int32_t fullSize, double downsample);
+// The layer's bounds a frame may read: the context's input bounds, or the
+// whole layer at the current resolution when the host gave none.
+Rect inputBoundsOf(const RenderContext& context);
 
 }  // namespace vesk

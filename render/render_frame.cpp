@@ -11,15 +11,6 @@
 #include "render/output_extent.h"
 
 namespace vesk {
-namespace {
-
-Rect inputBoundsOf(const RenderContext& c) {
-    if (c.inputBounds.right > c.inputBounds.left && c.inputBounds.bottom > c.inputBounds.top) return c.inputBounds;
-    return {0, 0, scaledSize(c.width, c.downsampleX), scaledSize(c.height, c.downsampleY)};
-}
-
-
-}  // namespace
 
 bool renderFrame(const RenderInputs& inputs, const PixelView& destination, const RenderSettings& settings,
                  const RenderContext& context, RenderReport* report) {

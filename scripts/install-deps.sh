@@ -19,7 +19,7 @@ set -euo pipefail
 
 declare -A groups=(
   [build]="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
-           libpng-dev libdeflate-dev libopenexr-dev nlohmann-json3-dev"
+           libpng-dev libdeflate-dev libopenexr-dev nlohmann-json3-dev libkissfft-dev"
   [windows]="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
              wine wine64 xvfb xauth libgl1-mesa-dri imagemagick
              vkd3d-compiler libvkd3d-dev libvulkan-dev mesa-vulkan-drivers python3"

@@ -1,0 +1,245 @@
+// The dense gather by transforms: two fields per complex transform, multiplied by the mask's spectrum, band by band of brightness
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/frame_memory.h"
+#include "cpu/lens/fft_grid.h"
+#include "cpu/lens/lens_gather.h"
+#include "exec/executor.h"
+
+namespace vesk {
+namespace {
+
+// A transform-based correlation's error at any pixel is within a small
+// multiple of the rounding unit times log2 of the grid's size times the
+// product of the two inputs' energies; a sum within that of zero may be
+// zero, and is taken as zero, so that a pixel no field value reaches (a
+// transparent surround) comes out exactly transparent rather than as the
+// ratio of two rounding errors.
+constexpr double kNoiseMultiple = 8.0;
+
+// A grid of complex values from the frame's memory.
+struct ComplexGrid {
+    FrameMemory memory;
+    Complex* data = nullptr;
+    void allocate(size_t count, const RenderContext& context) {
+        memory.allocate(count * sizeof(Complex), context);
+        data = static_cast<Complex*>(memory.data());
+    }
+};
+
+struct FrameShape {
+    int32_t outW, outH;        // output
+    int32_t reachW, reachH;    // the field plane: output grown by the mask
+    int32_t gridW, gridH;      // the transform's grid
+    int32_t x0, y0;            // the field plane's first pixel in layer coordinates
+};
+
+// The mask (or its support, each non-zero weight as 1) transformed, conjugated
+// and divided by the grid's size, so that one product and one inverse
+// transform give the correlation itself.
+bool maskSpectrum(ComplexGrid& spectrum, const ApertureMask& mask, const FrameShape& shape, const FftGrid& fft,
+                  bool support, const RenderContext& context) {
+    const size_t w = size_t(shape.gridW);
+    spectrum.allocate(w * size_t(shape.gridH), context);
+    Complex* g = spectrum.data;
+    std::fill(g, g + w * size_t(shape.gridH), Complex{});
+    for (int32_t v = 0; v < mask.height; ++v)
+        for (int32_t u = 0; u < mask.width; ++u) {
+            const float m = mask.weights[size_t(v) * size_t(mask.width) + size_t(u)];
+            g[size_t(v) * w + size_t(u)] = support ? (m != 0.0f ? 1.0 : 0.0) : double(m);
+        }
+    if (!fft.forward(g, mask.height, context)) return false;
+    const double scale = 1.0 / (double(shape.gridW) * double(shape.gridH));
+    return sharedExecutor()->rows(
+        shape.gridH,
+        [&](int y) {
+            Complex* row = g + size_t(y) * w;
+            for (size_t x = 0; x < w; ++x) row[x] = std::conj(row[x]) * scale;
+        },
+        context);
+}
+
+// Fills the grid's field-plane rows with `pick` of each pixel's fields (real
+// and imaginary part), zero for pixels of another band and beyond the plane.
+template <typename Pick>
+bool fillGrid(Complex* g, const LensGatherFrame& frame, const FrameShape& shape, const RenderContext& context,
+              const Pick& pick) {
+    const size_t w = size_t(shape.gridW);
+    return sharedExecutor()->rows(
+        shape.gridH,
+        [&](int y) {
+            Complex* row = g + size_t(y) * w;
+            if (y >= shape.reachH) {
+                std::fill(row, row + w, Complex{});
+                return;
+            }
+            thread_local std::vector<Rgba> pixels;
+            pixels.resize(size_t(shape.reachW));
+            frame.source.readRow(shape.x0, shape.y0 + y, shape.reachW, pixels.data());
+            double fields[kMaxLensFields];
+            for (int32_t x = 0; x < shape.reachW; ++x) {
+                lensPixelFields(frame.layout, frame.settings, pixels[size_t(x)], fields);
+                row[x] = pick(fields, lensBandOf(fields, frame.layout.fieldCount));
+            }
+            std::fill(row + shape.reachW, row + w, Complex{});
+        },
+        context);
+}
+
+bool multiply(Complex* g, const Complex* spectrum, const FrameShape& shape, const RenderContext& context) {
+    const size_t w = size_t(shape.gridW);
+    return sharedExecutor()->rows(
+        shape.gridH,
+        [&](int y) {
+            Complex* row = g + size_t(y) * w;
+            const Complex* s = spectrum + size_t(y) * w;
+            for (size_t x = 0; x < w; ++x) row[x] *= s[x];
+        },
+        context);
+}
+
+}  // namespace
+
+bool lensGatherFft(const LensGatherFrame& frame, const RenderContext& context, uint64_t* peakBytes) {
+    const ApertureMask& mask = *frame.mask;
+    const int32_t fieldCount = frame.layout.fieldCount;
+    FrameShape shape;
+    shape.outW = frame.output.width;
+    shape.outH = frame.output.height;
+    shape.reachW = shape.outW + mask.width - 1;
+    shape.reachH = shape.outH + mask.height - 1;
+    shape.gridW = fftLength(shape.reachW);
+    shape.gridH = fftLength(shape.reachH);
+    shape.x0 = frame.output.originX - mask.centreX;
+    shape.y0 = frame.output.originY - mask.centreY;
+    const size_t outPixels = size_t(shape.outW) * size_t(shape.outH);
+    const size_t gridCells = size_t(shape.gridW) * size_t(shape.gridH);
+
+    // Which bands occur and each band's energy per field, for the noise bound.
+    std::vector<double> rowEnergy(size_t(shape.reachH) * kLensBandCount * size_t(fieldCount), 0.0);
+    std::vector<uint32_t> rowBands(size_t(shape.reachH), 0);
+    if (!sharedExecutor()->rows(
+            shape.reachH,
+            [&](int y) {
+                thread_local std::vector<Rgba> pixels;
+                pixels.resize(size_t(shape.reachW));
+                frame.source.readRow(shape.x0, shape.y0 + y, shape.reachW, pixels.data());
+                double fields[kMaxLensFields];
+                double* energy = &rowEnergy[size_t(y) * kLensBandCount * size_t(fieldCount)];
+                for (int32_t x = 0; x < shape.reachW; ++x) {
+                    lensPixelFields(frame.layout, frame.settings, pixels[size_t(x)], fields);
+                    const int32_t band = lensBandOf(fields, fieldCount);
+                    rowBands[size_t(y)] |= 1u << band;
+                    for (int32_t f = 0; f < fieldCount; ++f)
+                        energy[size_t(band) * size_t(fieldCount) + size_t(f)] += fields[f] * fields[f];
+                }
+            },
+            context))
+        return false;
+    uint32_t bandsPresent = 0;
+    for (uint32_t b : rowBands) bandsPresent |= b;
+    std::vector<double> energy(kLensBandCount * size_t(fieldCount), 0.0);
+    for (int32_t y = 0; y < shape.reachH; ++y)
+        for (size_t k = 0; k < energy.size(); ++k) energy[k] += rowEnergy[size_t(y) * energy.size() + k];
+    double maskEnergy = 0.0;
+    for (float m : mask.weights) maskEnergy += double(m) * double(m);
+    const double noiseUnit = kNoiseMultiple * std::numeric_limits<double>::epsilon() *
+                             std::log2(double(gridCells) + 1.0) * std::sqrt(maskEnergy);
+
+    const FftGrid fft(shape.gridW, shape.gridH);
+    ComplexGrid spectrum;
+    if (!maskSpectrum(spectrum, mask, shape, fft, false, context)) return false;
+    ComplexGrid supportSpectrum;  // only when a band beyond the first occurs
+    ComplexGrid grid;
+    grid.allocate(gridCells, context);
+    FrameMemory sumMemory;
+    sumMemory.allocate(outPixels * size_t(fieldCount) * sizeof(float), context);
+    float* sums = static_cast<float*>(sumMemory.data());
+    std::fill(sums, sums + outPixels * size_t(fieldCount), 0.0f);
+    FrameMemory reachMemory;  // per output pixel: whether the current band reaches it
+    uint8_t* reaches = nullptr;
+    const bool banded = (bandsPresent & ~1u) != 0;
+    if (banded) {
+        if (!maskSpectrum(supportSpectrum, mask, shape, fft, true, context)) return false;
+        reachMemory.allocate(outPixels, context);
+        reaches = static_cast<uint8_t*>(reachMemory.data());
+    }
+    if (peakBytes != nullptr)
+        *peakBytes = gridCells * sizeof(Complex) * (banded ? 3 : 2) + outPixels * size_t(fieldCount) * sizeof(float) +
+                     (banded ? outPixels : 0);
+
+    for (int32_t band = 0; band < kLensBandCount; ++band) {
+        if (!(bandsPresent & (1u << band))) continue;
+        if (band > 0) {
+            // Which output pixels the band's pixels reach: a count of whole
+            // numbers, exact after rounding, so the band adds an exact zero
+            // wherever none of its pixels lies under the aperture.
+            if (!fillGrid(grid.data, frame, shape, context,
+                          [band](const double*, int32_t b) { return Complex(b == band ? 1.0 : 0.0, 0.0); }) ||
+                !fft.forward(grid.data, shape.reachH, context) ||
+                !multiply(grid.data, supportSpectrum.data, shape, context) ||
+                !fft.inverse(grid.data, shape.outH, context))
+                return false;
+            for (int32_t y = 0; y < shape.outH; ++y)
+                for (int32_t x = 0; x < shape.outW; ++x)
+                    reaches[size_t(y) * size_t(shape.outW) + size_t(x)] =
+                        grid.data[size_t(y) * size_t(shape.gridW) + size_t(x)].real() >= 0.5 ? 1 : 0;
+        }
+        for (int32_t f0 = 0; f0 < fieldCount; f0 += 2) {
+            const int32_t f1 = f0 + 1 < fieldCount ? f0 + 1 : -1;
+            if (!fillGrid(grid.data, frame, shape, context,
+                          [band, f0, f1](const double* fields, int32_t b) {
+                              if (b != band) return Complex{};
+                              return Complex(fields[f0], f1 >= 0 ? fields[f1] : 0.0);
+                          }) ||
+                !fft.forward(grid.data, shape.reachH, context) || !multiply(grid.data, spectrum.data, shape, context) ||
+                !fft.inverse(grid.data, shape.outH, context))
+                return false;
+            const double bound0 = noiseUnit * std::sqrt(energy[size_t(band) * size_t(fieldCount) + size_t(f0)]);
+            const double bound1 =
+                f1 >= 0 ? noiseUnit * std::sqrt(energy[size_t(band) * size_t(fieldCount) + size_t(f1)]) : 0.0;
+            if (!sharedExecutor()->rows(
+                    shape.outH,
+                    [&](int y) {
+                        const Complex* row = grid.data + size_t(y) * size_t(shape.gridW);
+                        float* s0 = sums + (size_t(f0) * size_t(shape.outH) + size_t(y)) * size_t(shape.outW);
+                        float* s1 = f1 >= 0 ? sums + (size_t(f1) * size_t(shape.outH) + size_t(y)) * size_t(shape.outW)
+                                            : nullptr;
+                        const uint8_t* reach = reaches != nullptr ? reaches + size_t(y) * size_t(shape.outW) : nullptr;
+                        for (int32_t x = 0; x < shape.outW; ++x) {
+                            if (band > 0 && reach[x] == 0) continue;
+                            const double a = row[x].real();
+                            if (std::fabs(a) > bound0) s0[x] += float(a);
+                            if (s1 != nullptr) {
+                                const double b = row[x].imag();
+                                if (std::fabs(b) > bound1) s1[x] += float(b);
+                            }
+                        }
+                    },
+                    context))
+                return false;
+        }
+    }
+
+    return sharedExecutor()->rows(
+        shape.outH,
+        [&](int y) {
+            double correlated[kMaxLensFields];
+            for (int32_t x = 0; x < shape.outW; ++x) {
+                for (int32_t f = 0; f < fieldCount; ++f)
+                    correlated[f] = sums[(size_t(f) * size_t(shape.outH) + size_t(y)) * size_t(shape.outW) + size_t(x)];
+                const LensSums s = lensSumsFromFields(frame.layout, correlated);
+                const int32_t lx = x + frame.output.originX;
+                const int32_t ly = y + frame.output.originY;
+                const Rgba source = frame.settings.mix < 1.0f ? readPixel(frame.mixSource, lx, ly) : Rgba{};
+                writePixel(frame.output, x, y,
+                           resolveLensSums(s, mask.totalWeight, frame.settings, frame.layout.useThreshold, source));
+            }
+        },
+        context);
+}
+
+}  // namespace vesk
