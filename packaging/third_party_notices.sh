@@ -6,14 +6,19 @@
 # that package's copyright file (the licences of what it ships) goes into the
 # notices. The GNU GPL version 3 follows, which the GCC runtime's licence
 # (with its Runtime Library Exception, quoted in the copyright file) refers
-# to. The list of libraries is never written by hand, so a library linked in
-# tomorrow cannot be missed.
+# to. Libraries that are headers only (KISS FFT's C++ template) are compiled
+# into our objects instead of linked: the headers each object the maps load
+# was compiled from are read from the build's own dependency records (Ninja's
+# deps log), and every such header a package other than the runtimes' own
+# installed is traced the same way. The list of libraries is never written by
+# hand, so a library linked or included tomorrow cannot be missed.
 #
-#   packaging/third_party_notices.sh PRODUCT MAP...
+#   packaging/third_party_notices.sh PRODUCT BUILD MAP...
 set -euo pipefail
-[ $# -ge 2 ] || { echo "usage: packaging/third_party_notices.sh PRODUCT MAP..." >&2; exit 2; }
+[ $# -ge 3 ] || { echo "usage: packaging/third_party_notices.sh PRODUCT BUILD MAP..." >&2; exit 2; }
 product=$1
-shift
+build=$2
+shift 2
 maps=("$@")
 for map in "${maps[@]}"; do
   [ -f "$map" ] || { echo "third_party_notices.sh: no link map at $map" >&2; exit 1; }
@@ -30,12 +35,35 @@ done | xargs -r -n1 realpath | LC_ALL=C sort -u)
 [ -n "$inputs" ] || { echo "third_party_notices.sh: the link map names no library" >&2; exit 1; }
 
 declare -A files_of=()
-for f in $inputs; do
-  owner=$(dpkg-query -S "$f" 2>/dev/null | head -n1 | cut -d: -f1) || true
+declare -A linked_sources=()
+owner_of() {
+  local owner
+  owner=$(dpkg-query -S "$1" 2>/dev/null | head -n1 | cut -d: -f1) || true
   if [ -z "$owner" ]; then
-    echo "third_party_notices.sh: $f belongs to no installed package; its licence is unknown" >&2
+    echo "third_party_notices.sh: $1 belongs to no installed package; its licence is unknown" >&2
     exit 1
   fi
+  printf '%s\n' "$owner"
+}
+for f in $inputs; do
+  owner=$(owner_of "$f")
+  files_of[$owner]+=" $(basename "$f")"
+  linked_sources[$(dpkg-query -W -f='${source:Package}' "$owner")]=1
+done
+
+# Our objects the maps load, as the deps log names them (relative to BUILD).
+objects=$(for map in "${maps[@]}"; do grep -E -o '^LOAD ([^/ ][^ ]*/)?CMakeFiles/[^ ]*\.obj$' "$map" | cut -c6- || true; done |
+  LC_ALL=C sort -u)
+[ -n "$objects" ] || { echo "third_party_notices.sh: the link maps load none of our objects" >&2; exit 1; }
+headers=$(ninja -C "$build" -t deps 2>/dev/null | awk -v list="$objects" '
+  BEGIN { n = split(list, o, "\n"); for (i = 1; i <= n; i++) wanted[o[i]] = 1 }
+  /^[^ ]/ { target = $1; sub(/:$/, "", target); keep = (target in wanted); next }
+  keep && $1 ~ /^\/usr\// { print $1 }' | xargs -r -n1 realpath | LC_ALL=C sort -u)
+[ -n "$headers" ] || { echo "third_party_notices.sh: the deps log of $build names no system header" >&2; exit 1; }
+for f in $headers; do
+  owner=$(owner_of "$f")
+  # The runtimes' own headers come with the runtimes listed above.
+  [ -n "${linked_sources[$(dpkg-query -W -f='${source:Package}' "$owner")]:-}" ] && continue
   files_of[$owner]+=" $(basename "$f")"
 done
 packages=$(printf '%s\n' "${!files_of[@]}" | LC_ALL=C sort)
@@ -47,9 +75,12 @@ echo
 echo "$product's Windows binaries (the module and the OpenFX plug-in) are linked"
 echo "statically with parts of the following libraries, which are distributed"
 echo "under their own licences, given in full below. The list was made from the"
-echo "binaries' link maps; each library is named with the Debian package it was"
-echo "built from. The Linux OpenFX plug-in links no library statically: it uses"
-echo "the system's C and C++ runtimes."
+echo "binaries' link maps and, for libraries that are headers only and are"
+echo "compiled into the binaries, from the build's record of the headers each of"
+echo "their objects was compiled from; each library is named with the Debian"
+echo "package it came from. The Linux OpenFX plug-in links no library statically:"
+echo "it uses the system's C and C++ runtimes, and holds the same compiled-in"
+echo "headers as the Windows binaries."
 echo
 for p in $packages; do
   version=$(dpkg-query -W -f='${Version}' "$p")
@@ -61,7 +92,9 @@ echo "In short: libstdc++, libgcc and the startup objects of GCC are under the G
 echo "GPL version 3 with the GCC Runtime Library Exception, which lets them be"
 echo "linked into a program under any licence; the mingw-w64 runtime and its"
 echo "import libraries, winpthreads (libpthread) among them, are under the MIT,"
-echo "ZPL and public-domain terms stated in its copyright file."
+echo "ZPL and public-domain terms stated in its copyright file; KISS FFT, whose"
+echo "C++ template computes the Lens effect's transforms, is under the BSD"
+echo "three-clause licence."
 # Packages built from one source often share one copyright file: each file once.
 declare -A packages_of=()
 for p in $packages; do

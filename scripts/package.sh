@@ -113,7 +113,7 @@ cp "$dist/$name.aex" "$stage/"
 cp -a "$build/ofx/$name.ofx.bundle" "$stage/"
 cp LICENSE "$stage/LICENSE.txt"
 cp CHANGES.md "$stage/CHANGES.md"
-packaging/third_party_notices.sh "$name" "$build/$name.map" "$build/ports/ofx/$name.ofx.map" \
+packaging/third_party_notices.sh "$name" "$build" "$build/$name.map" "$build/ports/ofx/$name.ofx.map" \
   >"$stage/THIRD-PARTY-NOTICES.txt"
 cp -r docs/guide/. "$stage/guide/"
 # The guide also as one HTML page with its pictures inside, which a Windows

@@ -126,10 +126,10 @@ if grep -q 'libstdc++\.a' "$notices" && grep -q 'libpthread\.a' "$notices" && gr
 else
   fail "THIRD-PARTY-NOTICES lacks a library or a licence text"
 fi
-# Every line of the release is ours but the compiler's runtimes: the notices
+# Every line of the release is ours but the compiler's runtimes and the FFT: the notices
 # list those and nothing else, however many binaries are linked.
 sources=$(sed -n 's/^  .* (source package \([^)]*\)):.*/\1/p' "$notices" | sort -u | tr '\n' ' ')
-[ "$sources" = "gcc-mingw-w64 mingw-w64 " ] && pass "the notices name only the runtimes of GCC and mingw-w64" ||
+[ "$sources" = "gcc-mingw-w64 kissfft mingw-w64 " ] && pass "the notices name only the runtimes of GCC and mingw-w64, and KISS FFT" ||
   fail "THIRD-PARTY-NOTICES names the source packages $sources"
 
 # The OpenFX bundle: the same in the zip and the tarball, both binaries,
