@@ -44,6 +44,7 @@ bool renderLensFrame(const RenderInputs& inputs, const PixelView& destination, c
     frame.mask = &mask;
     frame.settings = s;
     frame.layout = lensFieldLayout(s, settings.weighting);
+    frame.level = selectedGatherLevel();
     const LensPlan plan = planLensGather(mask, destination.width, destination.height, frame.layout.fieldCount);
     const LensMethod chosen = method.value_or(plan.method);
     uint64_t peak = 0;

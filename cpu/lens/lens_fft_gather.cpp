@@ -6,6 +6,7 @@
 
 #include "core/frame_memory.h"
 #include "cpu/lens/fft_grid.h"
+#include "cpu/lens/lens_field_planes.h"
 #include "cpu/lens/lens_gather.h"
 #include "exec/executor.h"
 
@@ -62,11 +63,10 @@ bool maskSpectrum(ComplexGrid& spectrum, const ApertureMask& mask, const FrameSh
         context);
 }
 
-// Fills the grid's field-plane rows with `pick` of each pixel's fields (real
-// and imaginary part), zero for pixels of another band and beyond the plane.
+// Fills the grid's field-plane rows with `pick(x, y)` (the real and the
+// imaginary part), zero beyond the plane.
 template <typename Pick>
-bool fillGrid(Complex* g, const LensGatherFrame& frame, const FrameShape& shape, const RenderContext& context,
-              const Pick& pick) {
+bool fillGrid(Complex* g, const FrameShape& shape, const RenderContext& context, const Pick& pick) {
     const size_t w = size_t(shape.gridW);
     return sharedExecutor()->rows(
         shape.gridH,
@@ -76,14 +76,7 @@ bool fillGrid(Complex* g, const LensGatherFrame& frame, const FrameShape& shape,
                 std::fill(row, row + w, Complex{});
                 return;
             }
-            thread_local std::vector<Rgba> pixels;
-            pixels.resize(size_t(shape.reachW));
-            frame.source.readRow(shape.x0, shape.y0 + y, shape.reachW, pixels.data());
-            double fields[kMaxLensFields];
-            for (int32_t x = 0; x < shape.reachW; ++x) {
-                lensPixelFields(frame.layout, frame.settings, pixels[size_t(x)], fields);
-                row[x] = pick(fields, lensBandOf(fields, frame.layout.fieldCount));
-            }
+            for (int32_t x = 0; x < shape.reachW; ++x) row[x] = pick(x, y);
             std::fill(row + shape.reachW, row + w, Complex{});
         },
         context);
@@ -118,32 +111,31 @@ bool lensGatherFft(const LensGatherFrame& frame, const RenderContext& context, u
     const size_t outPixels = size_t(shape.outW) * size_t(shape.outH);
     const size_t gridCells = size_t(shape.gridW) * size_t(shape.gridH);
 
-    // Which bands occur and each band's energy per field, for the noise bound.
-    std::vector<double> rowEnergy(size_t(shape.reachH) * kLensBandCount * size_t(fieldCount), 0.0);
-    std::vector<uint32_t> rowBands(size_t(shape.reachH), 0);
+    LensFieldPlanes planes;
+    if (!makeLensFieldPlanes(planes, frame, context)) return false;
+    const std::vector<int32_t> active = planes.fieldsToCorrelate(frame.layout);
+    const int32_t alphaField = frame.layout.fieldOfSum[kSumAlpha];
+    const uint32_t bandsPresent = planes.bandsPresent;
+
+    // Each band's energy per field, for the noise bound.
+    const size_t energyPerRow = kLensBandCount * size_t(fieldCount);
+    std::vector<double> rowEnergy(size_t(shape.reachH) * energyPerRow, 0.0);
     if (!sharedExecutor()->rows(
             shape.reachH,
             [&](int y) {
-                thread_local std::vector<Rgba> pixels;
-                pixels.resize(size_t(shape.reachW));
-                frame.source.readRow(shape.x0, shape.y0 + y, shape.reachW, pixels.data());
-                double fields[kMaxLensFields];
-                double* energy = &rowEnergy[size_t(y) * kLensBandCount * size_t(fieldCount)];
-                for (int32_t x = 0; x < shape.reachW; ++x) {
-                    lensPixelFields(frame.layout, frame.settings, pixels[size_t(x)], fields);
-                    const int32_t band = lensBandOf(fields, fieldCount);
-                    rowBands[size_t(y)] |= 1u << band;
-                    for (int32_t f = 0; f < fieldCount; ++f)
-                        energy[size_t(band) * size_t(fieldCount) + size_t(f)] += fields[f] * fields[f];
+                double* e = &rowEnergy[size_t(y) * energyPerRow];
+                const uint8_t* bands = planes.bandRow(y);
+                for (int32_t f = 0; f < fieldCount; ++f) {
+                    const float* values = planes.row(f, y);
+                    for (int32_t x = 0; x < shape.reachW; ++x)
+                        e[size_t(bands[x]) * size_t(fieldCount) + size_t(f)] += double(values[x]) * double(values[x]);
                 }
             },
             context))
         return false;
-    uint32_t bandsPresent = 0;
-    for (uint32_t b : rowBands) bandsPresent |= b;
-    std::vector<double> energy(kLensBandCount * size_t(fieldCount), 0.0);
+    std::vector<double> energy(energyPerRow, 0.0);
     for (int32_t y = 0; y < shape.reachH; ++y)
-        for (size_t k = 0; k < energy.size(); ++k) energy[k] += rowEnergy[size_t(y) * energy.size() + k];
+        for (size_t k = 0; k < energyPerRow; ++k) energy[k] += rowEnergy[size_t(y) * energyPerRow + k];
     double maskEnergy = 0.0;
     for (float m : mask.weights) maskEnergy += double(m) * double(m);
     const double noiseUnit = kNoiseMultiple * std::numeric_limits<double>::epsilon() *
@@ -168,7 +160,7 @@ bool lensGatherFft(const LensGatherFrame& frame, const RenderContext& context, u
         reaches = static_cast<uint8_t*>(reachMemory.data());
     }
     if (peakBytes != nullptr)
-        *peakBytes = gridCells * sizeof(Complex) * (banded ? 3 : 2) + outPixels * size_t(fieldCount) * sizeof(float) +
+        *peakBytes = planes.bytes() + gridCells * sizeof(Complex) * (banded ? 3 : 2) + outPixels * size_t(fieldCount) * sizeof(float) +
                      (banded ? outPixels : 0);
 
     for (int32_t band = 0; band < kLensBandCount; ++band) {
@@ -177,8 +169,10 @@ bool lensGatherFft(const LensGatherFrame& frame, const RenderContext& context, u
             // Which output pixels the band's pixels reach: a count of whole
             // numbers, exact after rounding, so the band adds an exact zero
             // wherever none of its pixels lies under the aperture.
-            if (!fillGrid(grid.data, frame, shape, context,
-                          [band](const double*, int32_t b) { return Complex(b == band ? 1.0 : 0.0, 0.0); }) ||
+            if (!fillGrid(grid.data, shape, context,
+                          [&](int32_t x, int32_t y) {
+                              return Complex(planes.bandRow(y)[x] == band ? 1.0 : 0.0, 0.0);
+                          }) ||
                 !fft.forward(grid.data, shape.reachH, context) ||
                 !multiply(grid.data, supportSpectrum.data, shape, context) ||
                 !fft.inverse(grid.data, shape.outH, context))
@@ -188,12 +182,13 @@ bool lensGatherFft(const LensGatherFrame& frame, const RenderContext& context, u
                     reaches[size_t(y) * size_t(shape.outW) + size_t(x)] =
                         grid.data[size_t(y) * size_t(shape.gridW) + size_t(x)].real() >= 0.5 ? 1 : 0;
         }
-        for (int32_t f0 = 0; f0 < fieldCount; f0 += 2) {
-            const int32_t f1 = f0 + 1 < fieldCount ? f0 + 1 : -1;
-            if (!fillGrid(grid.data, frame, shape, context,
-                          [band, f0, f1](const double* fields, int32_t b) {
-                              if (b != band) return Complex{};
-                              return Complex(fields[f0], f1 >= 0 ? fields[f1] : 0.0);
+        for (size_t k = 0; k < active.size(); k += 2) {
+            const int32_t f0 = active[k];
+            const int32_t f1 = k + 1 < active.size() ? active[k + 1] : -1;
+            if (!fillGrid(grid.data, shape, context,
+                          [&](int32_t x, int32_t y) {
+                              if (planes.bandRow(y)[x] != band) return Complex{};
+                              return Complex(planes.row(f0, y)[x], f1 >= 0 ? planes.row(f1, y)[x] : 0.0f);
                           }) ||
                 !fft.forward(grid.data, shape.reachH, context) || !multiply(grid.data, spectrum.data, shape, context) ||
                 !fft.inverse(grid.data, shape.outH, context))
@@ -228,8 +223,9 @@ bool lensGatherFft(const LensGatherFrame& frame, const RenderContext& context, u
         shape.outH,
         [&](int y) {
             double correlated[kMaxLensFields];
+            if (planes.opaque && alphaField >= 0) correlated[alphaField] = mask.totalWeight;
             for (int32_t x = 0; x < shape.outW; ++x) {
-                for (int32_t f = 0; f < fieldCount; ++f)
+                for (int32_t f : active)
                     correlated[f] = sums[(size_t(f) * size_t(shape.outH) + size_t(y)) * size_t(shape.outW) + size_t(x)];
                 const LensSums s = lensSumsFromFields(frame.layout, correlated);
                 const int32_t lx = x + frame.output.originX;

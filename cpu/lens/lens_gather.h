@@ -5,6 +5,7 @@
 
 #include "core/pixel_view.h"
 #include "core/render_context.h"
+#include "cpu/gather_dispatch.h"
 #include "cpu/lens/lens_fields.h"
 #include "cpu/lens/lens_source.h"
 #include "kernel/aperture_mask.h"
@@ -46,6 +47,9 @@ struct LensGatherFrame {
     const ApertureMask* mask = nullptr;
     SanitizedSettings settings;
     LensFieldLayout layout;
+    // The instruction set of the row methods' kernels; every level gives the
+    // same frame, to the bit.
+    GatherLevel level = GatherLevel::Scalar;
 };
 
 // Writes every output pixel by `method` on the shared worker pool. False when

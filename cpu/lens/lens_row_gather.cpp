@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "core/frame_memory.h"
+#include "cpu/lens/lens_field_planes.h"
 #include "cpu/lens/lens_gather.h"
+#include "cpu/lens/lens_row_kernels.h"
 #include "exec/executor.h"
 
 namespace vesk {
@@ -14,6 +16,8 @@ namespace {
 // Output rows per task: the running sums of a task's source rows are made
 // once and serve all of its rows.
 constexpr int32_t kBlockRows = 16;
+// Output pixels whose sums are built together.
+constexpr int32_t kTile = kLensTile;
 
 // One piece of a mask row: the weight of columns [begin, end). A piece of
 // one column is read directly, a longer one as a difference of running sums.
@@ -44,61 +48,6 @@ std::vector<std::vector<MaskRun>> maskRuns(const ApertureMask& mask, bool merge)
     return rows;
 }
 
-// The frame's fields over the rows and columns the output reads, float per
-// field and a band per pixel. Stored as float: each field value is a product
-// of two floats, rounded once, far below the gather's tolerance.
-struct FieldPlanes {
-    int32_t width = 0;  // output width + mask width - 1
-    int32_t height = 0;
-    int32_t fieldCount = 0;
-    FrameMemory memory;
-    float* values = nullptr;  // [field][row][column]
-    uint8_t* bands = nullptr;  // [row][column]
-    uint32_t bandsPresent = 0;
-
-    const float* row(int32_t field, int32_t y) const {
-        return values + (size_t(field) * size_t(height) + size_t(y)) * size_t(width);
-    }
-    const uint8_t* bandRow(int32_t y) const { return bands + size_t(y) * size_t(width); }
-};
-
-bool makeFieldPlanes(FieldPlanes& planes, const LensGatherFrame& frame, const RenderContext& context) {
-    const ApertureMask& mask = *frame.mask;
-    planes.width = frame.output.width + mask.width - 1;
-    planes.height = frame.output.height + mask.height - 1;
-    planes.fieldCount = frame.layout.fieldCount;
-    const size_t pixels = size_t(planes.width) * size_t(planes.height);
-    planes.memory.allocate(pixels * (sizeof(float) * size_t(planes.fieldCount) + 1), context);
-    planes.values = static_cast<float*>(planes.memory.data());
-    planes.bands = reinterpret_cast<uint8_t*>(planes.values + pixels * size_t(planes.fieldCount));
-    const int32_t x0 = frame.output.originX - mask.centreX;
-    const int32_t y0 = frame.output.originY - mask.centreY;
-    std::vector<uint32_t> rowBands(size_t(planes.height), 0);
-    const bool done = sharedExecutor()->rows(
-        planes.height,
-        [&](int y) {
-            thread_local std::vector<Rgba> pixels;
-            pixels.resize(size_t(planes.width));
-            frame.source.readRow(x0, y0 + y, planes.width, pixels.data());
-            double fields[kMaxLensFields];
-            uint32_t present = 0;
-            uint8_t* bands = planes.bands + size_t(y) * size_t(planes.width);
-            for (int32_t x = 0; x < planes.width; ++x) {
-                lensPixelFields(frame.layout, frame.settings, pixels[size_t(x)], fields);
-                for (int32_t f = 0; f < planes.fieldCount; ++f)
-                    planes.values[(size_t(f) * size_t(planes.height) + size_t(y)) * size_t(planes.width) + size_t(x)] =
-                        float(fields[f]);
-                const int32_t band = lensBandOf(fields, planes.fieldCount);
-                bands[x] = uint8_t(band);
-                present |= 1u << band;
-            }
-            rowBands[size_t(y)] = present;
-        },
-        context);
-    for (uint32_t b : rowBands) planes.bandsPresent |= b;
-    return done;
-}
-
 // Running sums of one field row within one band: sums[x] is the sum of the
 // band's values left of column x. Columns without a value of the band add
 // an exact zero, so a run that holds none of them reads exactly zero.
@@ -109,6 +58,7 @@ void runningSums(const float* values, const uint8_t* bands, int32_t band, int32_
         s += bands[x] == band ? double(values[x]) : 0.0;
         sums[x + 1] = s;
     }
+    std::fill(sums + width + 1, sums + width + 1 + LensFieldPlanes::kRowSlack, s);
 }
 
 }  // namespace
@@ -118,23 +68,26 @@ bool lensGatherRows(const LensGatherFrame& frame, LensMethod method, const Rende
     const ApertureMask& mask = *frame.mask;
     const int32_t outW = frame.output.width;
     const int32_t outH = frame.output.height;
-    const int32_t fieldCount = frame.layout.fieldCount;
     const bool spans = method == LensMethod::spans;
     const std::vector<std::vector<MaskRun>> runs = maskRuns(mask, spans);
+    const LensRowKernels kernels = lensRowKernels(frame.level);
 
-    FieldPlanes planes;
-    if (!makeFieldPlanes(planes, frame, context)) return false;
+    LensFieldPlanes planes;
+    if (!makeLensFieldPlanes(planes, frame, context)) return false;
+    const std::vector<int32_t> active = planes.fieldsToCorrelate(frame.layout);
+    const size_t activeCount = active.size();
+    const int32_t alphaField = frame.layout.fieldOfSum[kSumAlpha];
     std::vector<int32_t> bandList;
     for (int32_t b = 0; b < kLensBandCount; ++b)
         if (planes.bandsPresent & (1u << b)) bandList.push_back(b);
-    const size_t prefixWidth = size_t(planes.width) + 1;
+    // Running sums of a row: one more than the plane's width, and the slack.
+    const size_t prefixWidth = size_t(planes.width) + 1 + LensFieldPlanes::kRowSlack;
     const size_t blockSourceRows = size_t(kBlockRows) + size_t(mask.height) - 1;
+    const size_t perRow = bandList.size() * activeCount * prefixWidth;
     if (peakBytes != nullptr) {
-        const uint64_t perWorker =
-            (spans ? blockSourceRows * bandList.size() * size_t(fieldCount) * prefixWidth * sizeof(double) : 0) +
-            size_t(fieldCount) * size_t(outW) * sizeof(double);
-        *peakBytes = size_t(planes.width) * size_t(planes.height) * (sizeof(float) * size_t(fieldCount) + 1) +
-                     perWorker * uint64_t(std::max(1, sharedExecutor()->workerCount()));
+        const uint64_t perWorker = (spans ? blockSourceRows * perRow * sizeof(double) : 0) +
+                                   activeCount * size_t(kTile) * sizeof(double);
+        *peakBytes = planes.bytes() + perWorker * uint64_t(std::max(1, sharedExecutor()->workerCount()));
     }
 
     const int32_t blocks = (outH + kBlockRows - 1) / kBlockRows;
@@ -146,51 +99,55 @@ bool lensGatherRows(const LensGatherFrame& frame, LensMethod method, const Rende
             const int32_t sourceRows = j1 - j0 + mask.height - 1;
             // Running sums of the block's source rows, [row][band][field][column].
             thread_local std::vector<double> prefix;
-            thread_local std::vector<double> sums;
-            const size_t perRow = bandList.size() * size_t(fieldCount) * prefixWidth;
             if (spans) {
                 prefix.resize(size_t(sourceRows) * perRow);
                 for (int32_t r = 0; r < sourceRows; ++r)
                     for (size_t bi = 0; bi < bandList.size(); ++bi)
-                        for (int32_t f = 0; f < fieldCount; ++f)
-                            runningSums(planes.row(f, j0 + r), planes.bandRow(j0 + r), bandList[bi], planes.width,
-                                        &prefix[size_t(r) * perRow + (bi * size_t(fieldCount) + size_t(f)) * prefixWidth]);
+                        for (size_t k = 0; k < activeCount; ++k)
+                            runningSums(planes.row(active[k], j0 + r), planes.bandRow(j0 + r), bandList[bi],
+                                        planes.width, &prefix[size_t(r) * perRow + (bi * activeCount + k) * prefixWidth]);
             }
-            sums.resize(size_t(fieldCount) * size_t(outW));
+            // A tile of a row's sums stays in the first-level cache while
+            // every run of the mask adds to it.
+            double sums[kMaxLensFields][kTile];
             for (int32_t j = j0; j < j1; ++j) {
-                std::fill(sums.begin(), sums.end(), 0.0);
-                for (int32_t v = 0; v < mask.height; ++v) {
-                    const int32_t r = j + v;  // plane row
-                    for (const MaskRun& run : runs[size_t(v)]) {
-                        const double m = run.weight;
-                        for (int32_t f = 0; f < fieldCount; ++f) {
-                            double* s = &sums[size_t(f) * size_t(outW)];
-                            if (!spans || run.end - run.begin == 1) {
-                                for (int32_t u = run.begin; u < run.end; ++u) {
-                                    const float* values = planes.row(f, r) + u;
-                                    for (int32_t i = 0; i < outW; ++i) s[i] += m * double(values[i]);
+                for (int32_t i0 = 0; i0 < outW; i0 += kTile) {
+                    const int32_t n = std::min(kTile, outW - i0);
+                    // Whole tiles, reading past the row's end into the
+                    // planes' slack, so that each loop has a fixed count and
+                    // the compiler turns it into vector code.
+                    for (size_t k = 0; k < activeCount; ++k) std::fill(sums[k], sums[k] + kTile, 0.0);
+                    for (int32_t v = 0; v < mask.height; ++v) {
+                        const int32_t r = j + v;  // plane row
+                        for (const MaskRun& run : runs[size_t(v)]) {
+                            const double m = run.weight;
+                            for (size_t k = 0; k < activeCount; ++k) {
+                                if (!spans || run.end - run.begin == 1) {
+                                    for (int32_t u = run.begin; u < run.end; ++u)
+                                        kernels.addTerms(sums[k], planes.row(active[k], r) + u + i0, m);
+                                    continue;
                                 }
-                                continue;
-                            }
-                            for (size_t bi = 0; bi < bandList.size(); ++bi) {
-                                const double* p =
-                                    &prefix[size_t(r - j0) * perRow + (bi * size_t(fieldCount) + size_t(f)) * prefixWidth];
-                                const double* hi = p + run.end;
-                                const double* lo = p + run.begin;
-                                for (int32_t i = 0; i < outW; ++i) s[i] += m * (hi[i] - lo[i]);
+                                for (size_t bi = 0; bi < bandList.size(); ++bi) {
+                                    const double* p =
+                                        &prefix[size_t(r - j0) * perRow + (bi * activeCount + k) * prefixWidth] + i0;
+                                    kernels.addDifferences(sums[k], p + run.end, p + run.begin, m);
+                                }
                             }
                         }
                     }
-                }
-                double correlated[kMaxLensFields];
-                for (int32_t i = 0; i < outW; ++i) {
-                    for (int32_t f = 0; f < fieldCount; ++f) correlated[f] = sums[size_t(f) * size_t(outW) + size_t(i)];
-                    const LensSums s = lensSumsFromFields(frame.layout, correlated);
-                    const int32_t x = i + frame.output.originX;
-                    const int32_t y = j + frame.output.originY;
-                    const Rgba source = frame.settings.mix < 1.0f ? readPixel(frame.mixSource, x, y) : Rgba{};
-                    writePixel(frame.output, i, j,
-                               resolveLensSums(s, mask.totalWeight, frame.settings, frame.layout.useThreshold, source));
+                    double correlated[kMaxLensFields];
+                    if (planes.opaque && alphaField >= 0) correlated[alphaField] = mask.totalWeight;
+                    for (int32_t t = 0; t < n; ++t) {
+                        for (size_t k = 0; k < activeCount; ++k) correlated[active[k]] = sums[k][t];
+                        const LensSums s = lensSumsFromFields(frame.layout, correlated);
+                        const int32_t i = i0 + t;
+                        const int32_t x = i + frame.output.originX;
+                        const int32_t y = j + frame.output.originY;
+                        const Rgba source = frame.settings.mix < 1.0f ? readPixel(frame.mixSource, x, y) : Rgba{};
+                        writePixel(frame.output, i, j,
+                                   resolveLensSums(s, mask.totalWeight, frame.settings, frame.layout.useThreshold,
+                                                   source));
+                    }
                 }
             }
         },
