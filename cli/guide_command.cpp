@@ -1,4 +1,4 @@
-// The guide command: the demo scene across every control's range, one labelled strip per control, for docs/guide
+// The guide command: the demo scene and the guide's own scenes across every control's range, one labelled strip per control, for docs/guide
 #include "cli/guide_command.h"
 
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -14,6 +15,7 @@
 #include "cli/contact_sheet.h"
 #include "cli/demo_scene.h"
 #include "cli/display_tone.h"
+#include "cli/guide_scenes.h"
 #include "cli/image_io.h"
 #include "cli/options.h"
 #include "cli/scene_renderer.h"
@@ -40,17 +42,27 @@ constexpr int32_t kBalanced = 2;
 constexpr int32_t kDraft = 1;
 constexpr int32_t kCustomQuality = 5;
 
-// One panel: the scene through the effect with some values, or a picture
-// shown as it is.
-struct GuidePanel {
-    std::string label;
-    std::string note;
-    std::variant<EffectValues, Image> content;
-    bool sizeInLabel = false;  // the picture's size follows the label
+// A part of an earlier panel of the same strip, enlarged pixel for pixel,
+// so that what a panel shows at the scale of single pixels can be seen.
+struct ZoomOf {
+    std::size_t panel = 0;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    int32_t factor = 1;
 };
 
 // The picture a strip's renders start from.
-enum class GuideScene { night, gradedLights };
+enum class GuideScene { night, gradedLights, lightLadder, smallLightsHd, smallLights4k };
+
+// One panel: the scene through the effect with some values, a picture shown
+// as it is, or an enlarged part of another panel.
+struct GuidePanel {
+    std::string label;
+    std::string note;
+    std::variant<EffectValues, Image, ZoomOf> content;
+    bool sizeInLabel = false;                        // the picture's size follows the label
+    std::optional<GuideScene> scene = std::nullopt;  // the strip's unless given
+    int32_t shrink = 1;                              // shown this many times smaller, by the mean of each square
+};
 
 struct GuideStrip {
     std::string file;
@@ -87,19 +99,27 @@ std::string baseNote(bool radius, bool gain, bool quality) {
     return note;
 }
 
-// A low gain, so that the dim lights show at threshold 0 and the threshold
-// is what takes them away; a hard cut, so that softness plays no part.
+// A ladder of lights from 12% to 400%, so that every threshold shown takes
+// some away: the night scene's lights are nearly all either dim or far
+// above white, and thresholds between them looked alike. A low gain, so that
+// the dim lights show at threshold 0 and the threshold is what takes them
+// away; a hard cut, so that softness plays no part.
 GuideStrip thresholdStrip(const EffectValues& base) {
     constexpr double kGainShown = 2.0;
+    // Smaller than the lights, so that a dim light's disc is mostly its own
+    // pixels and shows as clearly as a bright one.
+    constexpr double kRadiusShown = 6.0;
     GuideStrip strip{
         "luma-threshold.png",
         "LUMA THRESHOLD",
-        "SOFTNESS 0%  RADIUS " + number(kRadius) + "  GAIN " + number(kGainShown) + "  " + qualityLabel(kBalanced),
+        "SOFTNESS 0%  RADIUS " + number(kRadiusShown) + "  GAIN " + number(kGainShown) + "  " + qualityLabel(kBalanced),
         kColumns,
-        {}};
-    for (double threshold : {0, 25, 50, 100, 200}) {
+        {},
+        GuideScene::lightLadder};
+    for (double threshold : {0, 50, 90, 150, 250}) {
         EffectValues v = base;
         v.gain = kGainShown;
+        v.radius = kRadiusShown;
         v.softness = 0.0;
         v.threshold = threshold;
         strip.panels.push_back({number(threshold) + "%", "", v});
@@ -213,6 +233,69 @@ GuideStrip customLayerStrip(const EffectValues& base, const Image& shape) {
     return strip;
 }
 
+// Highlight Gain at the pixel scale of footage: lights a few pixels across
+// under a disc many times wider need far more gain than the small scene's
+// lights. The second row is the same shot in 4K at twice the radius, shown
+// at half size, so that it can be compared with the first pixel for pixel.
+GuideStrip footageGainStrip(const Image& hdLights) {
+    constexpr double kRadiusHd = 20.0;
+    constexpr int32_t kHigh = 3;
+    GuideStrip strip{"highlight-gain-hd.png",
+                     "HIGHLIGHT GAIN ON FULL HD AND 4K",
+                     "LIGHTS " + number(kSmallLightWidths[0]) + " AND " + number(kSmallLightWidths[1]) +
+                         " PX ACROSS IN HD  " + qualityLabel(kHigh),
+                     kColumns,
+                     {},
+                     GuideScene::smallLightsHd};
+    for (int32_t scale : {1, 2}) {
+        const GuideScene scene = scale == 1 ? GuideScene::smallLightsHd : GuideScene::smallLights4k;
+        const std::string size = scale == 1 ? "HD" : "4K";
+        const std::string radius = "RADIUS " + number(kRadiusHd * scale);
+        if (scale == 1)
+            strip.panels.push_back({size + " SOURCE", "NO EFFECT", forDisplay(hdLights)});
+        else
+            strip.panels.push_back(
+                {size + " SOURCE", "HALF SIZE", forDisplay(makeSmallLights(scale)), false, std::nullopt, scale});
+        for (double gain : {50.0, 500.0, 2000.0, 10000.0}) {
+            EffectValues v;
+            v.radius = kRadiusHd * scale;
+            v.gain = gain;
+            v.quality = kHigh;
+            strip.panels.push_back({size + " GAIN " + number(gain), radius, v, false, scene, scale});
+        }
+    }
+    return strip;
+}
+
+// Few samples over a wide ring, so that each sample's dot shows and the even
+// spacing at 0 breaks up as the jitter grows; under the strip, the top of
+// one ring four times larger, where the spacing can be seen.
+GuideStrip jitterStrip(const EffectValues& base) {
+    constexpr int32_t kZoom = 4;
+    // The white ring left of the middle: alone, over the dark sky.
+    constexpr int32_t kZoomLeft = 25, kZoomTop = 46;
+    EffectValues sparse = base;
+    sparse.shape = popupFromShape(Shape::ring);
+    sparse.quality = kCustomQuality;
+    sparse.samples = 32.0;
+    sparse.radius = 20.0;
+    GuideStrip strip{"sampling-jitter.png",
+                     "SAMPLING JITTER",
+                     "RING  RADIUS 20  GAIN " + number(kGain) + "  CUSTOM, 32 SAMPLES",
+                     kColumns,
+                     {}};
+    const std::vector<double> jitters = {0, 10, 30, 60, 100};
+    for (double jitter : jitters) {
+        EffectValues v = sparse;
+        v.jitter = jitter;
+        strip.panels.push_back({"JITTER " + number(jitter) + "%", "", v});
+    }
+    for (std::size_t n = 0; n < jitters.size(); ++n)
+        strip.panels.push_back({"JITTER " + number(jitters[n]) + "%", std::to_string(kZoom) + "X",
+                                ZoomOf{n, kZoomLeft, kZoomTop, kPanelWidth / kZoom, kPanelHeight / kZoom, kZoom}});
+    return strip;
+}
+
 GuideStrip repeatEdgesStrip(const EffectValues& base) {
     constexpr double kRadiusShown = 20.0;
     GuideStrip strip{"repeat-edge-pixels.png",
@@ -240,13 +323,6 @@ struct Sweep {
 };
 
 std::vector<Sweep> sweeps(const EffectValues& base) {
-    // Few samples over a wide ring, so that each sample's dot shows and the
-    // even spacing at 0 breaks up as the jitter grows.
-    EffectValues sparse = base;
-    sparse.shape = popupFromShape(Shape::ring);
-    sparse.quality = kCustomQuality;
-    sparse.samples = 32.0;
-    sparse.radius = 20.0;
     // Rotation shows on a shape with corners; the 5 Star repeats every 72 degrees.
     EffectValues star = base;
     star.shape = popupFromShape(Shape::star5);
@@ -269,14 +345,6 @@ std::vector<Sweep> sweeps(const EffectValues& base) {
          [](EffectValues& v, double g) { v.gain = g; },
          "GAIN ",
          ""},
-        {"sampling-jitter.png",
-         "SAMPLING JITTER",
-         "RING  RADIUS 20  " + gain + "  CUSTOM, 32 SAMPLES",
-         sparse,
-         {0, 10, 30, 60, 100},
-         [](EffectValues& v, double j) { v.jitter = j; },
-         "JITTER ",
-         "%"},
         {"sampling-rotation.png",
          "SAMPLING ROTATION",
          "5 STAR  RADIUS 14  " + gain,
@@ -307,12 +375,41 @@ GuideStrip sweepStrip(const Sweep& sweep) {
 }
 
 // Every strip the guide shows, one per control or pair of controls.
-std::vector<GuideStrip> guideStrips(const Image& scene, const Image& lights, const Image& shape) {
+std::vector<GuideStrip> guideStrips(const Image& scene, const Image& lights, const Image& shape,
+                                    const Image& hdLights) {
     const EffectValues base = baseValues();
     const std::vector<Sweep> sweep = sweeps(base);
-    return {sweepStrip(sweep[0]), sweepStrip(sweep[1]),    thresholdStrip(base),          softnessStrip(base, lights),
-            qualityStrip(base),   shapeStrip(base, scene), customLayerStrip(base, shape), sweepStrip(sweep[2]),
-            sweepStrip(sweep[3]), sweepStrip(sweep[4]),    repeatEdgesStrip(base)};
+    return {sweepStrip(sweep[0]),    sweepStrip(sweep[1]),          footageGainStrip(hdLights),
+            thresholdStrip(base),    softnessStrip(base, lights),   qualityStrip(base),
+            shapeStrip(base, scene), customLayerStrip(base, shape), jitterStrip(base),
+            sweepStrip(sweep[2]),    sweepStrip(sweep[3]),          repeatEdgesStrip(base)};
+}
+
+// Each `factor` x `factor` square of the picture as its mean.
+Image shrunk(const Image& picture, int32_t factor) {
+    if (factor == 1) return picture;
+    Image out(picture.width / factor, picture.height / factor);
+    const float share = 1.0f / float(factor * factor);
+    for (int32_t y = 0; y < out.height; ++y)
+        for (int32_t x = 0; x < out.width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                float sum = 0.0f;
+                for (int32_t j = 0; j < factor; ++j)
+                    for (int32_t i = 0; i < factor; ++i) sum += picture.at(x * factor + i, y * factor + j)[c];
+                out.at(x, y)[c] = sum * share;
+            }
+    return out;
+}
+
+// A part of a panel, each pixel drawn as a `factor` x `factor` square.
+Image enlarged(const Image& picture, const ZoomOf& zoom) {
+    Image out(zoom.width * zoom.factor, zoom.height * zoom.factor);
+    for (int32_t y = 0; y < out.height; ++y)
+        for (int32_t x = 0; x < out.width; ++x) {
+            const float* s = picture.at(zoom.left + x / zoom.factor, zoom.top + y / zoom.factor);
+            std::copy(s, s + 4, out.at(x, y));
+        }
+    return out;
 }
 
 std::size_t renderCount(const std::vector<GuideStrip>& strips) {
@@ -328,8 +425,9 @@ std::string guideHelp() {
     return "usage: solvane guide OUTDIR\n"
            "\n"
            "Writes the pictures of the user guide into OUTDIR (made if missing): the demo's\n"
-           "night scene through the effect across each control's range, one labelled strip\n"
-           "(PNG) per control. scripts/make-guide.sh writes them into docs/guide/img.\n"
+           "night scene (and, for a few controls, rows of lights made for them) through the\n"
+           "effect across each control's range, one labelled strip (PNG) per control.\n"
+           "scripts/make-guide.sh writes them into docs/guide/img.\n"
            "\n"
            "  --quiet                   print nothing\n" +
            threadsOptionHelp();
@@ -355,27 +453,57 @@ int guideCommand(const std::vector<std::string>& words) {
     const Image scene = makeNightScene(kPanelWidth, kPanelHeight);
     const Image lights = makeGradedLights(kPanelWidth, kPanelHeight);
     const Image shape = makeHeartInSquare(kShapeSize);
-    const std::vector<GuideStrip> strips = guideStrips(scene, lights, shape);
-    // One renderer at a time, made again when a strip starts from another scene.
+    const Image hdLights = makeSmallLights(1);
+    const std::vector<GuideStrip> strips = guideStrips(scene, lights, shape, hdLights);
+    const auto sceneImage = [&](GuideScene which) {
+        switch (which) {
+            case GuideScene::gradedLights:
+                return lights;
+            case GuideScene::lightLadder:
+                return makeLightLadder(kPanelWidth, kPanelHeight);
+            case GuideScene::smallLightsHd:
+                return hdLights;
+            case GuideScene::smallLights4k:
+                return makeSmallLights(2);
+            case GuideScene::night:
+                break;
+        }
+        return scene;
+    };
+    // One renderer at a time, made again when a panel starts from another scene.
     std::unique_ptr<SceneRenderer> renderer;
     GuideScene loaded = GuideScene::night;
     const bool progress = !quiet && isatty(STDERR_FILENO) != 0;
     const std::size_t total = renderCount(strips);
     std::size_t done = 0;
     for (const GuideStrip& strip : strips) {
-        if (!renderer || strip.scene != loaded) {
-            renderer.reset();
-            renderer = std::make_unique<SceneRenderer>(strip.scene == GuideScene::night ? scene : lights, shape);
-            loaded = strip.scene;
-        }
         std::vector<SheetPanel> panels;
         for (const GuidePanel& panel : strip.panels) {
             SheetPanel shown{Image(), panel.label, panel.note};
             if (const auto* values = std::get_if<EffectValues>(&panel.content)) {
+                const GuideScene wanted = panel.scene.value_or(strip.scene);
+                if (!renderer || wanted != loaded) {
+                    renderer.reset();
+                    renderer = std::make_unique<SceneRenderer>(sceneImage(wanted), shape);
+                    loaded = wanted;
+                }
                 shown.picture = renderer->render(*values);
                 if (progress) std::fprintf(stderr, "\rsolvane: rendered %zu of %zu panels", ++done, total);
+            } else if (const auto* zoom = std::get_if<ZoomOf>(&panel.content)) {
+                shown.picture = enlarged(panels.at(zoom->panel).picture, *zoom);
             } else {
                 shown.picture = std::get<Image>(panel.content);
+            }
+            if (panel.shrink > 1) {
+                // A panel shrunk after toning keeps its layer's place halved with it.
+                const PicturePlace place = shown.picture;
+                shown.picture = shrunk(shown.picture, panel.shrink);
+                static_cast<PicturePlace&>(shown.picture) = {place.left / panel.shrink,
+                                                             place.top / panel.shrink,
+                                                             place.layerWidth / panel.shrink,
+                                                             place.layerHeight / panel.shrink,
+                                                             0,
+                                                             0};
             }
             if (panel.sizeInLabel)
                 shown.label +=

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Remakes the user guide's pictures (docs/guide/img) with `solvane guide`.
-# Run it after a change to the effect, the demo scene or the strips: the CLI
-# test GuidePictures fails while the committed pictures differ from what
-# solvane makes. The pictures are made in a temporary folder first, so a
+# Run it after a change to the effect, the demo scene, the guide's own scenes
+# (cli/guide_scenes.cpp) or the strips: the CLI test GuidePictures fails while
+# the committed pictures differ from what solvane makes. The pictures are made in a temporary folder first, so a
 # failed run leaves the committed ones alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -128,6 +128,69 @@ TEST(GuideClaims, RadiusZeroLeavesTheLayerAndLargerRadiiSpreadTheLights) {
     std::vector<double> lit;
     for (const Panel& p : s.panels) lit.push_back(litShare(p, 60));
     expectMonotonic(lit, true, "share of lit pixels as the radius grows");
+    // The guide points from the last panel to Quality: Balanced's samples
+    // spread over a disc of radius 40 break the lights into dots.
+    // (Measured: 0.19 at Radius 10, 0.50 at 20, 0.64 at 40.)
+    EXPECT_GT(dottiness(s.panels[4]), 1.2 * dottiness(s.panels[3]))
+        << "Radius 40 at Balanced is not dottier than Radius 20";
+    EXPECT_GT(dottiness(s.panels[4]), 3 * dottiness(s.panels[2]))
+        << "Radius 40 at Balanced is not clearly dottier than Radius 10";
+}
+
+// The mean luma of the disc of radius `radius` around (cx, cy).
+double discMean(const Panel& p, double cx, double cy, double radius) {
+    double sum = 0;
+    int count = 0;
+    for (int32_t y = 0; y < p.height; ++y)
+        for (int32_t x = 0; x < p.width; ++x)
+            if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) < radius) {
+                sum += p.at(x, y);
+                ++count;
+            }
+    return sum / double(count);
+}
+
+// The footage-scale strip: a part of a full-HD frame with lights 8 (top
+// row) and 4 pixels across (bottom row), four each, at Radius 20; under it
+// the same shot in 4K at Radius 40, shown at half size. Columns: the source,
+// then Highlight Gain 50, 500, 2000 and 10000. A light's disc is measured
+// inside 0.7 of its radius, against the light's own brightness.
+TEST(GuideClaims, FootageLightsNeedTheGainTheGuideGivesForTheirSizeAtHdAnd4k) {
+    const Strip s = strip("highlight-gain-hd.png", 5, 10);
+    constexpr double kDisc = 0.7 * 20;
+    // The mean over a row's four lights of their discs' share of their own brightness.
+    auto share = [&](std::size_t panel, int row) {
+        const Panel& p = s.panels[panel];
+        const Panel& src = s.panels[panel < 5 ? 0 : 5];
+        const double cy = p.height * (row == 0 ? 0.25 : 0.75);
+        double sum = 0;
+        for (int i = 0; i < 4; ++i) {
+            const double cx = p.width * (i + 0.5) / 4;
+            sum += discMean(p, cx, cy, kDisc) / boxMean(src, int32_t(cx), int32_t(cy), 0);
+        }
+        return sum / 4;
+    };
+    // Measured, HD then 4K, 8-pixel lights / 4-pixel lights: gain 50 0.18 /
+    // 0.05 and 0.21 / 0.07; 500 0.60 / 0.20 and 0.65 / 0.28; 2000 0.85 /
+    // 0.45 and 0.88 / 0.58; 10000 0.95 / 0.76 and 0.96 / 0.86.
+    for (std::size_t first : {std::size_t(0), std::size_t(5)}) {
+        SCOPED_TRACE(first == 0 ? "HD" : "4K");
+        EXPECT_LT(share(first + 1, 0), 0.25) << "at gain 50 the 8-pixel lights' discs are not dim";
+        EXPECT_LT(share(first + 1, 1), 0.1) << "at gain 50 the 4-pixel lights' discs are not dim";
+        EXPECT_GT(share(first + 3, 0), 0.8) << "gain 2000 does not make the 8-pixel lights' discs bright";
+        EXPECT_GT(share(first + 4, 1), 0.7) << "gain 10000 does not make the 4-pixel lights' discs bright";
+        for (std::size_t gain = 2; gain <= 3; ++gain)
+            EXPECT_LT(share(first + gain, 1), 0.7 * share(first + gain, 0))
+                << "panel " << gain << ": the lights half as wide are not clearly dimmer at the same gain";
+    }
+    EXPECT_LT(share(3, 1), 0.5) << "gain 2000 already makes the 4-pixel lights' discs bright in HD";
+    for (std::size_t gain = 1; gain < 5; ++gain)
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_GT(share(5 + gain, row), share(gain, row) - 0.02)
+                << "panel " << gain << ", row " << row << ": the same gain is dimmer in 4K";
+            EXPECT_LT(share(5 + gain, row), share(gain, row) + 0.2)
+                << "panel " << gain << ", row " << row << ": 4K at the same gain is far brighter than HD";
+        }
 }
 
 TEST(GuideClaims, HighlightGainMakesLightsBrightWhileTheDarkStaysDark) {
@@ -142,15 +205,32 @@ TEST(GuideClaims, HighlightGainMakesLightsBrightWhileTheDarkStaysDark) {
         << "the dark parts brighten with the gain";
 }
 
-TEST(GuideClaims, LumaThresholdTurnsAllButTheHighlightsTransparent) {
+// The ladder of lights: sixteen in two rows of eight, at straight luma 0.12,
+// 0.18, 0.30, 0.40, 0.60, 0.70, 0.85, 0.95, then 1.2, 1.4, 1.7, 2.3, 2.6,
+// 3.0, 3.5 and 4.0; panels at thresholds 0%, 25%, 50%, 100% and 200%.
+TEST(GuideClaims, LumaThresholdKeepsTheLightsAboveItAndTurnsTheRestTransparent) {
     const Strip s = strip("luma-threshold.png", 5, 5);
-    EXPECT_GT(percentile(s.panels[0], 0.5), 3) << "at 0% the sky should still show";
-    for (std::size_t i = 1; i < s.panels.size(); ++i)
-        EXPECT_LE(percentile(s.panels[i], 0.5), 0.5) << "panel " << i << ": the dark parts are not transparent";
-    std::vector<double> lit;
-    for (const Panel& p : s.panels) lit.push_back(litShare(p, 20));
-    expectMonotonic(lit, false, "share of lit pixels as the threshold rises");
-    EXPECT_GT(lit.back(), 0.002) << "at 200% the lights brighter than white are gone too";
+    const double levels[] = {0.12, 0.18, 0.30, 0.40, 0.60, 0.70, 0.85, 0.95,
+                             1.20, 1.40, 1.70, 2.30, 2.60, 3.00, 3.50, 4.00};
+    const double thresholds[] = {0, 0.5, 0.9, 1.5, 2.5};
+    auto light = [&](std::size_t panel, int i) {
+        const Panel& p = s.panels[panel];
+        return boxMean(p, p.width * (2 * (i % 8) + 1) / 16, int32_t(p.height * (i < 8 ? 0.3 : 0.7)), 1);
+    };
+    EXPECT_GT(percentile(s.panels[0], 0.5), 2) << "at 0% the ground should still show";
+    for (std::size_t panel = 1; panel < 5; ++panel) {
+        EXPECT_LE(percentile(s.panels[panel], 0.5), 0.5) << "panel " << panel << ": the ground is not transparent";
+        for (int i = 0; i < 16; ++i) {
+            if (levels[i] < thresholds[panel])
+                EXPECT_LT(light(panel, i), 1) << "panel " << panel << ": light " << i << " is below the threshold";
+            else
+                EXPECT_GT(light(panel, i), 20) << "panel " << panel << ": light " << i << " is above the threshold";
+        }
+        // (Measured: 10.5, 0.93, 4.1 and 3.5; 50% and 100% over the night
+        // scene differed from 25% by 0.07 and 0.29.)
+        EXPECT_GT(meanDifference(s.panels[panel], s.panels[panel - 1]), 0.5)
+            << "panel " << panel << " looks like the one before it";
+    }
 }
 
 // The graded lights: eight in a row at straight luma 0.40, 0.50, 0.55, 0.60,
@@ -199,11 +279,78 @@ TEST(GuideClaims, CustomLayerChannelsGiveHeartsAndSquaresWithoutStripes) {
         << "the stripes at High do not show against the many-sample render";
 }
 
-TEST(GuideClaims, JitterMovesTheSamplesMoreAsItGrows) {
-    const Strip s = strip("sampling-jitter.png", 5, 5);
+// The lit blobs of a panel (8-connected pixels above `level`), by centroid.
+std::vector<std::pair<double, double>> blobs(const Panel& p, double level) {
+    std::vector<int> seen(p.luma.size(), 0);
+    std::vector<std::pair<double, double>> found;
+    for (int32_t y0 = 0; y0 < p.height; ++y0)
+        for (int32_t x0 = 0; x0 < p.width; ++x0) {
+            if (seen[std::size_t(y0 * p.width + x0)] || p.at(x0, y0) <= level) continue;
+            std::vector<std::pair<int32_t, int32_t>> stack = {{x0, y0}};
+            seen[std::size_t(y0 * p.width + x0)] = 1;
+            double sx = 0, sy = 0;
+            int n = 0;
+            while (!stack.empty()) {
+                const auto [x, y] = stack.back();
+                stack.pop_back();
+                sx += x;
+                sy += y;
+                ++n;
+                for (int32_t j = -1; j <= 1; ++j)
+                    for (int32_t i = -1; i <= 1; ++i) {
+                        const int32_t u = x + i, v = y + j;
+                        if (u < 0 || v < 0 || u >= p.width || v >= p.height) continue;
+                        int& mark = seen[std::size_t(v * p.width + u)];
+                        if (!mark && p.at(u, v) > level) {
+                            mark = 1;
+                            stack.push_back({u, v});
+                        }
+                    }
+            }
+            found.push_back({sx / n, sy / n});
+        }
+    return found;
+}
+
+// How unevenly the dots are spaced: the spread of each dot's distance to its
+// nearest neighbour, relative to the mean of those distances.
+double spacingSpread(const std::vector<std::pair<double, double>>& dots) {
+    std::vector<double> nearest;
+    for (std::size_t a = 0; a < dots.size(); ++a) {
+        double best = 1e9;
+        for (std::size_t b = 0; b < dots.size(); ++b)
+            if (a != b)
+                best = std::min(best, std::hypot(dots[a].first - dots[b].first, dots[a].second - dots[b].second));
+        nearest.push_back(best);
+    }
+    double mean = 0, spread = 0;
+    for (double d : nearest) mean += d / double(nearest.size());
+    for (double d : nearest) spread += (d - mean) * (d - mean) / double(nearest.size());
+    return std::sqrt(spread) / mean;
+}
+
+// Panels: jitter 0%, 10%, 30%, 60% and 100%; under them the top of the white
+// ring of each, four times larger (its left edge at x 25, its top at y 46).
+TEST(GuideClaims, JitterMovesTheSamplesMoreAsItGrowsAndUnevensTheDotsSpacing) {
+    const Strip s = strip("sampling-jitter.png", 5, 10);
     std::vector<double> moved;
-    for (const Panel& p : s.panels) moved.push_back(meanDifference(p, s.panels[0]));
+    for (std::size_t i = 0; i < 5; ++i) moved.push_back(meanDifference(s.panels[i], s.panels[0]));
     expectMonotonic(moved, true, "difference from 0% jitter");
+    for (std::size_t i = 0; i < 5; ++i) {
+        const Panel& zoom = s.panels[5 + i];
+        double off = 0;
+        for (int32_t y = 0; y < zoom.height; ++y)
+            for (int32_t x = 0; x < zoom.width; ++x)
+                off += std::abs(zoom.at(x, y) - s.panels[i].at(25 + x / 4, 46 + y / 4));
+        EXPECT_LT(off / double(zoom.luma.size()), 0.01)
+            << "zoom " << i << " is not panel " << i << " four times larger";
+    }
+    std::vector<double> spread;
+    for (std::size_t i = 5; i < 10; ++i) spread.push_back(spacingSpread(blobs(s.panels[i], 60)));
+    // Measured: 0.21, 0.23, 0.44, 0.40 and 0.49.
+    EXPECT_LT(spread[0], 0.25) << "at 0% the dots around the ring are not evenly spaced";
+    for (std::size_t i = 2; i < 5; ++i)
+        EXPECT_GT(spread[i], 1.5 * spread[0]) << "zoom " << i << ": the dots are spaced as evenly as at 0%";
 }
 
 TEST(GuideClaims, TheFiveStarRepeatsEverySeventyTwoDegrees) {
@@ -220,6 +367,37 @@ TEST(GuideClaims, EffectMixFadesFromTheLayerToTheEffect) {
     std::vector<double> away;
     for (const Panel& p : s.panels) away.push_back(meanDifference(p, s.panels[0]));
     expectMonotonic(away, true, "difference from 0% mix");
+}
+
+// Each picture's text names the size of its panels, which is the size of
+// the scene it shows (for Repeat Edge Pixels off, of the grown result).
+TEST(GuideClaims, EachPictureNamesTheSizeOfItsPanels) {
+    const std::string guide = readText(std::string(VESK_GUIDE_DIR) + "/README.md");
+    const struct {
+        const char* file;
+        int32_t columns, count;
+    } pictures[] = {{"radius.png", 5, 5},
+                    {"highlight-gain.png", 5, 5},
+                    {"highlight-gain-hd.png", 5, 10},
+                    {"luma-threshold.png", 5, 5},
+                    {"luma-softness.png", 5, 5},
+                    {"quality.png", 5, 5},
+                    {"shape.png", 4, 8},
+                    {"custom-layer.png", 4, 4},
+                    {"sampling-jitter.png", 5, 10},
+                    {"sampling-rotation.png", 5, 5},
+                    {"effect-mix.png", 5, 5},
+                    {"repeat-edge-pixels.png", 2, 2}};
+    for (const auto& picture : pictures) {
+        const Strip s = strip(picture.file, picture.columns, picture.count);
+        const std::size_t end = guide.find(std::string("](img/") + picture.file + ")");
+        ASSERT_NE(end, std::string::npos) << "the guide does not show " << picture.file;
+        const std::size_t start = guide.rfind("![", end);
+        const std::string alt = guide.substr(start, end - start);
+        const std::string size = std::to_string(s.cellWidth) + " × " + std::to_string(s.cellHeight);
+        EXPECT_NE(alt.find(size), std::string::npos) << picture.file << ": its text does not say " << size << ":\n"
+                                                     << alt;
+    }
 }
 
 TEST(GuideClaims, RepeatEdgePixelsOffGrowsTheLayerByTheRadiusAndAPixel) {
