@@ -26,6 +26,12 @@ struct RenderInputs {
     int32_t shapeWidth = 0;
     int32_t shapeHeight = 0;
     double shapeAspect = 1.0;
+    // The Lens effect's depth picture, over the same layer coordinates as the
+    // source (stretched to the source's size when it has another); the first
+    // effect never reads it.
+    PixelView depth;
+    int32_t depthWidth = 0;  // its full size, when the view is a part of it
+    int32_t depthHeight = 0;
 };
 
 // Premultiplied float colour as the filter works on it.
