@@ -1,6 +1,7 @@
 // Chooses a Lens frame's path (pass-through, nothing in reach, or the dense gather by the method the cost model picks) and drives it
 #include "render/lens_frame.h"
 
+#include "cpu/lens/depth_of_field.h"
 #include "cpu/lens/lens_fields.h"
 #include "cpu/passes.h"
 #include "exec/executor.h"
@@ -20,6 +21,28 @@ bool renderLensFrame(const RenderInputs& inputs, const PixelView& destination, c
     if (s.isRadiusFree()) {
         return sharedExecutor()->rows(
             destination.height, [&](int j) { radiusFreeRow(destination, inputs.source, s, j); }, context);
+    }
+
+    const bool depthOfField = settings.depth.enabled && inputs.depth.pixels != nullptr;
+    if (depthOfField || settings.view != LensView::final) {
+        DepthOfFieldRequest request;
+        request.inputs = &inputs;
+        request.destination = destination;
+        request.settings = s;
+        request.aperture = aperture;
+        request.weighting = settings.weighting;
+        request.depth = settings.depth;
+        request.view = settings.view;
+        request.context = context;
+        request.bounds = inputBoundsOf(context);
+        request.level = selectedGatherLevel();
+        DepthOfFieldReport dof;
+        const bool done = renderDepthOfField(request, &dof);
+        if (report != nullptr) {
+            report->depthLayers = dof.layerCount;
+            report->depthStretched = dof.depthStretched;
+        }
+        return done;
     }
 
     const ApertureMask mask = buildApertureMask(apertureRequest(s, aperture, context), inputs);

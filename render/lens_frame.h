@@ -23,6 +23,10 @@ struct LensReport {
     int32_t transformHeight = 0;
     Rect sourceRegion{};     // the layer pixels read (empty when none)
     uint64_t peakBytes = 0;  // the frame's largest working memory at one time
+    // Depth of field: the layers that held pixels (0 without depth of
+    // field), and whether the depth picture was stretched to the layer.
+    int32_t depthLayers = 0;
+    bool depthStretched = false;
 };
 
 // Renders one output buffer with the dense gather: every pixel of the
