@@ -80,6 +80,82 @@ ApertureMask maskAt(float radius, const SanitizedSettings& s, const LensAperture
     return buildApertureMask(apertureRequest(at, aperture, request.context), *request.inputs);
 }
 
+// A layer's colour carried into the pixels it lacks, from its nearest
+// pixels first: each level of a pyramid halves the picture, every coarse
+// pixel taking the average colour of its covered children, and going back
+// down each pixel keeps its own colour and takes the rest of its coverage
+// from its coarse parent (the "pull-push" fill). It costs the same at any
+// radius, and a pixel takes its colour from the layer around it, not from
+// far away.
+struct PyramidFill {
+    struct Level {
+        int32_t w = 0, h = 0;
+        std::vector<float> px;  // alpha, red, green, blue (premultiplied)
+        float* at(int32_t x, int32_t y) { return &px[(size_t(y) * size_t(w) + size_t(x)) * 4]; }
+    };
+    Rect rect{};
+    std::vector<Level> levels;
+
+    // The filled layer's straight colour at (x, y) of the rectangle; false
+    // when nothing of the layer reached it.
+    bool colourAt(int32_t x, int32_t y, float out[4]) {
+        const float* p = levels[0].at(x - rect.left, y - rect.top);
+        if (!(p[0] > kFillCoverage)) return false;
+        for (int ch = 0; ch < 4; ++ch) out[ch] = p[ch] / p[0];
+        return true;
+    }
+};
+
+void pullPush(const FloatImage& layer, const Rect& rect, PyramidFill& fill) {
+    fill.rect = rect;
+    // Up to a single pixel: a coarse grid's block edges would otherwise
+    // leave a pixel next to the layer but across an edge unfilled.
+    int32_t levelCount = 1;
+    while ((rect.width() >> (levelCount - 1)) > 1 || (rect.height() >> (levelCount - 1)) > 1) ++levelCount;
+    fill.levels.resize(size_t(levelCount));
+    PyramidFill::Level& base = fill.levels[0];
+    base.w = rect.width();
+    base.h = rect.height();
+    base.px.resize(size_t(base.w) * size_t(base.h) * 4);
+    for (int32_t y = 0; y < base.h; ++y)
+        std::copy_n(layer.at(rect.left, rect.top + y), size_t(base.w) * 4, base.at(0, y));
+    for (int32_t l = 1; l < levelCount; ++l) {
+        PyramidFill::Level& fine = fill.levels[size_t(l - 1)];
+        PyramidFill::Level& coarse = fill.levels[size_t(l)];
+        coarse.w = (fine.w + 1) / 2;
+        coarse.h = (fine.h + 1) / 2;
+        coarse.px.assign(size_t(coarse.w) * size_t(coarse.h) * 4, 0.0f);
+        for (int32_t y = 0; y < coarse.h; ++y)
+            for (int32_t x = 0; x < coarse.w; ++x) {
+                float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                for (int32_t dy = 0; dy < 2; ++dy)
+                    for (int32_t dx = 0; dx < 2; ++dx) {
+                        const int32_t fx = 2 * x + dx, fy = 2 * y + dy;
+                        if (fx >= fine.w || fy >= fine.h) continue;
+                        const float* c = fine.at(fx, fy);
+                        for (int ch = 0; ch < 4; ++ch) sum[ch] += c[ch];
+                    }
+                float* o = coarse.at(x, y);
+                if (!(sum[0] > kFillCoverage)) continue;
+                // Any covered child covers the parent wholly, in its colour.
+                const float a = std::min(sum[0], 1.0f);
+                for (int ch = 1; ch < 4; ++ch) o[ch] = sum[ch] / sum[0] * a;
+                o[0] = a;
+            }
+    }
+    for (int32_t l = levelCount - 2; l >= 0; --l) {
+        PyramidFill::Level& fine = fill.levels[size_t(l)];
+        PyramidFill::Level& coarse = fill.levels[size_t(l + 1)];
+        for (int32_t y = 0; y < fine.h; ++y)
+            for (int32_t x = 0; x < fine.w; ++x) {
+                float* f = fine.at(x, y);
+                const float* c = coarse.at(x / 2, y / 2);
+                const float rest = std::max(0.0f, 1.0f - f[0]);
+                for (int ch = 0; ch < 4; ++ch) f[ch] += rest * c[ch];
+            }
+    }
+}
+
 // The views for finding focus, written straight to the destination.
 void writeView(const DepthOfFieldRequest& request, const DepthSource& depth, const DepthToRadius& toRadius) {
     const PixelView& d = request.destination;
@@ -232,22 +308,14 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
         for (const Rect& b : support) report->layerCount += b.empty() ? 0 : 1;
     }
 
-    // The sharpest settings for a fill: a plain average of the layer's own
-    // pixels, with no brightness weights, threshold or mix.
-    SanitizedSettings fillSettings = s;
-    fillSettings.gain = 0.0f;
-    fillSettings.threshold = 0.0f;
-    fillSettings.mix = 1.0f;
     SanitizedSettings blurSettings = s;
     blurSettings.mix = 1.0f;
-    LensApertureSettings round = request.aperture;
-    round.shape = LensShape::circle;
 
     FloatImage acc;  // the farther layers, composited so far
     acc.allocate(destRect, context);
-    FloatImage layer, fill, blurred;
+    FloatImage layer, blurred;
     layer.allocate(region, context);
-    fill.allocate(region, context);
+    PyramidFill pyramid;
     blurred.allocate(destRect, context);
     std::vector<Rgba> row(static_cast<size_t>(rw));
 
@@ -281,25 +349,26 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
         }
         Rect extent = own;
         // The hidden part filled from the layer's visible pixels around it.
-        if (fillRadius * float(std::max(context.downsampleX, context.downsampleY)) >= kSharpRadius) {
-            const ApertureMask fillMask = maskAt(fillRadius, fillSettings, round, request);
-            const Rect fillRect = intersect(grownBy(own, fillMask), region);
-            if (!gatherImage(layer, fill, fillRect, fillMask, fillSettings, LensWeighting::channel, request))
-                return false;
+        const int32_t reachX = int32_t(std::ceil(fillRadius * context.downsampleX));
+        const int32_t reachY = int32_t(std::ceil(fillRadius * context.downsampleY));
+        if (std::max(reachX, reachY) >= 1) {
+            const Rect fillRect = intersect(own.grown(reachX, reachY), region);
+            pullPush(layer, fillRect, pyramid);
             for (int32_t y = fillRect.top; y < fillRect.bottom; ++y)
                 for (int32_t x = fillRect.left; x < fillRect.right; ++x) {
                     const size_t p = size_t(y - region.top) * size_t(rw) + size_t(x - region.left);
                     const float hidden = hiddenOf(k, p);
-                    const float* f = fill.at(x, y);
-                    if (hidden <= 0.0f || !(f[0] > kFillCoverage)) continue;
+                    float f[4];
+                    if (hidden <= 0.0f || !pyramid.colourAt(x, y, f)) continue;
                     float* o = layer.at(x, y);
-                    const float scale = hidden / f[0];
                     o[0] += hidden;
-                    o[1] += f[1] * scale;
-                    o[2] += f[2] * scale;
-                    o[3] += f[3] * scale;
+                    o[1] += f[1] * hidden;
+                    o[2] += f[2] * hidden;
+                    o[3] += f[3] * hidden;
+                    // Only what was filled grows what the blur must cover.
+                    extent = {std::min(extent.left, x), std::min(extent.top, y), std::max(extent.right, x + 1),
+                              std::max(extent.bottom, y + 1)};
                 }
-            extent = fillRect;
         }
 
         // Blurred at its radius and laid under what is nearer.
