@@ -116,9 +116,13 @@ cp CHANGES.md "$stage/CHANGES.md"
 packaging/third_party_notices.sh "$name" "$build" "$build/$name.map" "$build/ports/ofx/$name.ofx.map" \
   >"$stage/THIRD-PARTY-NOTICES.txt"
 cp -r docs/guide/. "$stage/guide/"
-# The guide also as one HTML page with its pictures inside, which a Windows
-# user opens with a double-click; the pictures stay beside the Markdown.
-packaging/guide_html.py docs/guide/README.md "$stage/guide/README.html"
+# The guide names the release's version and support address from this
+# build's settings, as the module does, so that a user whose host crashed
+# still finds the address; then as one HTML page with its pictures inside,
+# which a Windows user opens with a double-click (the pictures stay beside
+# the Markdown).
+packaging/guide_release.py "$build/vesk_release.txt" docs/guide/README.md "$stage/guide/README.md"
+packaging/guide_html.py "$stage/guide/README.md" "$stage/guide/README.html"
 packaging/write_zip.py "$dist/$base.zip" "$SOURCE_DATE_EPOCH" "$stage"
 
 # The installer. wixl takes neither the package code nor the times from its

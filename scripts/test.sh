@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native suites, every target
-# built at -O3 and with clang too, the same suites under AddressSanitizer +
-# UndefinedBehaviorSanitizer, the concurrency suites (the stress test
-# briefly) under ThreadSanitizer, the fuzz targets briefly, the Windows
-# module's suites under Wine, and the release: its package built twice and
-# compared, and installed, upgraded and uninstalled under Wine.
+# Builds everything and runs every test: the native suites, the GEGL
+# operation and the frei0r filter in gegl, ffmpeg and melt, the OpenFX
+# plug-in in a test host of our own, every target built at -O3 (Unix
+# Makefiles, Release) and with clang too, the same suites under
+# AddressSanitizer + UndefinedBehaviorSanitizer, the concurrency suites (the
+# stress test briefly) under ThreadSanitizer, the fuzz targets briefly, the
+# Windows module's suites under Wine, the release: its package built twice
+# and compared, and installed, upgraded and uninstalled under Wine, and last
+# the render farm, a Slurm cluster of its own (so it runs as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

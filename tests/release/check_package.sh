@@ -8,7 +8,8 @@
 # the OpenFX bundle (in the zip and the
 # Linux tarball, the same bytes) carries both binaries, each exporting only
 # OpenFX's two entry points, the Windows one needing only Windows' DLLs, and
-# the installer carries the Win64 one.
+# the installer carries the Win64 one; the guide in the zip says this
+# release's version and support address, with no placeholder left.
 #
 #   tests/release/check_package.sh DIST_DIR EXPECTED_FILE_VERSION
 set -euo pipefail
@@ -31,7 +32,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok:   $*"; }
 
 # The release is the list packaging/release_files.sh keeps, and SHA256SUMS
-# over exactly those files; the README and the guide name every one of them.
+# over exactly those files; the README and (below) the zip's guide name every
+# one of them.
 here=$(cd "$(dirname "$0")/../.." && pwd)
 mapfile -t listed < <("$here/packaging/release_files.sh" vesk_Solvane "$version")
 for f in "${listed[@]}" SHA256SUMS; do
@@ -42,10 +44,12 @@ done
 summed=$(awk '{ sub(/^\*/, "", $2); print $2 }' "$dist/SHA256SUMS" | tr '\n' ' ')
 [ "$summed" = "$(printf '%s ' "${listed[@]}")" ] && pass "SHA256SUMS lists exactly the release's files" ||
   fail "SHA256SUMS lists $summed"
-for doc in README.md docs/guide/README.md; do
-  unnamed=$(for f in "${listed[@]}"; do grep -qF "$f" "$here/$doc" || echo "$f"; done | tr '\n' ' ')
-  [ -z "$unnamed" ] && pass "$doc names every release file" || fail "$doc does not name $unnamed"
-done
+names_every_file() {
+  local unnamed
+  unnamed=$(for f in "${listed[@]}"; do grep -qF "$f" "$1" || echo "$f"; done | tr '\n' ' ')
+  [ -z "$unnamed" ] && pass "$2 names every release file" || fail "$2 does not name $unnamed"
+}
+names_every_file "$here/README.md" README.md
 
 size=$(stat -c %s "$aex")
 [ "$size" -le 1048576 ] && pass "the module is $size bytes (at most 1 MiB)" || fail "the module is $size bytes, over 1 MiB"
@@ -118,6 +122,7 @@ cmp -s "$top/vesk_Solvane.aex" "$aex" && pass "the zip holds the same module" ||
 for f in LICENSE.txt CHANGES.md THIRD-PARTY-NOTICES.txt guide/README.md guide/README.html; do
   [ -s "$top/$f" ] || fail "the zip has no $f"
 done
+names_every_file "$top/guide/README.md" "the zip's guide"
 notices=$top/THIRD-PARTY-NOTICES.txt
 if grep -q 'libstdc++\.a' "$notices" && grep -q 'libpthread\.a' "$notices" && grep -q 'libgcc\.a' "$notices" &&
   grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$notices" && grep -q 'GNU GENERAL PUBLIC LICENSE' "$notices" &&
@@ -157,11 +162,12 @@ linux_exports=$(nm -D --defined-only "$linux_ofx" | awk '{ print $3 }' | sort | 
 # symbol versions the Linux binary asks for; a new call that needs a newer
 # one must change the guide too.
 newest() { objdump -T "$linux_ofx" | grep -o "$1[0-9.]*" | sort -uV | tail -n1; }
-needs="$(newest GLIBC_2) $(newest GLIBCXX_3)"
-[ "$needs" = "GLIBC_2.34 GLIBCXX_3.4.30" ] && grep -q 'glibc 2.34 or later' "$top/guide/README.md" &&
-  grep -q 'GLIBCXX_3.4.30' "$top/guide/README.md" &&
-  pass "the Linux binary needs glibc 2.34 and GLIBCXX_3.4.30, as the guide says" ||
-  fail "the Linux binary needs $needs; the guide says GLIBC_2.34 GLIBCXX_3.4.30"
+glibc=$(newest GLIBC_2)
+glibcxx=$(newest GLIBCXX_3)
+[ -n "$glibc" ] && [ -n "$glibcxx" ] && grep -qF "glibc ${glibc#GLIBC_} or later" "$top/guide/README.md" &&
+  grep -qF "\`$glibcxx\`" "$top/guide/README.md" &&
+  pass "the Linux binary needs $glibc and $glibcxx, as the guide says" ||
+  fail "the Linux binary needs ${glibc:-no glibc} and ${glibcxx:-no libstdc++}; the guide says otherwise"
 
 grep -q "^## $version" "$top/CHANGES.md" && pass "CHANGES describes $version" || fail "CHANGES has no section for $version"
 missing=0
@@ -229,6 +235,26 @@ carried=$(find "$work/msi" -name vesk_Solvane.aex)
 carried=$(find "$work/msi" -name vesk_Solvane.ofx)
 [ -n "$carried" ] && cmp -s "$carried" "$win_ofx" && pass "the installer carries the same Win64 OpenFX binary" ||
   fail "the installer's OpenFX binary differs from the zip's"
+
+# The zip's guide, Markdown and page, says what this release is and where its
+# maker is, from the same build settings as the module and the installer (the
+# installer's support link is the module's address): no placeholder is left.
+support_url=$(property ARPURLINFOABOUT)
+for page in README.md README.html; do
+  python3 - "$top/guide/$page" "$version" "$expected" "$support_url" <<'EOF' &&
+import html, re, sys
+path, version, file_version, url = sys.argv[1:]
+raw = open(path, encoding="utf-8").read()
+text = html.unescape(re.sub(r"<[^>]+>", "", raw)) if path.endswith(".html") else raw.replace("*", "")
+left = re.findall(r"<!--/?[a-z-]+-->", raw) + re.findall(r"<version>", text)
+missing = [w for w in ("Version " + version, file_version, url) if w not in text]
+if left or missing or not url.startswith("https://"):
+    print("  placeholders left:", left[:3], " not shown:", missing)
+    sys.exit(1)
+EOF
+    pass "the zip's guide/$page says version $version ($expected) and $support_url, with no placeholder left" ||
+    fail "the zip's guide/$page keeps a placeholder or lacks the version or support address"
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "check_package: $failures check(s) failed"
