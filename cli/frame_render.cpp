@@ -106,12 +106,16 @@ void writeRendered(const std::string& path, const RenderedFrame& rendered, const
         writeHostPng8(path, pixels.width(), pixels.height(), [&pixels](int32_t y) { return pixels.row(y); });
         return;
     }
-    Image out = renderedPicture(rendered);
-    out.layerWidth = source.layerWidth;
-    out.layerHeight = source.layerHeight;
-    out.fileX = source.fileX;
-    out.fileY = source.fileY;
-    writeImage(path, out, pixels.depth() == 0 ? 8 : 16);
+    writePlaced(path, renderedPicture(rendered), source, pixels.depth() == 0 ? 8 : 16);
+}
+
+void writePlaced(const std::string& path, Image picture, const PicturePlace& source, int pngBits,
+                 std::optional<double> pngGamma) {
+    picture.layerWidth = source.layerWidth;
+    picture.layerHeight = source.layerHeight;
+    picture.fileX = source.fileX;
+    picture.fileY = source.fileY;
+    writeImage(path, picture, pngBits, pngGamma);
 }
 
 }  // namespace vesk::cli

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/effect_host.h"
@@ -44,5 +45,10 @@ Image renderedPicture(const RenderedFrame& rendered);
 // PNG, or OpenEXR by the name. An 8-bit render to PNG goes straight from the
 // host's pixels.
 void writeRendered(const std::string& path, const RenderedFrame& rendered, const PicturePlace& source);
+// The same for a rendered picture (its own place from renderedPicture),
+// written as a PNG at `pngBits` (8 or 16), with a gAMA chunk of `pngGamma`
+// when given, or as OpenEXR.
+void writePlaced(const std::string& path, Image picture, const PicturePlace& source, int pngBits,
+                 std::optional<double> pngGamma = std::nullopt);
 
 }  // namespace vesk::cli

@@ -60,10 +60,14 @@ Image readImage(const std::string& path) {
 }
 
 void writeImage(const std::string& path, const Image& image, int pngBits) {
+    writeImage(path, image, pngBits, std::nullopt);
+}
+
+void writeImage(const std::string& path, const Image& image, int pngBits, std::optional<double> pngGamma) {
     const std::optional<ImageFormat> format = formatForName(path);
     checkWritable(path, format, image.width, image.height);
     if (*format == ImageFormat::Png) {
-        writeAtomically(path, [&](std::FILE* file) { writePng(path, file, image, pngBits == 16 ? 16 : 8); });
+        writeAtomically(path, [&](std::FILE* file) { writePng(path, file, image, pngBits == 16 ? 16 : 8, pngGamma); });
     } else {
         TempFile temp(path);
         close(temp.release());

@@ -75,6 +75,9 @@ float premultipliedByte(uint8_t colour, uint8_t alpha);
 // keeps the coordinates: display window the layer, data window the pixels. Written to a temporary file in the same folder and
 // renamed into place, so a failure never leaves a partial file at `path`.
 void writeImage(const std::string& path, const Image& image, int pngBits);
+// The same, a PNG with a gAMA chunk of `pngGamma`: values that follow that
+// power curve rather than sRGB, as the PNG they were read from said.
+void writeImage(const std::string& path, const Image& image, int pngBits, std::optional<double> pngGamma);
 
 // An 8-bit PNG straight from the host's 8-bit pixels: `hostRow(y)` gives row
 // y's `width` premultiplied pixels, A, R, G, B bytes. The file is the one

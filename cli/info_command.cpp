@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cli/effect_host.h"
+#include "cli/lens_options.h"
 #include "cli/options.h"
 #include "params/param_table.h"
 
@@ -161,6 +162,44 @@ std::vector<std::string> describeValues(const PF_ParamDef& d) {
     return lines;
 }
 
+std::string joinedNames(const std::vector<std::string_view>& names) {
+    std::string out;
+    for (const std::string_view n : names) out += (out.empty() ? "" : "|") + std::string(n);
+    return out;
+}
+
+// field() with the value wrapped beside the names.
+void wrappedField(const char* name, const std::string& value) {
+    const std::vector<std::string> lines = wrapped(value, 60);
+    for (std::size_t i = 0; i < lines.size(); ++i) field(i == 0 ? name : "", lines[i]);
+}
+
+// The Lens engine, which hosts do not see yet: what it is and its controls.
+void describeLensEngine() {
+    using A = LensApertureSettings;
+    std::printf("\nLens engine (solvane lens)\n");
+    const std::string about =
+        "The effect's brightness-weighted average taken over every pixel of the aperture instead of at most "
+        "1,000 sample points, each pixel weighted by the share of it the shape covers: discs stay solid and "
+        "edges crisp at any radius. The sums are exact correlations of the layer with the aperture's mask, by "
+        "direct sums, row-run sums or FFT correlation, whichever the engine's measured cost model finds cheapest "
+        "for the frame. solvane lens decodes 8- and 16-bit files to linear light before the blur "
+        "and encodes them back after; OpenEXR is used as stored.";
+    for (const std::string& line : wrapped(about, 77)) std::printf("  %s\n", line.c_str());
+    std::string shared;
+    for (const ControlDescription& c : controlDescriptions(ControlSet::Lens))
+        shared += (shared.empty() ? "" : ", ") + c.name;
+    wrappedField("Shared controls", shared + ": as the effect's");
+    wrappedField("Shape", joinedNames(lensShapeNames()) + " (the effect's shapes and the Polygon iris)");
+    wrappedField("Polygon iris",
+                 format("%d to %d blades, curvature 0 (straight) to 1 (round)", A::kMinBlades, A::kMaxBlades));
+    wrappedField("Aspect ratio", format("%g to %g, the opening's width over its height, every shape",
+                                        double(A::kMinAspect), double(A::kMaxAspect)));
+    wrappedField("Weighting",
+                 "channel (each channel by its own brightness, the effect's look) or luminance (one weight "
+                 "from the luma: a light keeps its hue; the default)");
+}
+
 }  // namespace
 
 std::string infoHelp() {
@@ -168,7 +207,8 @@ std::string infoHelp() {
            "\n"
            "Loads the effect into the simulated host and prints what the host learns from it:\n"
            "the scan-time registration, the global set-up answer and the controls declared at\n"
-           "parameter set-up, each with what it does.\n";
+           "parameter set-up, each with what it does; then what the Lens engine (solvane lens)\n"
+           "is and its controls.\n";
 }
 
 int infoCommand(const std::vector<std::string>& words) {
@@ -225,6 +265,7 @@ int infoCommand(const std::vector<std::string>& words) {
         for (std::size_t i = 1; i < lines.size(); ++i)
             std::printf("  %-3s %-19s %-13s %-7s %s\n", "", "", "", "", lines[i].c_str());
     }
+    describeLensEngine();
     return 0;
 }
 

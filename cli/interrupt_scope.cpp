@@ -25,6 +25,12 @@ InterruptScope::InterruptScope(hostsim::Host& host) {
     previous_ = std::signal(SIGINT, onInterrupt);
 }
 
+InterruptScope::InterruptScope() {
+    interruptSeen.store(false);
+    interruptedHost.store(nullptr);
+    previous_ = std::signal(SIGINT, onInterrupt);
+}
+
 InterruptScope::~InterruptScope() {
     std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_);
     interruptedHost.store(nullptr);

@@ -12,6 +12,9 @@ namespace vesk::cli {
 class InterruptScope {
 public:
     explicit InterruptScope(hostsim::Host& host);
+    // Without a host: Ctrl-C only turns interrupted() true, which the
+    // caller's own abort check polls (the Lens engine's frames).
+    InterruptScope();
     ~InterruptScope();
     InterruptScope(const InterruptScope&) = delete;
     InterruptScope& operator=(const InterruptScope&) = delete;

@@ -11,6 +11,7 @@
 #include "cli/guide_command.h"
 #include "cli/image_io.h"
 #include "cli/info_command.h"
+#include "cli/lens_command.h"
 #include "cli/memory_reuse.h"
 #include "cli/options.h"
 #include "cli/pattern_command.h"
@@ -29,6 +30,8 @@ const char* kUsage =
     "Commands:\n"
     "  render IN OUT [options]   render a PNG or OpenEXR picture, or a numbered sequence of\n"
     "                            them, through the effect\n"
+    "  lens IN OUT [options]     the same through the Lens engine: every pixel of the\n"
+    "                            aperture, in linear light, with the Polygon iris\n"
     "  preset [OUT.json]         write the effect's controls as a preset for render --preset\n"
     "  demo [OUT.png]            contact sheet of a synthetic scene in every aperture shape\n"
     "  guide OUTDIR              the user guide's pictures: one strip of renders per control\n"
@@ -51,12 +54,13 @@ int main(int argc, char** argv) {
     keepFreedMemoryForReuse();
     try {
         if (command == "render") return renderCommand(args);
+        if (command == "lens") return lensCommand(args);
         if (command == "demo") return demoCommand(args);
         if (command == "guide") return guideCommand(args);
         if (command == "pattern") return patternCommand(args);
         if (command == "info") return infoCommand(args);
         if (command == "preset") return presetCommand(args);
-        std::fprintf(stderr, "solvane: unknown command '%s' (render, preset, demo, guide, pattern or info)\n",
+        std::fprintf(stderr, "solvane: unknown command '%s' (render, lens, preset, demo, guide, pattern or info)\n",
                      command.c_str());
         return kExitUsage;
     } catch (const UsageError& e) {

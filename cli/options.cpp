@@ -24,47 +24,58 @@ struct ControlOption {
     Kind kind;
     std::string_view unit;
     bool inPattern;
+    bool inLens;  // a control the Lens engine reads with the same meaning
     std::string_view name;
     std::vector<std::string_view> choices;
 };
 
-ControlOption option(ParamIndex index, Kind kind, std::string_view unit, bool inPattern) {
+ControlOption option(ParamIndex index, Kind kind, std::string_view unit, bool inPattern, bool inLens) {
     const ParamRow& row = paramRow(index);
-    return {index, kind, unit, inPattern, row.cliName, choiceList(row.cliChoices)};
+    return {index, kind, unit, inPattern, inLens, row.cliName, choiceList(row.cliChoices)};
 }
 
 // In the order the help lists them.
 const std::vector<ControlOption>& controlOptions() {
     static const std::vector<ControlOption> options = {
-        option(ParamIndex::Radius, Kind::Slider, "pixels", false),
-        option(ParamIndex::HighlightGain, Kind::Slider, "", false),
-        option(ParamIndex::LumaThreshold, Kind::Slider, "percent", false),
-        option(ParamIndex::LumaSoftness, Kind::Slider, "percent", false),
-        option(ParamIndex::Quality, Kind::Popup, "", true),
-        option(ParamIndex::CustomSamples, Kind::WholeSlider, "samples", true),
-        option(ParamIndex::Processing, Kind::Popup, "", false),
-        option(ParamIndex::Shape, Kind::Popup, "", true),
-        option(ParamIndex::ShapeLayer, Kind::Path, "PNG or EXR picture of the aperture (with --shape layer)", true),
-        option(ParamIndex::ShapeChannel, Kind::Popup, "", true),
-        option(ParamIndex::SamplingJitter, Kind::Slider, "percent", true),
-        option(ParamIndex::SamplingRotation, Kind::Angle, "degrees, clockwise", true),
-        option(ParamIndex::EffectMix, Kind::Slider, "percent", false),
+        option(ParamIndex::Radius, Kind::Slider, "pixels", false, true),
+        option(ParamIndex::HighlightGain, Kind::Slider, "", false, true),
+        option(ParamIndex::LumaThreshold, Kind::Slider, "percent", false, true),
+        option(ParamIndex::LumaSoftness, Kind::Slider, "percent", false, true),
+        option(ParamIndex::Quality, Kind::Popup, "", true, false),
+        option(ParamIndex::CustomSamples, Kind::WholeSlider, "samples", true, false),
+        option(ParamIndex::Processing, Kind::Popup, "", false, false),
+        // The Lens engine's shape list holds the iris too: lens_options.cpp.
+        option(ParamIndex::Shape, Kind::Popup, "", true, false),
+        option(ParamIndex::ShapeLayer, Kind::Path, "PNG or EXR picture of the aperture (with --shape layer)", true,
+               true),
+        option(ParamIndex::ShapeChannel, Kind::Popup, "", true, true),
+        option(ParamIndex::SamplingJitter, Kind::Slider, "percent", true, false),
+        option(ParamIndex::SamplingRotation, Kind::Angle, "degrees, clockwise", true, true),
+        option(ParamIndex::EffectMix, Kind::Slider, "percent", false, true),
     };
     return options;
 }
 
 const ParamRow& rowOf(ParamIndex index) { return paramRow(index); }
 
+bool inSet(const ControlOption& o, ControlSet set) {
+    switch (set) {
+        case ControlSet::All:
+            return true;
+        case ControlSet::Pattern:
+            return o.inPattern;
+        case ControlSet::Lens:
+            return o.inLens;
+    }
+    return false;
+}
+
+// Repeat Edge Pixels belongs to every set that renders a frame.
+bool hasEdgeSwitches(ControlSet set) { return set != ControlSet::Pattern; }
+
 // The checkbox is a pair of switches: its name turns it on, "no-" and its name off.
 std::string edgesOn() { return std::string(paramRow(ParamIndex::RepeatEdges).cliName); }
 std::string edgesOff() { return "no-" + edgesOn(); }
-
-
-std::string numberText(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
 
 
 std::string joined(const std::vector<std::string_view>& names, std::string_view separator) {
@@ -216,8 +227,8 @@ ParsedArgs parseArguments(const std::vector<std::string>& words, const std::vect
 std::vector<OptionSpec> controlOptionSpecs(ControlSet set) {
     std::vector<OptionSpec> entries;
     for (const ControlOption& o : controlOptions())
-        if (set == ControlSet::All || o.inPattern) entries.push_back({std::string(o.name), true});
-    if (set == ControlSet::All) {
+        if (inSet(o, set)) entries.push_back({std::string(o.name), true});
+    if (hasEdgeSwitches(set)) {
         entries.push_back({edgesOn(), false});
         entries.push_back({edgesOff(), false});
     }
@@ -237,7 +248,7 @@ EffectControls readEffectControls(const ParsedArgs& args, ControlSet set) {
     EffectControls controls;
     EffectValues& v = controls.fixed;
     for (const ControlOption& o : controlOptions()) {
-        if (set == ControlSet::Pattern && !o.inPattern) continue;
+        if (!inSet(o, set)) continue;
         const std::string name(o.name);
         const std::string label = args.keyPrefix + name;
         const std::optional<std::string> text = args.get(name);
@@ -271,7 +282,7 @@ EffectControls readEffectControls(const ParsedArgs& args, ControlSet set) {
                              args.keyPrefix + "quality " + std::string(qualityNames()[std::size_t(*v.quality - 1)]));
         v.quality = kQualityCustom;
     }
-    if (set == ControlSet::All) {
+    if (hasEdgeSwitches(set)) {
         if (args.has(edgesOn()) && args.has(edgesOff()))
             throw UsageError("--" + edgesOn() + " and --" + edgesOff() + " contradict each other");
         if (args.has(edgesOn())) v.repeatEdges = true;
@@ -308,7 +319,7 @@ EffectValues EffectControls::at(double position) const {
 std::vector<ControlDescription> controlDescriptions(ControlSet set) {
     std::vector<ControlDescription> out;
     for (const ControlOption& o : controlOptions()) {
-        if (set == ControlSet::Pattern && !o.inPattern) continue;
+        if (!inSet(o, set)) continue;
         const ParamRow& entry = rowOf(o.index);
         switch (o.kind) {
             case Kind::Slider:
@@ -327,24 +338,42 @@ std::vector<ControlDescription> controlDescriptions(ControlSet set) {
                 break;
         }
     }
-    if (set == ControlSet::All)
+    if (hasEdgeSwitches(set))
         out.push_back(
             {edgesOn(), ControlKind::Switch, rowOf(ParamIndex::RepeatEdges).intDefault != 0 ? "true" : "false"});
     return out;
 }
 
+std::string optionHelpLine(const std::string& left, const std::string& right) {
+    std::string l = "  " + left;
+    if (l.size() < 28)
+        l.resize(28, ' ');
+    else
+        l += "\n" + std::string(28, ' ');
+    return l + right + "\n";
+}
+
+std::string numberText(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+double parseNumberIn(const std::string& label, const std::string& text, double low, double high, bool whole) {
+    return whole ? double(parseWhole(label, text, int64_t(low), int64_t(high)))
+                 : parseRanged(label, text, low, high, "");
+}
+
+std::size_t parseNamedChoice(const std::string& label, const std::string& text,
+                             const std::vector<std::string_view>& choices) {
+    return parseNamed(label, text, choices);
+}
+
 std::string controlOptionHelp(ControlSet set) {
     std::string out;
-    auto line = [&](const std::string& left, const std::string& right) {
-        std::string l = "  " + left;
-        if (l.size() < 28)
-            l.resize(28, ' ');
-        else
-            l += "\n" + std::string(28, ' ');
-        out += l + right + "\n";
-    };
+    auto line = [&](const std::string& left, const std::string& right) { out += optionHelpLine(left, right); };
     for (const ControlOption& o : controlOptions()) {
-        if (set == ControlSet::Pattern && !o.inPattern) continue;
+        if (!inSet(o, set)) continue;
         const ParamRow& entry = rowOf(o.index);
         const std::string name = "--" + std::string(o.name);
         // Appended rather than concatenated: GCC 12 at -O3 reports a false
@@ -376,7 +405,7 @@ std::string controlOptionHelp(ControlSet set) {
                 break;
         }
     }
-    if (set == ControlSet::All) {
+    if (hasEdgeSwitches(set)) {
         const ParamRow& edges = rowOf(ParamIndex::RepeatEdges);
         line("--" + edgesOn(), "\"" + std::string(edges.name) + "\" on (output keeps the layer's size)" +
                                    (edges.intDefault != 0 ? ", the default" : ""));

@@ -70,8 +70,10 @@ struct EffectControls {
     EffectValues at(double position) const;
 };
 
-// Which controls a command offers.
-enum class ControlSet { All, Pattern };
+// Which controls a command offers: every control of the first effect, those
+// that shape its sample pattern, or those the Lens engine shares with it
+// (the Lens engine adds its own, see lens_options.h).
+enum class ControlSet { All, Pattern, Lens };
 
 // How a control's value is written: a number (which may be a ramp), a choice's
 // name, a file name, or on/off ("repeat-edges").
@@ -100,6 +102,18 @@ const std::vector<std::string_view>& qualityNames();
 // The module's own label of a popup value (1-based), e.g. "5 Star".
 std::string choiceLabel(ParamIndex index, int32_t popupValue);
 std::string shapeLabel(int32_t popupValue);
+
+// A number in [low, high] (a whole one when `whole`), named by `label` as the
+// user wrote it ("--aspect", or "aspect" in a preset); UsageError otherwise.
+double parseNumberIn(const std::string& label, const std::string& text, double low, double high, bool whole);
+// One of `choices` (case-insensitive), named by `label`; its 0-based position.
+std::size_t parseNamedChoice(const std::string& label, const std::string& text,
+                             const std::vector<std::string_view>& choices);
+// One help line: the option on the left, what it does on the right, as
+// every command's help aligns them.
+std::string optionHelpLine(const std::string& left, const std::string& right);
+// A number as the help and the messages print it ("%g").
+std::string numberText(double v);
 
 // A whole number option in [low, high]; UsageError otherwise.
 int64_t parseInteger(const std::string& option, const std::string& text, int64_t low, int64_t high);

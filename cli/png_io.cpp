@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <new>
@@ -250,11 +251,14 @@ Image readPngWithLibpng(const std::string& path, std::FILE* file) {
 
 namespace {
 
-bool pngWriteStart(PngState& s, std::FILE* file, png_uint_32 width, png_uint_32 height, int bits) {
+// `gammaFixed`: the gAMA chunk's value (gamma x 100000), 0 for none.
+bool pngWriteStart(PngState& s, std::FILE* file, png_uint_32 width, png_uint_32 height, int bits,
+                   png_fixed_point gammaFixed) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_init_io(s.png, file);
     png_set_IHDR(s.png, s.info, width, height, bits, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (gammaFixed > 0) png_set_gAMA_fixed(s.png, s.info, gammaFixed);
     // The left-neighbour filter with run-length deflate: on the smooth
     // pictures this tool writes, a tenth of the default's time (which tries
     // every filter on every row, then deflates at level 6) for files of
@@ -280,7 +284,7 @@ bool pngWriteEnd(PngState& s) {
 }  // namespace
 
 void writePngRows(const std::string& path, std::FILE* file, int32_t width, int32_t height, int bits,
-                  const PngRowFill& fill) {
+                  const PngRowFill& fill, std::optional<double> gamma) {
     std::vector<png_byte> row(std::size_t(width) * 4 * std::size_t(bits / 8));
     PngWriteGuard guard;
     PngState& s = guard.state;
@@ -288,7 +292,8 @@ void writePngRows(const std::string& path, std::FILE* file, int32_t width, int32
     if (s.png == nullptr) throw std::bad_alloc();
     s.info = png_create_info_struct(s.png);
     if (s.info == nullptr) throw std::bad_alloc();
-    bool ok = pngWriteStart(s, file, png_uint_32(width), png_uint_32(height), bits);
+    const png_fixed_point gammaFixed = gamma ? png_fixed_point(std::lround(*gamma * 100000.0)) : 0;
+    bool ok = pngWriteStart(s, file, png_uint_32(width), png_uint_32(height), bits, gammaFixed);
     for (int32_t y = 0; ok && y < height; ++y) {
         fill(y, row.data());
         ok = pngWriteRow(s, row.data());
@@ -296,9 +301,9 @@ void writePngRows(const std::string& path, std::FILE* file, int32_t width, int32
     if (!ok || !pngWriteEnd(s)) throw ImageError("cannot write " + quoted(path) + ": " + s.message);
 }
 
-void writePng(const std::string& path, std::FILE* file, const Image& image, int bits) {
+void writePng(const std::string& path, std::FILE* file, const Image& image, int bits, std::optional<double> gamma) {
     const double maxValue = bits == 16 ? 65535.0 : 255.0;
-    writePngRows(path, file, image.width, image.height, bits, [&](int32_t y, png_byte* row) {
+    const PngRowFill fill = [&](int32_t y, png_byte* row) {
         for (int32_t x = 0; x < image.width; ++x) {
             uint32_t v[4];
             toStraight(image.at(x, y), maxValue, v);
@@ -311,7 +316,8 @@ void writePng(const std::string& path, std::FILE* file, const Image& image, int 
                 for (int c = 0; c < 4; ++c) *row++ = png_byte(v[c]);
             }
         }
-    });
+    };
+    writePngRows(path, file, image.width, image.height, bits, fill, gamma);
 }
 
 float premultipliedByte(uint8_t colour, uint8_t alpha) {

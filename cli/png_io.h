@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "cli/image_io.h"
@@ -16,14 +17,16 @@ Image readPng(const std::string& path, std::FILE* file);
 // too: the pixels it must give.
 Image readPngWithLibpng(const std::string& path, std::FILE* file);
 
-// The picture into an open file as a PNG of straight RGBA at 8 or 16 bits.
-void writePng(const std::string& path, std::FILE* file, const Image& image, int bits);
+// The picture into an open file as a PNG of straight RGBA at 8 or 16 bits,
+// with a gAMA chunk of `gamma` when given (the power curve its values follow).
+void writePng(const std::string& path, std::FILE* file, const Image& image, int bits,
+              std::optional<double> gamma = std::nullopt);
 
 // Fills one row of the file's samples (R, G, B, A; 16-bit big-endian).
 using PngRowFill = std::function<void(int32_t y, uint8_t* row)>;
 
 // A PNG of straight RGBA, a row at a time: no buffer for the whole picture.
 void writePngRows(const std::string& path, std::FILE* file, int32_t width, int32_t height, int bits,
-                  const PngRowFill& fill);
+                  const PngRowFill& fill, std::optional<double> gamma = std::nullopt);
 
 }  // namespace vesk::cli

@@ -1,11 +1,13 @@
 // The preset command: writes every control, given values over defaults, as a JSON preset
 #include "cli/preset_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "cli/image_io.h"
+#include "cli/lens_options.h"
 #include "cli/options.h"
 #include "cli/preset_file.h"
 
@@ -20,12 +22,20 @@ std::string presetHelp() {
            "(--radius 2..24).\n"
            "\n" +
            controlOptionHelp(ControlSet::All) +
-           "  --preset FILE.json        start from a preset; options given here override it\n";
+           "  --preset FILE.json        start from a preset; options given here override it\n"
+           "  --lens                    the Lens engine's controls instead, for solvane lens\n"
+           "                            --preset (its options: solvane lens --help)\n";
 }
 
 int presetCommand(const std::vector<std::string>& words) {
-    std::vector<OptionSpec> accepted = controlOptionSpecs(ControlSet::All);
+    // --lens changes which options the others may be, so it is looked for first.
+    const auto optionsEnd = std::find(words.begin(), words.end(), "--");
+    const PresetKind kind =
+        std::find(words.begin(), optionsEnd, "--lens") != optionsEnd ? PresetKind::Lens : PresetKind::Render;
+    std::vector<OptionSpec> accepted =
+        kind == PresetKind::Lens ? lensControlOptionSpecs() : controlOptionSpecs(ControlSet::All);
     accepted.push_back({"preset", true});
+    accepted.push_back({"lens", false});
     const ParsedArgs commandLine = parseArguments(words, accepted);
     if (commandLine.help) {
         std::fputs(presetHelp().c_str(), stdout);
@@ -34,8 +44,8 @@ int presetCommand(const std::vector<std::string>& words) {
     if (commandLine.positionals.size() > 1)
         throw UsageError("expects at most one output file (solvane preset [OUT.json])");
     ParsedArgs args = commandLine;
-    if (auto preset = commandLine.get("preset")) args = withPreset(commandLine, readPreset(*preset));
-    const std::string text = presetText(args);
+    if (auto preset = commandLine.get("preset")) args = withPreset(commandLine, readPreset(*preset, kind));
+    const std::string text = presetText(args, kind);
     const std::string out = commandLine.positionals.empty() ? "-" : commandLine.positionals[0];
     if (out == "-") {
         std::fputs(text.c_str(), stdout);

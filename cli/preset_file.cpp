@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/lens_options.h"
 #include "core/param_index.h"
 
 namespace vesk::cli {
@@ -161,9 +162,61 @@ std::string lower(std::string s) {
     return s;
 }
 
+// A preset's text, member by member.
+class PresetWriter {
+public:
+    void member(const std::string& key, const std::string& json) {
+        out_ += first_ ? "" : ",\n";
+        out_ += "  " + jsonString(key) + ": " + json;
+        first_ = false;
+    }
+    // A path control's member, when one is given.
+    void path(const std::string& key, const ParsedArgs& args) {
+        const std::optional<std::string> p = args.get(key);
+        if (!p) return;
+        if (!isUtf8(*p))
+            throw UsageError("--" + key + " must be UTF-8 text to go into a preset, got a path that is not");
+        member(key, jsonString(*p));
+    }
+    std::string text() const { return out_ + "\n}\n"; }
+
+private:
+    std::string out_ = "{\n";
+    bool first_ = true;
+};
+
+std::string lensPresetText(const ParsedArgs& args) {
+    // Checked first, as the render command's: only valid values are written.
+    const LensControls controls = readLensControls(args);
+    const LensShape shape = controls.fixed.shape.value_or(LensSettings{}.aperture.shape);
+    PresetWriter writer;
+    for (const ControlDescription& c : lensControlDescriptions()) {
+        // The iris's controls belong to the Polygon only.
+        if ((c.name == "blades" || c.name == "curvature") && shape != LensShape::polygon) continue;
+        switch (c.kind) {
+            case ControlKind::Number:
+                writer.member(c.name, numberOrRamp(args.get(c.name).value_or(c.defaultText)));
+                break;
+            case ControlKind::Choice:
+                // The shape as it was read: the iris's controls may have chosen it.
+                writer.member(c.name, jsonString(c.name == "shape" ? std::string(lensShapeNames()[std::size_t(shape)])
+                                                                   : lower(args.get(c.name).value_or(c.defaultText))));
+                break;
+            case ControlKind::Path:
+                writer.path(c.name, args);
+                break;
+            case ControlKind::Switch:
+                writer.member(c.name,
+                              controls.fixed.shared.repeatEdges.value_or(c.defaultText == "true") ? "true" : "false");
+                break;
+        }
+    }
+    return writer.text();
+}
+
 }  // namespace
 
-ParsedArgs readPreset(const std::string& path) {
+ParsedArgs readPreset(const std::string& path, PresetKind kind) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw UsageError("cannot read preset '" + path + "': " + std::strerror(errno));
     std::ostringstream content;
@@ -174,7 +227,8 @@ ParsedArgs readPreset(const std::string& path) {
     ParsedArgs out;
     out.keyPrefix = "";
     std::set<std::string> seen;
-    const std::vector<ControlDescription> controls = controlDescriptions(ControlSet::All);
+    const std::vector<ControlDescription> controls =
+        kind == PresetKind::Lens ? lensControlDescriptions() : controlDescriptions(ControlSet::All);
     for (const auto& [key, value] : presetMembers(text, path)) {
         const std::string& name = key;  // a structured binding cannot be captured before C++20's fix in clang 16
         const auto control =
@@ -204,7 +258,10 @@ ParsedArgs readPreset(const std::string& path) {
         }
     }
     try {
-        (void)readEffectControls(out, ControlSet::All);
+        if (kind == PresetKind::Lens)
+            (void)readLensControls(out);
+        else
+            (void)readEffectControls(out, ControlSet::All);
     } catch (const UsageError& e) {
         throw UsageError("preset '" + path + "': " + e.what());
     }
@@ -214,8 +271,10 @@ ParsedArgs readPreset(const std::string& path) {
 ParsedArgs withPreset(const ParsedArgs& commandLine, const ParsedArgs& preset) {
     ParsedArgs merged = commandLine;
     const bool edgesGiven = commandLine.has("repeat-edges") || commandLine.has("no-repeat-edges");
+    const bool otherShape = commandLine.has("shape") && lower(*commandLine.get("shape")) != "polygon";
     for (const auto& [key, value] : preset.values) {
         if ((key == "repeat-edges" || key == "no-repeat-edges") && edgesGiven) continue;
+        if ((key == "blades" || key == "curvature") && otherShape) continue;
         // --samples on the command line overrides a preset's quality, as it would a default.
         if (key == "quality" && commandLine.has("samples") && !commandLine.has("quality")) continue;
         merged.values.emplace(key, value);
@@ -223,16 +282,12 @@ ParsedArgs withPreset(const ParsedArgs& commandLine, const ParsedArgs& preset) {
     return merged;
 }
 
-std::string presetText(const ParsedArgs& args) {
+std::string presetText(const ParsedArgs& args, PresetKind kind) {
+    if (kind == PresetKind::Lens) return lensPresetText(args);
     // Checked first: a preset is only ever written with values valid for the effect.
     const EffectControls controls = readEffectControls(args, ControlSet::All);
-    std::string out = "{\n";
-    bool first = true;
-    auto member = [&](const std::string& key, const std::string& json) {
-        out += first ? "" : ",\n";
-        out += "  " + jsonString(key) + ": " + json;
-        first = false;
-    };
+    PresetWriter writer;
+    auto member = [&](const std::string& key, const std::string& json) { writer.member(key, json); };
     for (const ControlDescription& c : controlDescriptions(ControlSet::All)) {
         // The sample count belongs to the custom quality only.
         if (c.name == "samples" && controls.fixed.quality.value_or(0) != kQualityCustom) continue;
@@ -247,11 +302,7 @@ std::string presetText(const ParsedArgs& args) {
                     member(c.name, jsonString(lower(args.get(c.name).value_or(c.defaultText))));
                 break;
             case ControlKind::Path:
-                if (auto p = args.get(c.name)) {
-                    if (!isUtf8(*p))
-                        throw UsageError("--" + c.name + " must be UTF-8 text to go into a preset, got a path that is not");
-                    member(c.name, jsonString(*p));
-                }
+                writer.path(c.name, args);
                 break;
             case ControlKind::Switch: {
                 const bool on = controls.fixed.repeatEdges.value_or(c.defaultText == "true");
@@ -260,7 +311,7 @@ std::string presetText(const ParsedArgs& args) {
             }
         }
     }
-    return out + "\n}\n";
+    return writer.text();
 }
 
 }  // namespace vesk::cli

@@ -1,9 +1,6 @@
 // The render command: one picture or a numbered sequence through the effect, with progress and cancel
 #include "cli/render_command.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,6 +12,7 @@
 #include "cli/image_io.h"
 #include "cli/interrupt_scope.h"
 #include "cli/options.h"
+#include "cli/picture_job.h"
 #include "cli/preset_file.h"
 #include "cli/sequence_render.h"
 #include "cli/threads_option.h"
@@ -24,30 +22,13 @@
 namespace vesk::cli {
 namespace {
 
-constexpr int kExitFailure = 1;
-constexpr int kExitCancelled = 130;  // as a shell reports an interrupted command
-
 std::vector<OptionSpec> renderOptionSpecs() {
     std::vector<OptionSpec> entries = controlOptionSpecs(ControlSet::All);
-    entries.push_back({"preset", true});
-    entries.push_back({"depth", true});
+    for (OptionSpec& spec : pictureJobOptionSpecs()) entries.push_back(std::move(spec));
     entries.push_back({"path", true});
     entries.push_back({"crop", false});
-    entries.push_back({"quiet", false});
     entries.push_back({"band-rows", true});
-    entries.push_back({"frames", true});
-    entries.push_back({"ramp-frames", true});
-    entries.push_back({"skip-existing", false});
-    entries.push_back({"stop-on-error", false});
-    entries.push_back(threadsOptionSpec());
     return entries;
-}
-
-const char* depthName(int32_t depth) { return depth == 2 ? "32-bit float" : depth == 1 ? "16-bit" : "8-bit"; }
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
 }
 
 // What every render shares: the controls (preset and command line), the
@@ -64,10 +45,7 @@ RenderSetup readSetup(const ParsedArgs& commandLine) {
     ParsedArgs args = commandLine;
     if (auto preset = commandLine.get("preset")) args = withPreset(commandLine, readPreset(*preset));
     setup.controls = readEffectControls(args, ControlSet::All);
-    if (auto d = args.get("depth")) {
-        static const std::vector<std::string_view> depths = {"8", "16", "32"};
-        setup.depth = int32_t(parseChoice("depth", *d, depths));
-    }
+    setup.depth = depthOption(args);
     if (auto p = args.get("path")) setup.request.classic = parseChoice("path", *p, {"smart", "classic"}) == 1;
     setup.request.crop = args.has("crop");
     if (auto b = args.get("band-rows")) setup.request.bandRows = int32_t(parseInteger("band-rows", *b, 1, 1 << 30));
@@ -84,17 +62,10 @@ void abortHook(hostsim::Host& host) {
 }
 
 int renderStill(const ParsedArgs& args, const std::string& inPath, const std::string& outPath) {
-    for (const char* option : {"frames", "ramp-frames"})
-        if (args.has(option))
-            throw UsageError(std::string("--") + option +
-                             " needs numbered input and output names (such as shot.%04d.exr or shot.####.exr)");
+    refuseFrameOptions(args);
     RenderSetup setup = readSetup(args);
-    if (!setup.controls.ramps.empty())
-        throw UsageError("a ramp (FIRST..LAST) needs an image sequence (numbered names such as shot.%04d.exr)");
-    if (args.has("skip-existing") && exists(outPath)) {
-        std::fprintf(stderr, "solvane render: '%s' exists; skipped\n", outPath.c_str());
-        return 0;
-    }
+    refuseRamps(!setup.controls.ramps.empty());
+    if (skipExistingPicture(args, outPath, "render")) return 0;
     // The classic protocol knows no overscan: it gets the layer's own area.
     const InputLayer input = readInputLayer(inPath, setup.depth, setup.request.classic);
     if (setup.controls.fixed.shapeLayerPath) setup.shape = readImage(*setup.controls.fixed.shapeLayerPath);
@@ -119,7 +90,7 @@ int renderStill(const ParsedArgs& args, const std::string& inPath, const std::st
     EffectHost::apply(setup.controls.fixed, frame);
     abortHook(host);
 
-    const bool showProgress = !args.has("quiet") && isatty(STDERR_FILENO) != 0;
+    const bool showProgress = showsProgress(args);
     if (showProgress) {
         request.progress = [](int32_t done, int32_t total) {
             std::fprintf(stderr, "\rsolvane: rendered band %d of %d (%d%%)", done, total, done * 100 / total);
@@ -145,42 +116,25 @@ int renderStill(const ParsedArgs& args, const std::string& inPath, const std::st
     return 0;
 }
 
-int renderFrames(const ParsedArgs& args, const FramePattern& input, const FramePattern& output) {
-    SequenceJob job{input, output, {}, {}, {}, {}, {}, {}, false, false, false};
+int renderFrames(const ParsedArgs& args, const PictureFiles& files) {
+    SequenceJob job{*files.inFrames, *files.outFrames, {}, {}, {}, {}, {}, {}, false, false, false};
     RenderSetup setup = readSetup(args);
     job.controls = setup.controls;
     job.depth = setup.depth;
     job.request = setup.request;
-    std::optional<FrameRange> range;
-    if (auto f = args.get("frames")) range = FrameRange::parse(*f);
-    if (range) {
-        job.frames = range->frames();
-        job.rampSpan = FrameSpan{range->first, range->last};
-    } else {
-        job.frames = input.framesOnDisk();
-        if (job.frames.empty())
-            throw ImageError("no frames of '" + input.text() + "' found (give --frames to name them)");
-        job.rampSpan = FrameSpan{job.frames.front(), job.frames.back()};
-    }
-    if (auto span = args.get("ramp-frames")) job.rampSpan = FrameSpan::parse("ramp-frames", *span);
-    if (job.frames.empty()) throw UsageError("--frames " + *args.get("frames") + " selects no frame");
+    const SequenceFrames frames = sequenceFrames(args, *files.inFrames);
+    job.frames = frames.frames;
+    job.rampSpan = frames.rampSpan;
     if (setup.controls.fixed.shapeLayerPath) job.shape = readImage(*setup.controls.fixed.shapeLayerPath);
     job.skipExisting = args.has("skip-existing");
     job.stopOnError = args.has("stop-on-error");
-    job.showProgress = !args.has("quiet") && isatty(STDERR_FILENO) != 0;
+    job.showProgress = showsProgress(args);
 
     const FrameBudget budget = frameBudget(threadsFromArguments(args), job.frames.size());
     useThreads(budget.poolWorkers);
     EffectHost effect;
     abortHook(effect.host());
-    const SequenceSummary s = renderSequence(effect, job, budget);
-    std::string line = "solvane render: " + std::to_string(s.written) + " written, " + std::to_string(s.skipped) +
-                       " skipped, " + std::to_string(s.failed) + " failed";
-    if (s.notRendered > 0) line += ", " + std::to_string(s.notRendered) + " not rendered";
-    if (s.cancelled) line += " (cancelled)";
-    std::fprintf(stderr, "%s\n", line.c_str());
-    if (s.cancelled) return kExitCancelled;
-    return s.failed > 0 || s.notRendered > 0 ? kExitFailure : 0;
+    return sequenceExitStatus("render", renderSequence(effect, job, budget));
 }
 
 }  // namespace
@@ -196,11 +150,8 @@ std::string renderHelp() {
            "The output is the whole result rectangle the effect reports, so it grows beyond the\n"
            "layer by the kernel's reach unless Repeat Edge Pixels is on. An OpenEXR input's\n"
            "display window is the layer; its pixels outside it are the layer's overscan, kept.\n"
-           "\n"
-           "Sequences: numbered names in IN and OUT (shot.%04d.exr or shot.####.exr; %d for\n"
-           "no padding) render every input frame found on disk, or the frames --frames names.\n"
-           "A frame that fails is reported and the others go on; the exit status is 0 only\n"
-           "when every frame was written or skipped, and a last line counts them.\n"
+           "\n" +
+           sequenceNamesHelp() +
            "\n"
            "Effect controls (in the control's own units; with a sequence, a number may be a\n"
            "ramp FIRST..LAST, linear from the first frame to the last, e.g. --radius 2..24):\n" +
@@ -216,18 +167,8 @@ std::string renderHelp() {
            "  --band-rows N             rows per smart-render request (default: about 1/20)\n" +
            threadsOptionHelp() +
            "  --quiet                   no progress on the terminal\n"
-           "\n"
-           "Sequences:\n"
-           "  --frames A-B[:STEP[+OFFSET]]\n"
-           "                            frames A+OFFSET, A+OFFSET+STEP, ... up to B (default:\n"
-           "                            every input frame on disk); ramps run over A..B\n"
-           "  --ramp-frames A-B         the frames ramps run between (for one range per job)\n"
-           "  --skip-existing           leave output frames that exist alone (resumes a batch)\n"
-           "  --stop-on-error           start no further frame after one fails\n"
-           "\n"
-           "Every output is written to a temporary file and renamed. Ctrl-C cancels the frames\n"
-           "in flight: finished frames stay complete, nothing partial is left, the exit status\n"
-           "is 130.\n";
+           "\n" +
+           sequenceOptionHelp() + "\n" + writtenFilesHelp();
 }
 
 int renderCommand(const std::vector<std::string>& words) {
@@ -236,19 +177,8 @@ int renderCommand(const std::vector<std::string>& words) {
         std::fputs(renderHelp().c_str(), stdout);
         return 0;
     }
-    if (args.positionals.size() != 2)
-        throw UsageError("expects an input and an output file (solvane render IN OUT [options])");
-    const std::string& inPath = args.positionals[0];
-    const std::string& outPath = args.positionals[1];
-    if (!formatForName(outPath)) throw UsageError("the output name must end in .png or .exr, got '" + outPath + "'");
-    const std::optional<FramePattern> inFrames = FramePattern::parse(inPath, "the input name");
-    const std::optional<FramePattern> outFrames = FramePattern::parse(outPath, "the output name");
-    if (inFrames.has_value() != outFrames.has_value())
-        throw UsageError(
-            "a sequence needs numbered names for both input and output (such as in.%04d.exr and "
-            "out.%04d.exr), got '" +
-            inPath + "' and '" + outPath + "'");
-    return inFrames ? renderFrames(args, *inFrames, *outFrames) : renderStill(args, inPath, outPath);
+    const PictureFiles files = pictureFiles(args, "render");
+    return files.inFrames ? renderFrames(args, files) : renderStill(args, files.in, files.out);
 }
 
 }  // namespace vesk::cli

@@ -1,135 +1,15 @@
-// Renders a numbered sequence with frames overlapping on the shared pool, skipping and reporting as asked
+// Renders a numbered sequence through the host's effect, frames overlapping on the shared pool
 #include "cli/sequence_render.h"
 
-#include <sys/stat.h>
-
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <new>
-#include <system_error>
-#include <thread>
 
 #include "cli/interrupt_scope.h"
 #include "cli/world_convert.h"
 
 namespace vesk::cli {
 namespace {
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-std::string duration(double seconds) {
-    const int64_t s = int64_t(seconds + 0.5);
-    char buf[32];
-    if (s >= 3600)
-        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", (long long)(s / 3600), (long long)(s / 60 % 60),
-                      (long long)(s % 60));
-    else
-        std::snprintf(buf, sizeof buf, "%lld:%02lld", (long long)(s / 60), (long long)(s % 60));
-    return buf;
-}
-
-// The batch's shared state: the next frame to take, the counts, the
-// progress line and the messages, which never interleave.
-class Batch {
-public:
-    Batch(const SequenceJob& job, int32_t slots)
-        : job_(job), fractions_(std::size_t(slots), 0.0), start_(std::chrono::steady_clock::now()) {}
-
-    // The next frame's position in the job, or nothing when the batch is done or stopping.
-    std::optional<std::size_t> take() {
-        std::lock_guard<std::mutex> g(lock_);
-        if (stopping_ || InterruptScope::interrupted() || next_ >= job_.frames.size()) return std::nullopt;
-        return next_++;
-    }
-    void skipped(std::size_t slot) {
-        finish(slot, [&] { ++summary_.skipped; });
-    }
-    void written(std::size_t slot) {
-        finish(slot, [&] {
-            ++summary_.written;
-            ++rendered_;
-        });
-    }
-    void cancelled(std::size_t slot) {
-        finish(slot, [&] {
-            summary_.cancelled = true;
-            stopping_ = true;
-        });
-    }
-    void failed(std::size_t slot, int64_t frame, const std::string& message) {
-        finish(slot, [&] {
-            ++summary_.failed;
-            ++rendered_;
-            if (job_.stopOnError) stopping_ = true;
-            endProgressLine();
-            std::fprintf(stderr, "solvane render: frame %lld ('%s' to '%s'): %s\n", (long long)frame,
-                         job_.input.nameFor(frame).c_str(), job_.output.nameFor(frame).c_str(), message.c_str());
-        });
-    }
-    // How far the frame in `slot` has come, 0 to 1.
-    void partial(std::size_t slot, double fraction) {
-        std::lock_guard<std::mutex> g(lock_);
-        fractions_[slot] = fraction;
-        showProgress();
-    }
-    SequenceSummary summary() {
-        std::lock_guard<std::mutex> g(lock_);
-        endProgressLine();
-        SequenceSummary s = summary_;
-        if (InterruptScope::interrupted()) s.cancelled = true;
-        s.notRendered = int64_t(job_.frames.size()) - s.written - s.skipped - s.failed;
-        return s;
-    }
-
-private:
-    template <typename Change>
-    void finish(std::size_t slot, Change change) {
-        std::lock_guard<std::mutex> g(lock_);
-        fractions_[slot] = 0.0;
-        change();
-        showProgress();
-    }
-    void showProgress() {
-        if (!job_.showProgress) return;
-        const int64_t done = summary_.written + summary_.skipped + summary_.failed;
-        const int64_t total = int64_t(job_.frames.size());
-        double inFlight = 0.0;
-        for (double f : fractions_) inFlight += f;
-        // The time left from the frames rendered so far (skipped ones cost nothing).
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        const double renderedWork = double(rendered_) + inFlight;
-        std::string left = "estimating time left";
-        if (renderedWork > 0.05) {
-            const double remaining = double(total - done) - inFlight;
-            left = "about " + duration(elapsed / renderedWork * std::max(remaining, 0.0)) + " left";
-        }
-        std::fprintf(stderr, "\rsolvane: %lld of %lld frames done (%lld skipped, %lld failed), %s   ", (long long)done,
-                     (long long)total, (long long)summary_.skipped, (long long)summary_.failed, left.c_str());
-        std::fflush(stderr);
-        lineOpen_ = true;
-    }
-    void endProgressLine() {
-        if (lineOpen_) std::fputc('\n', stderr);
-        lineOpen_ = false;
-    }
-
-    const SequenceJob& job_;
-    std::mutex lock_;
-    std::size_t next_ = 0;
-    bool stopping_ = false;
-    bool lineOpen_ = false;
-    int64_t rendered_ = 0;
-    std::vector<double> fractions_;
-    SequenceSummary summary_;
-    std::chrono::steady_clock::time_point start_;
-};
 
 // Worlds of the custom shape layer, one per depth, built when first needed.
 class ShapeWorlds {
@@ -150,70 +30,43 @@ private:
 };
 
 void renderOne(EffectHost& effect, const SequenceJob& job, const hostsim::FrameState& base, ShapeWorlds& shapes,
-               Batch& batch, std::size_t slot, int64_t frame) {
-    const std::string inName = job.input.nameFor(frame);
-    const std::string outName = job.output.nameFor(frame);
-    if (job.skipExisting && exists(outName)) {
-        batch.skipped(slot);
-        return;
-    }
-    try {
-        // The classic protocol knows no overscan: it gets the layer's own area.
-        const InputLayer input = readInputLayer(inName, job.depth, job.request.classic);
-        FrameRequest request = job.request;
-        request.depth = input.world->depth();
-        if (request.classic && request.depth == 2)
-            throw ImageError("--path classic renders at --depth 8 or 16 only, and '" + inName +
-                             "' is a float picture (give --depth 8 or 16)");
-        request.progress = [&](int32_t done, int32_t total) { batch.partial(slot, double(done) / double(total)); };
-        const PicturePlace& source = input.place;
-        hostsim::FrameState state = base;
-        state.input = input.world.get();
-        state.inputOriginX = source.left;
-        state.inputOriginY = source.top;
-        state.layerWidth = source.layerWidth;
-        state.layerHeight = source.layerHeight;
-        state.shape = shapes.at(request.depth);
-        state.time = A_long(frame);
-        EffectHost::apply(job.controls.at(job.rampSpan.position(frame)), state);
-        RenderedFrame rendered = renderLayer(effect, state, request);
-        writeRendered(outName, rendered, source);
-        batch.written(slot);
-    } catch (const EffectError& e) {
-        if (e.code() == PF_Interrupt_CANCEL)
-            batch.cancelled(slot);
-        else
-            batch.failed(slot, frame, e.what());
-    } catch (const std::bad_alloc&) {
-        batch.failed(slot, frame, "out of memory");
-    } catch (const std::exception& e) {
-        batch.failed(slot, frame, e.what());
-    }
+               int64_t frame, const std::string& inName, const std::string& outName,
+               const std::function<void(double)>& progress) {
+    // The classic protocol knows no overscan: it gets the layer's own area.
+    const InputLayer input = readInputLayer(inName, job.depth, job.request.classic);
+    FrameRequest request = job.request;
+    request.depth = input.world->depth();
+    if (request.classic && request.depth == 2)
+        throw ImageError("--path classic renders at --depth 8 or 16 only, and '" + inName +
+                         "' is a float picture (give --depth 8 or 16)");
+    request.progress = [&](int32_t done, int32_t total) { progress(double(done) / double(total)); };
+    const PicturePlace& source = input.place;
+    hostsim::FrameState state = base;
+    state.input = input.world.get();
+    state.inputOriginX = source.left;
+    state.inputOriginY = source.top;
+    state.layerWidth = source.layerWidth;
+    state.layerHeight = source.layerHeight;
+    state.shape = shapes.at(request.depth);
+    state.time = A_long(frame);
+    EffectHost::apply(job.controls.at(job.rampSpan.position(frame)), state);
+    RenderedFrame rendered = renderLayer(effect, state, request);
+    writeRendered(outName, rendered, source);
 }
 
 }  // namespace
 
 SequenceSummary renderSequence(EffectHost& effect, const SequenceJob& job, const FrameBudget& budget) {
-    const int32_t slots = std::max<int32_t>(1, std::min<int32_t>(budget.framesInFlight, int32_t(job.frames.size())));
-    Batch batch(job, slots);
     ShapeWorlds shapes(job.shape);
     const hostsim::FrameState base = effect.host().frameState();
     InterruptScope interrupt(effect.host());
-    auto work = [&](std::size_t slot) {
-        while (const std::optional<std::size_t> next = batch.take())
-            renderOne(effect, job, base, shapes, batch, slot, job.frames[*next]);
-    };
-    std::vector<std::thread> threads;
-    for (int32_t s = 1; s < slots; ++s) {
-        try {
-            threads.emplace_back(work, std::size_t(s));
-        } catch (const std::system_error&) {
-            break;  // fewer frames at once; the batch still finishes
-        }
-    }
-    work(0);
-    for (std::thread& t : threads) t.join();
-    return batch.summary();
+    const SequenceBatch batch{"render",         job.input,       job.output,      job.frames,
+                              job.skipExisting, job.stopOnError, job.showProgress};
+    return runSequenceBatch(
+        batch, budget.framesInFlight,
+        [&](int64_t frame, const std::string& in, const std::string& out, const std::function<void(double)>& progress) {
+            renderOne(effect, job, base, shapes, frame, in, out, progress);
+        });
 }
 
 }  // namespace vesk::cli

@@ -13,6 +13,7 @@
 #include "cli/frame_render.h"
 #include "cli/image_io.h"
 #include "cli/options.h"
+#include "cli/sequence_batch.h"
 
 namespace vesk::cli {
 
@@ -29,12 +30,6 @@ struct SequenceJob {
     bool skipExisting = false;
     bool stopOnError = false;
     bool showProgress = false;
-};
-
-struct SequenceSummary {
-    int64_t written = 0, skipped = 0, failed = 0;
-    int64_t notRendered = 0;  // left when the batch stopped early
-    bool cancelled = false;
 };
 
 // Renders the job's frames, `budget.framesInFlight` at once. A frame that

@@ -1,0 +1,238 @@
+// The lens command: files decoded to linear light, through the Lens engine, encoded back; one picture or a sequence
+#include "cli/lens_command.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "cli/frame_budget.h"
+#include "cli/frame_render.h"
+#include "cli/image_io.h"
+#include "cli/interrupt_scope.h"
+#include "cli/lens_options.h"
+#include "cli/lens_render.h"
+#include "cli/options.h"
+#include "cli/picture_job.h"
+#include "cli/png_transfer.h"
+#include "cli/preset_file.h"
+#include "cli/threads_option.h"
+#include "cli/transfer_curve.h"
+#include "cli/world_convert.h"
+
+namespace vesk::cli {
+namespace {
+
+constexpr const char* kCommand = "lens";
+constexpr int32_t kFloatDepth = 2;
+
+std::vector<OptionSpec> lensOptionSpecs() {
+    std::vector<OptionSpec> entries = lensControlOptionSpecs();
+    for (OptionSpec& spec : pictureJobOptionSpecs()) entries.push_back(std::move(spec));
+    entries.push_back({"no-linear", false});
+    return entries;
+}
+
+// What every frame of a job shares.
+struct LensSetup {
+    LensControls controls;
+    std::optional<int32_t> depth;
+    bool linear = true;
+    std::optional<Image> shape;
+};
+
+LensSetup readSetup(const ParsedArgs& commandLine) {
+    LensSetup setup;
+    ParsedArgs args = commandLine;
+    if (auto preset = commandLine.get("preset")) args = withPreset(commandLine, readPreset(*preset, PresetKind::Lens));
+    setup.controls = readLensControls(args);
+    setup.depth = depthOption(args);
+    setup.linear = !args.has("no-linear");
+    return setup;
+}
+
+// The engine's abort check: Ctrl-C, or for tests of cancellation the poll
+// after SOLVANE_ABORT_AFTER_POLLS polls, as the host's abort callback counts them.
+class StopCheck {
+public:
+    StopCheck() {
+        if (const char* polls = std::getenv("SOLVANE_ABORT_AFTER_POLLS")) limit_ = std::strtoll(polls, nullptr, 10);
+    }
+    bool operator()() {
+        if (InterruptScope::interrupted()) return true;
+        return limit_ && polls_.fetch_add(1) + 1 > *limit_;
+    }
+
+private:
+    std::optional<long long> limit_;
+    std::atomic<long long> polls_{0};
+};
+
+// How one file went through the engine, for the still's last line.
+struct LensFileReport {
+    int32_t width = 0, height = 0, left = 0, top = 0;
+    int32_t depth = 0;                   // the engine's
+    std::optional<TransferCurve> curve;  // when decoded to linear light
+    LensReport engine;
+};
+
+// Reads `in`, renders it with `values` and writes `out`. A PNG in linear
+// light is decoded from its curve into float, rendered at 32 bits and
+// encoded back with the same curve, at the bits --depth (else the file's)
+// says; anything else renders as stored, at the depth render would use.
+LensFileReport renderFile(const std::string& in, const std::string& out, const LensValues& values,
+                          const LensSetup& setup, const std::function<bool()>& stop) {
+    std::unique_ptr<hostsim::World> layer;
+    PicturePlace place;
+    std::optional<TransferCurve> curve;
+    int32_t pngBits = 8;
+    if (setup.linear) {
+        Image picture = readImage(in);
+        const int32_t depth = setup.depth.value_or(picture.naturalDepth);
+        pngBits = depth == 0 ? 8 : 16;
+        if (picture.naturalDepth == kFloatDepth) {
+            layer = makeWorld(picture, depth);  // OpenEXR holds linear light already
+        } else {
+            curve = pngTransferCurve(in);
+            decodeToLinear(picture, *curve, picture.naturalDepth == 1 ? 65535 : 255);
+            // Linear values need float: at 8 bits the shadows would band.
+            layer = makeWorld(picture, kFloatDepth);
+        }
+        place = picture;
+    } else {
+        InputLayer input = readInputLayer(in, setup.depth, false);
+        layer = std::move(input.world);
+        place = input.place;
+    }
+    std::unique_ptr<hostsim::World> shape;
+    if (setup.shape) shape = makeWorld(*setup.shape, layer->depth());
+
+    const LensRendered rendered =
+        renderLensLayer(*layer, place, LensRequest{lensSettingsOf(values), shape.get(), stop});
+    if (curve) {
+        Image picture = renderedPicture(rendered.frame);
+        encodeFromLinear(picture, *curve);
+        // A PNG written with a power curve says so, as the one read did.
+        std::optional<double> gamma;
+        if (curve->kind == TransferCurve::Kind::power) gamma = curve->gamma;
+        writePlaced(out, std::move(picture), place, pngBits, gamma);
+    } else {
+        writeRendered(out, rendered.frame, place);
+    }
+    const hostsim::World& pixels = *rendered.frame.pixels;
+    return {pixels.width(), pixels.height(), rendered.frame.left, rendered.frame.top,
+            layer->depth(), curve,           rendered.report};
+}
+
+std::string describe(const LensFileReport& r) {
+    std::string text = "rendered at " + std::string(depthName(r.depth));
+    text += r.curve ? " in linear light (decoded from " + r.curve->name() + ")" : " as stored";
+    text += "; " + std::string(lensMethodName(r.engine.method)) + " over a " + std::to_string(r.engine.maskWidth) +
+            " x " + std::to_string(r.engine.maskHeight) + " aperture";
+    if (r.engine.method == LensMethod::fft)
+        text += " on a " + std::to_string(r.engine.transformWidth) + " x " + std::to_string(r.engine.transformHeight) +
+                " transform";
+    return text;
+}
+
+int lensStill(const ParsedArgs& args, const PictureFiles& files) {
+    refuseFrameOptions(args);
+    LensSetup setup = readSetup(args);
+    refuseRamps(setup.controls.hasRamps());
+    if (skipExistingPicture(args, files.out, kCommand)) return 0;
+    if (setup.controls.fixed.shared.shapeLayerPath)
+        setup.shape = readImage(*setup.controls.fixed.shared.shapeLayerPath);
+    useThreads(threadsFromArguments(args));
+
+    const bool showProgress = showsProgress(args);
+    if (showProgress) {
+        std::fprintf(stderr, "solvane: rendering '%s' through the Lens engine", files.in.c_str());
+        std::fflush(stderr);
+    }
+    StopCheck check;
+    LensFileReport report;
+    {
+        InterruptScope interrupt;
+        try {
+            report = renderFile(files.in, files.out, setup.controls.fixed, setup, [&check] { return check(); });
+        } catch (...) {
+            if (showProgress) std::fputc('\n', stderr);
+            throw;
+        }
+    }
+    if (showProgress)
+        std::fprintf(stderr, "\nsolvane: wrote %s (%d x %d, layer at %d, %d, %s)\n", files.out.c_str(), report.width,
+                     report.height, -report.left, -report.top, describe(report).c_str());
+    return 0;
+}
+
+int lensFrames(const ParsedArgs& args, const PictureFiles& files) {
+    LensSetup setup = readSetup(args);
+    const SequenceFrames frames = sequenceFrames(args, *files.inFrames);
+    if (setup.controls.fixed.shared.shapeLayerPath)
+        setup.shape = readImage(*setup.controls.fixed.shared.shapeLayerPath);
+    const SequenceBatch batch = sequenceBatch(args, kCommand, files, frames);
+
+    const FrameBudget budget = frameBudget(threadsFromArguments(args), frames.frames.size());
+    useThreads(budget.poolWorkers);
+    StopCheck check;
+    InterruptScope interrupt;
+    const SequenceSummary summary = runSequenceBatch(
+        batch, budget.framesInFlight,
+        [&](int64_t frame, const std::string& in, const std::string& out, const std::function<void(double)>&) {
+            renderFile(in, out, setup.controls.at(frames.rampSpan.position(frame)), setup,
+                       [&check] { return check(); });
+        });
+    return sequenceExitStatus(kCommand, summary);
+}
+
+}  // namespace
+
+std::string lensHelp() {
+    return "usage: solvane lens IN OUT [options]\n"
+           "\n"
+           "Renders IN (PNG 8/16-bit or OpenEXR half/float) through the Lens engine and writes\n"
+           "OUT as solvane render does (.png straight alpha, .exr premultiplied in layer\n"
+           "coordinates). The Lens engine averages every pixel of the aperture, weighted by\n"
+           "how much of it the shape covers, instead of sample points: discs stay solid and\n"
+           "edges crisp at any radius.\n"
+           "\n"
+           "Linear light: a PNG's values are decoded from its transfer curve (sRGB, or the\n"
+           "power curve of a gAMA chunk without an sRGB chunk) into float before the blur and\n"
+           "encoded back with the same curve after (a PNG written gets the gAMA chunk again),\n"
+           "so bright lights spread as light does; a render that changes nothing gives the\n"
+           "file's values back unchanged. OpenEXR holds linear light and is used as stored;\n"
+           "--no-linear uses a PNG as stored too, for data that is not colour. The Custom\n"
+           "Layer is always read as stored.\n"
+           "\n" +
+           sequenceNamesHelp() +
+           "\n"
+           "Controls (in the control's own units; with a sequence, a number may be a ramp\n"
+           "FIRST..LAST, linear from the first frame to the last, e.g. --radius 2..24):\n" +
+           lensControlOptionHelp() +
+           "  --preset FILE.json        control values from a preset (solvane preset --lens\n"
+           "                            writes one); options on the command line override it\n"
+           "\n"
+           "Rendering:\n"
+           "  --depth 8|16|32           bits per channel (default: from IN; EXR renders at 32);\n"
+           "                            in linear light a PNG renders in float and --depth sets\n"
+           "                            the PNG written (8-bit at 8, else 16-bit)\n"
+           "  --no-linear               use a PNG's values as stored\n" +
+           threadsOptionHelp() +
+           "  --quiet                   no progress on the terminal\n"
+           "\n" +
+           sequenceOptionHelp() + "\n" + writtenFilesHelp();
+}
+
+int lensCommand(const std::vector<std::string>& words) {
+    const ParsedArgs args = parseArguments(words, lensOptionSpecs());
+    if (args.help) {
+        std::fputs(lensHelp().c_str(), stdout);
+        return 0;
+    }
+    const PictureFiles files = pictureFiles(args, kCommand);
+    return files.inFrames ? lensFrames(args, files) : lensStill(args, files);
+}
+
+}  // namespace vesk::cli
