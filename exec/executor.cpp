@@ -39,11 +39,11 @@ void recordFailure(Batch& batch, std::exception_ptr error) {
     batch.aborted.store(true);
 }
 
-// Rows first .. min(first + rowsPerTask, count) - 1, in ascending order,
-// stopping before the next row once the batch is aborted.
-void runTask(Batch& batch, const std::function<void(int)>& row, int32_t first, int32_t count) {
+// Rows first .. min(first + span, count) - 1, in ascending order, stopping
+// before the next row once the batch is aborted.
+void runTask(Batch& batch, const std::function<void(int)>& row, int32_t first, int32_t span, int32_t count) {
     // 64-bit so that a count near the 32-bit limit cannot overflow the bound.
-    const int64_t end = std::min<int64_t>(int64_t{first} + Executor::rowsPerTask, count);
+    const int64_t end = std::min<int64_t>(int64_t{first} + span, count);
     try {
         for (int64_t i = first; i < end; ++i) {
             if (batch.aborted.load()) {
@@ -157,7 +157,16 @@ void Executor::workerLoop() {
 }
 
 bool Executor::rows(int32_t count, const std::function<void(int)>& row, const RenderContext& context) {
-    if (count < serialRowLimit) {
+    return run(count, row, context, rowsPerTask, serialRowLimit);
+}
+
+bool Executor::tasks(int32_t count, const std::function<void(int)>& task, const RenderContext& context) {
+    return run(count, task, context, 1, 2);
+}
+
+bool Executor::run(int32_t count, const std::function<void(int)>& row, const RenderContext& context, int32_t span,
+                   int32_t serialBelow) {
+    if (count < serialBelow) {
         // Small jobs: no allocation, no locking, no thread hand-over.
         for (int32_t i = 0; i < count; ++i) {
             if (context.aborted()) {
@@ -171,9 +180,9 @@ bool Executor::rows(int32_t count, const std::function<void(int)>& row, const Re
     auto batch = std::make_shared<Batch>();
     try {
         std::lock_guard<std::mutex> guard(queueLock_);
-        for (int64_t first = 0; first < count; first += rowsPerTask) {
-            queue_.push_back(Queued{batch.get(), [batch, row, first = static_cast<int32_t>(first), count] {
-                                        runTask(*batch, row, first, count);
+        for (int64_t first = 0; first < count; first += span) {
+            queue_.push_back(Queued{batch.get(), [batch, row, first = static_cast<int32_t>(first), span, count] {
+                                        runTask(*batch, row, first, span, count);
                                     }});
             batch->pending.fetch_add(1);
         }

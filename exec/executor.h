@@ -39,6 +39,10 @@ public:
     // stopped; rethrows the first exception of a row once all tasks finished.
     bool rows(int32_t count, const std::function<void(int)>& row, const RenderContext& context);
 
+    // As rows(), for work items each worth a task of its own (a block of a
+    // frame's rows, a layer's piece): one task per item, and on the calling
+    // thread only when there is a single item.
+    bool tasks(int32_t count, const std::function<void(int)>& task, const RenderContext& context);
     // Sets the stop flag, wakes the workers and joins them; queued tasks still run.
     void stop();
 
@@ -46,6 +50,10 @@ public:
     std::size_t queuedTasks();
 
 private:
+    // rows() and tasks(): `span` items per task, all on the calling thread
+    // below `serialBelow` items.
+    bool run(int32_t count, const std::function<void(int)>& row, const RenderContext& context, int32_t span,
+             int32_t serialBelow);
     void workerLoop();
 
     // A task and the rows() call it belongs to, so that an aborted call can

@@ -156,6 +156,32 @@ void pullPush(const FloatImage& layer, const Rect& rect, PyramidFill& fill) {
     }
 }
 
+// Runs fn(y, x0, x1) over the rows of `r`, each cut into pieces of a few
+// hundred columns, on the pool: a layer is often a short, wide band, whose
+// rows alone are too few to share between the workers.
+constexpr int32_t kPieceColumns = 256;
+
+template <typename Fn>
+bool forRowPieces(const Rect& r, const RenderContext& context, const Fn& fn) {
+    if (r.empty()) return true;
+    const int32_t pieces = (r.width() + kPieceColumns - 1) / kPieceColumns;
+    return sharedExecutor()->tasks(
+        r.height() * pieces,
+        [&](int task) {
+            const int32_t x0 = r.left + (task % pieces) * kPieceColumns;
+            fn(r.top + task / pieces, x0, std::min(r.right, x0 + kPieceColumns));
+        },
+        context);
+}
+
+// Zeroes `r` of the picture on the pool.
+void clearRect(FloatImage& image, const Rect& r, const RenderContext& context) {
+    const Rect c = intersect(r, image.rect);
+    if (c.empty()) return;
+    forRowPieces(c, context,
+                 [&](int32_t y, int32_t x0, int32_t x1) { std::fill_n(image.at(x0, y), size_t(x1 - x0) * 4, 0.0f); });
+}
+
 // The views for finding focus, written straight to the destination.
 void writeView(const DepthOfFieldRequest& request, const DepthSource& depth, const DepthToRadius& toRadius) {
     const PixelView& d = request.destination;
@@ -276,19 +302,33 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
     const std::vector<float> radii = depthLayerRadii(nearest, farthest, step);
     const int32_t layers = int32_t(radii.size());
     std::vector<PixelShare> shares(radius.size());
-    std::vector<Rect> support(size_t(layers), Rect{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN});
+    // Each layer's pixels' bounds, per row first, then over the rows.
+    const Rect none{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    const auto include = [](Rect& b, int32_t x, int32_t y) {
+        b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x + 1), std::max(b.bottom, y + 1)};
+    };
+    const auto merge = [](Rect& b, const Rect& r) {
+        b = {std::min(b.left, r.left), std::min(b.top, r.top), std::max(b.right, r.right),
+             std::max(b.bottom, r.bottom)};
+    };
+    std::vector<Rect> rowSupport(size_t(rh) * size_t(layers), none);
+    if (!sharedExecutor()->rows(
+            rh,
+            [&](int j) {
+                Rect* bounds = &rowSupport[size_t(j) * size_t(layers)];
+                for (int32_t i = 0; i < rw; ++i) {
+                    const DepthShare d = depthShareOf(radii, radius[size_t(j) * size_t(rw) + size_t(i)]);
+                    shares[size_t(j) * size_t(rw) + size_t(i)] = {int16_t(d.first), d.share};
+                    if (d.share < 1.0f) include(bounds[d.first], region.left + i, region.top + j);
+                    if (d.share > 0.0f && d.first + 1 < layers)
+                        include(bounds[d.first + 1], region.left + i, region.top + j);
+                }
+            },
+            context))
+        return false;
+    std::vector<Rect> support(size_t(layers), none);
     for (int32_t j = 0; j < rh; ++j)
-        for (int32_t i = 0; i < rw; ++i) {
-            const DepthShare d = depthShareOf(radii, radius[size_t(j) * size_t(rw) + size_t(i)]);
-            shares[size_t(j) * size_t(rw) + size_t(i)] = {int16_t(d.first), d.share};
-            const int32_t x = region.left + i;
-            const int32_t y = region.top + j;
-            for (int32_t k : {d.first, d.first + 1}) {
-                if (k >= layers || (k == d.first && d.share >= 1.0f) || (k != d.first && d.share <= 0.0f)) continue;
-                Rect& b = support[size_t(k)];
-                b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x + 1), std::max(b.bottom, y + 1)};
-            }
-        }
+        for (int32_t k = 0; k < layers; ++k) merge(support[size_t(k)], rowSupport[size_t(j) * size_t(layers) + size_t(k)]);
     auto shareOf = [&](int32_t k, size_t p) {
         const PixelShare& q = shares[p];
         if (k == q.first) return 1.0f - q.share;
@@ -317,7 +357,7 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
     layer.allocate(region, context);
     PyramidFill pyramid;
     blurred.allocate(destRect, context);
-    std::vector<Rgba> row(static_cast<size_t>(rw));
+    Rect written{};  // what the previous layer left in `layer`
 
     for (int32_t k = layers - 1; k >= 0; --k) {
         if (support[size_t(k)].empty()) continue;
@@ -331,22 +371,25 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
         const float fillRadius = std::min(rho + nearerBlur, 2.0f * s.radius);
 
         // The layer's own pixels, premultiplied by their share.
-        std::fill(layer.data, layer.data + size_t(rw) * size_t(rh) * 4, 0.0f);
         const Rect own = support[size_t(k)];
-        for (int32_t y = own.top; y < own.bottom; ++y) {
-            readPixels(request.inputs->source, own.left, y, own.width(), row.data());
-            for (int32_t x = own.left; x < own.right; ++x) {
-                const size_t p = size_t(y - region.top) * size_t(rw) + size_t(x - region.left);
-                const float w = shareOf(k, p);
-                if (w <= 0.0f) continue;
-                const Rgba& c = row[size_t(x - own.left)];
-                float* o = layer.at(x, y);
-                o[0] = c.a * w;
-                o[1] = c.r * w;
-                o[2] = c.g * w;
-                o[3] = c.b * w;
-            }
-        }
+        clearRect(layer, written, context);
+        if (!forRowPieces(own, context, [&](int32_t y, int32_t x0, int32_t x1) {
+                thread_local std::vector<Rgba> pixels;
+                pixels.resize(size_t(x1 - x0));
+                readPixels(request.inputs->source, x0, y, x1 - x0, pixels.data());
+                for (int32_t x = x0; x < x1; ++x) {
+                    const size_t p = size_t(y - region.top) * size_t(rw) + size_t(x - region.left);
+                    const float w = shareOf(k, p);
+                    if (w <= 0.0f) continue;
+                    const Rgba& c = pixels[size_t(x - x0)];
+                    float* o = layer.at(x, y);
+                    o[0] = c.a * w;
+                    o[1] = c.r * w;
+                    o[2] = c.g * w;
+                    o[3] = c.b * w;
+                }
+            }))
+            return false;
         Rect extent = own;
         // The hidden part filled from the layer's visible pixels around it.
         const int32_t reachX = int32_t(std::ceil(fillRadius * context.downsampleX));
@@ -354,22 +397,28 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
         if (std::max(reachX, reachY) >= 1) {
             const Rect fillRect = intersect(own.grown(reachX, reachY), region);
             pullPush(layer, fillRect, pyramid);
-            for (int32_t y = fillRect.top; y < fillRect.bottom; ++y)
-                for (int32_t x = fillRect.left; x < fillRect.right; ++x) {
-                    const size_t p = size_t(y - region.top) * size_t(rw) + size_t(x - region.left);
-                    const float hidden = hiddenOf(k, p);
-                    float f[4];
-                    if (hidden <= 0.0f || !pyramid.colourAt(x, y, f)) continue;
-                    float* o = layer.at(x, y);
-                    o[0] += hidden;
-                    o[1] += f[1] * hidden;
-                    o[2] += f[2] * hidden;
-                    o[3] += f[3] * hidden;
-                    // Only what was filled grows what the blur must cover.
-                    extent = {std::min(extent.left, x), std::min(extent.top, y), std::max(extent.right, x + 1),
-                              std::max(extent.bottom, y + 1)};
-                }
+            const int32_t pieces = (fillRect.width() + kPieceColumns - 1) / kPieceColumns;
+            std::vector<Rect> filled(size_t(fillRect.height()) * size_t(pieces), none);
+            if (!forRowPieces(fillRect, context, [&](int32_t y, int32_t x0, int32_t x1) {
+                    Rect& bounds = filled[size_t(y - fillRect.top) * size_t(pieces) + size_t((x0 - fillRect.left) / kPieceColumns)];
+                    for (int32_t x = x0; x < x1; ++x) {
+                        const size_t p = size_t(y - region.top) * size_t(rw) + size_t(x - region.left);
+                        const float hidden = hiddenOf(k, p);
+                        float f[4];
+                        if (hidden <= 0.0f || !pyramid.colourAt(x, y, f)) continue;
+                        float* o = layer.at(x, y);
+                        o[0] += hidden;
+                        o[1] += f[1] * hidden;
+                        o[2] += f[2] * hidden;
+                        o[3] += f[3] * hidden;
+                        // Only what was filled grows what the blur must cover.
+                        include(bounds, x, y);
+                    }
+                }))
+                return false;
+            for (const Rect& b : filled) merge(extent, b);
         }
+        written = extent;
 
         // Blurred at its radius and laid under what is nearer.
         Rect outRect;
@@ -382,13 +431,15 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
         } else {
             outRect = intersect(extent, destRect);
         }
-        for (int32_t y = outRect.top; y < outRect.bottom; ++y)
-            for (int32_t x = outRect.left; x < outRect.right; ++x) {
-                const float* c = result->at(x, y);
-                float* a = acc.at(x, y);
-                const float behind = 1.0f - c[0];
-                for (int ch = 0; ch < 4; ++ch) a[ch] = c[ch] + behind * a[ch];
-            }
+        if (!forRowPieces(outRect, context, [&](int32_t y, int32_t x0, int32_t x1) {
+                for (int32_t x = x0; x < x1; ++x) {
+                    const float* c = result->at(x, y);
+                    float* a = acc.at(x, y);
+                    const float behind = 1.0f - c[0];
+                    for (int ch = 0; ch < 4; ++ch) a[ch] = c[ch] + behind * a[ch];
+                }
+            }))
+            return false;
     }
 
     // Effect Mix with the layer, and out.

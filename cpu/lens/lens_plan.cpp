@@ -8,19 +8,31 @@
 namespace vesk {
 namespace {
 
-// Nanoseconds of one worker, measured with bench/lens_bench on an AVX2
-// machine (the figures it prints as "model" beside "measured"):
-// one mask weight times one field at one output pixel, direct;
-constexpr double kDirectTerm = 0.35;
+// Nanoseconds of one worker, fitted to bench/lens_bench's "model" section
+// (--sections model --terms: each method forced, medians; the night scene at
+// gain 20, Circle, 1080p 8-bit and float at radii 1 to 500 and 4K 8-bit at 15
+// to 500) on an AVX-512 machine, one pool worker pinned with taskset: least
+// squares on the relative error over every method within 2.5 times the
+// fastest at its radius. The fit also found what every method spends alike,
+// about 45 ns per output pixel (the field planes, each pixel's resolve and
+// write); the estimates leave it out, so they fall short of a frame's time
+// by that much, which does not move the choice. A frame whose fields span
+// more than one brightness band (float highlights at a high gain) pays the
+// transforms once per band, which the plan cannot see: the transform
+// constants sit between the one-band fit (0.30, 21) and the two-band one, so
+// that on those measurements the pick is within 15% of the fastest method at
+// all 37 radii, 8-bit and float.
+// One mask weight times one field at one output pixel, direct;
+constexpr double kDirectTerm = 0.070;
 // one run of a mask row times one field at one output pixel, spans;
-constexpr double kSpanTerm = 0.45;
+constexpr double kSpanTerm = 0.11;
 // one running sum value (a source row's, per field, made once per block of
 // 16 output rows for each of them);
-constexpr double kRunningSum = 1.2;
+constexpr double kRunningSum = 0.3;
 // one cell of a transform grid times log2 of the grid's size, per transform;
-constexpr double kTransformTerm = 0.9;
+constexpr double kTransformTerm = 0.375;
 // one field-plane pixel read and weighed, per pair of fields.
-constexpr double kFillTerm = 9.0;
+constexpr double kFillTerm = 26.0;
 
 }  // namespace
 

@@ -18,6 +18,8 @@ namespace {
 constexpr int32_t kBlockRows = 16;
 // Output pixels whose sums are built together.
 constexpr int32_t kTile = kLensTile;
+// Output columns per task: a whole number of tiles.
+constexpr int32_t kChunk = 8 * kTile;
 
 // One piece of a mask row: the weight of columns [begin, end). A piece of
 // one column is read directly, a longer one as a difference of running sums.
@@ -80,8 +82,12 @@ bool lensGatherRows(const LensGatherFrame& frame, LensMethod method, const Rende
     std::vector<int32_t> bandList;
     for (int32_t b = 0; b < kLensBandCount; ++b)
         if (planes.bandsPresent & (1u << b)) bandList.push_back(b);
-    // Running sums of a row: one more than the plane's width, and the slack.
-    const size_t prefixWidth = size_t(planes.width) + 1 + LensFieldPlanes::kRowSlack;
+    // Tasks are blocks of rows by chunks of columns, so that a short, wide
+    // frame (a depth layer's band) is spread over the workers too. Running
+    // sums of a chunk's row: one more than its plane columns, and the slack.
+    const int32_t chunks = (outW + kChunk - 1) / kChunk;
+    const size_t prefixWidth =
+        size_t(std::min(outW, kChunk)) + size_t(mask.width) + LensFieldPlanes::kRowSlack;
     const size_t blockSourceRows = size_t(kBlockRows) + size_t(mask.height) - 1;
     const size_t perRow = bandList.size() * activeCount * prefixWidth;
     if (peakBytes != nullptr) {
@@ -91,28 +97,33 @@ bool lensGatherRows(const LensGatherFrame& frame, LensMethod method, const Rende
     }
 
     const int32_t blocks = (outH + kBlockRows - 1) / kBlockRows;
-    return sharedExecutor()->rows(
-        blocks,
-        [&](int block) {
+    return sharedExecutor()->tasks(
+        blocks * chunks,
+        [&](int task) {
+            const int32_t block = task / chunks;
+            const int32_t c0 = (task % chunks) * kChunk;
+            const int32_t c1 = std::min(outW, c0 + kChunk);
             const int32_t j0 = block * kBlockRows;
             const int32_t j1 = std::min(outH, j0 + kBlockRows);
             const int32_t sourceRows = j1 - j0 + mask.height - 1;
-            // Running sums of the block's source rows, [row][band][field][column].
+            const int32_t chunkColumns = c1 - c0 + mask.width - 1;
+            // Running sums of the block's source rows over the chunk,
+            // [row][band][field][column from c0].
             thread_local std::vector<double> prefix;
             if (spans) {
                 prefix.resize(size_t(sourceRows) * perRow);
                 for (int32_t r = 0; r < sourceRows; ++r)
                     for (size_t bi = 0; bi < bandList.size(); ++bi)
                         for (size_t k = 0; k < activeCount; ++k)
-                            runningSums(planes.row(active[k], j0 + r), planes.bandRow(j0 + r), bandList[bi],
-                                        planes.width, &prefix[size_t(r) * perRow + (bi * activeCount + k) * prefixWidth]);
+                            runningSums(planes.row(active[k], j0 + r) + c0, planes.bandRow(j0 + r) + c0, bandList[bi],
+                                        chunkColumns, &prefix[size_t(r) * perRow + (bi * activeCount + k) * prefixWidth]);
             }
             // A tile of a row's sums stays in the first-level cache while
             // every run of the mask adds to it.
             double sums[kMaxLensFields][kTile];
             for (int32_t j = j0; j < j1; ++j) {
-                for (int32_t i0 = 0; i0 < outW; i0 += kTile) {
-                    const int32_t n = std::min(kTile, outW - i0);
+                for (int32_t i0 = c0; i0 < c1; i0 += kTile) {
+                    const int32_t n = std::min(kTile, c1 - i0);
                     // Whole tiles, reading past the row's end into the
                     // planes' slack, so that each loop has a fixed count and
                     // the compiler turns it into vector code.
@@ -129,7 +140,8 @@ bool lensGatherRows(const LensGatherFrame& frame, LensMethod method, const Rende
                                 }
                                 for (size_t bi = 0; bi < bandList.size(); ++bi) {
                                     const double* p =
-                                        &prefix[size_t(r - j0) * perRow + (bi * activeCount + k) * prefixWidth] + i0;
+                                        &prefix[size_t(r - j0) * perRow + (bi * activeCount + k) * prefixWidth] +
+                                        (i0 - c0);
                                     kernels.addDifferences(sums[k], p + run.end, p + run.begin, m);
                                 }
                             }
