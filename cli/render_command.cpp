@@ -150,6 +150,11 @@ std::string renderHelp() {
            "The output is the whole result rectangle the effect reports, so it grows beyond the\n"
            "layer by the kernel's reach unless Repeat Edge Pixels is on. An OpenEXR input's\n"
            "display window is the layer; its pixels outside it are the layer's overscan, kept.\n"
+           "PNG files pass through the host's pixel models, as a layer in the host does: 8-bit\n"
+           "premultiplied, 16-bit at 0 to 32768. So even a render that changes nothing (--mix 0)\n"
+           "gives a 16-bit PNG's values back only to within one level, and a semi-transparent\n"
+           "8-bit pixel's colour only as closely as its coverage holds it (the fainter, the\n"
+           "coarser); opaque 8-bit pixels and OpenEXR's floats come back exactly.\n"
            "\n" +
            sequenceNamesHelp() +
            "\n"
