@@ -142,46 +142,61 @@ bool lensGatherFft(const LensGatherFrame& frame, const RenderContext& context, u
                              std::log2(double(gridCells) + 1.0) * std::sqrt(maskEnergy);
 
     const FftGrid fft(shape.gridW, shape.gridH);
-    ComplexGrid spectrum;
-    if (!maskSpectrum(spectrum, mask, shape, fft, false, context)) return false;
-    ComplexGrid supportSpectrum;  // only when a band beyond the first occurs
     ComplexGrid grid;
     grid.allocate(gridCells, context);
     FrameMemory sumMemory;
     sumMemory.allocate(outPixels * size_t(fieldCount) * sizeof(float), context);
     float* sums = static_cast<float*>(sumMemory.data());
     std::fill(sums, sums + outPixels * size_t(fieldCount), 0.0f);
-    FrameMemory reachMemory;  // per output pixel: whether the current band reaches it
+
+    // Which output pixels each band beyond the first reaches (bit b for
+    // band b): counts of whole numbers, exact after rounding, so that a band
+    // adds an exact zero wherever none of its pixels lies under the aperture.
+    // Two bands per transform, with the support's spectrum, which is given
+    // back before the mask's is made.
+    FrameMemory reachMemory;
     uint8_t* reaches = nullptr;
-    const bool banded = (bandsPresent & ~1u) != 0;
-    if (banded) {
-        if (!maskSpectrum(supportSpectrum, mask, shape, fft, true, context)) return false;
+    std::vector<int32_t> upper;
+    for (int32_t band = 1; band < kLensBandCount; ++band)
+        if (bandsPresent & (1u << band)) upper.push_back(band);
+    if (!upper.empty()) {
         reachMemory.allocate(outPixels, context);
         reaches = static_cast<uint8_t*>(reachMemory.data());
+        std::fill(reaches, reaches + outPixels, uint8_t{0});
+        ComplexGrid support;
+        if (!maskSpectrum(support, mask, shape, fft, true, context)) return false;
+        for (size_t i = 0; i < upper.size(); i += 2) {
+            const int32_t b0 = upper[i];
+            const int32_t b1 = i + 1 < upper.size() ? upper[i + 1] : -1;
+            if (!fillGrid(grid.data, shape, context,
+                          [&](int32_t x, int32_t y) {
+                              const uint8_t b = planes.bandRow(y)[x];
+                              return Complex(b == b0 ? 1.0 : 0.0, b == b1 ? 1.0 : 0.0);
+                          }) ||
+                !fft.forward(grid.data, shape.reachH, context) || !multiply(grid.data, support.data, shape, context) ||
+                !fft.inverse(grid.data, shape.outH, context) ||
+                !sharedExecutor()->rows(
+                    shape.outH,
+                    [&](int y) {
+                        const Complex* row = grid.data + size_t(y) * size_t(shape.gridW);
+                        uint8_t* reach = reaches + size_t(y) * size_t(shape.outW);
+                        for (int32_t x = 0; x < shape.outW; ++x) {
+                            if (row[x].real() >= 0.5) reach[x] |= uint8_t(1u << b0);
+                            if (b1 >= 0 && row[x].imag() >= 0.5) reach[x] |= uint8_t(1u << b1);
+                        }
+                    },
+                    context))
+                return false;
+        }
     }
+    ComplexGrid spectrum;
+    if (!maskSpectrum(spectrum, mask, shape, fft, false, context)) return false;
     if (peakBytes != nullptr)
-        *peakBytes = planes.bytes() + gridCells * sizeof(Complex) * (banded ? 3 : 2) + outPixels * size_t(fieldCount) * sizeof(float) +
-                     (banded ? outPixels : 0);
+        *peakBytes = planes.bytes() + gridCells * sizeof(Complex) * 2 + outPixels * size_t(fieldCount) * sizeof(float) +
+                     (reaches != nullptr ? outPixels : 0);
 
     for (int32_t band = 0; band < kLensBandCount; ++band) {
         if (!(bandsPresent & (1u << band))) continue;
-        if (band > 0) {
-            // Which output pixels the band's pixels reach: a count of whole
-            // numbers, exact after rounding, so the band adds an exact zero
-            // wherever none of its pixels lies under the aperture.
-            if (!fillGrid(grid.data, shape, context,
-                          [&](int32_t x, int32_t y) {
-                              return Complex(planes.bandRow(y)[x] == band ? 1.0 : 0.0, 0.0);
-                          }) ||
-                !fft.forward(grid.data, shape.reachH, context) ||
-                !multiply(grid.data, supportSpectrum.data, shape, context) ||
-                !fft.inverse(grid.data, shape.outH, context))
-                return false;
-            for (int32_t y = 0; y < shape.outH; ++y)
-                for (int32_t x = 0; x < shape.outW; ++x)
-                    reaches[size_t(y) * size_t(shape.outW) + size_t(x)] =
-                        grid.data[size_t(y) * size_t(shape.gridW) + size_t(x)].real() >= 0.5 ? 1 : 0;
-        }
         for (size_t k = 0; k < active.size(); k += 2) {
             const int32_t f0 = active[k];
             const int32_t f1 = k + 1 < active.size() ? active[k + 1] : -1;
@@ -205,7 +220,7 @@ bool lensGatherFft(const LensGatherFrame& frame, const RenderContext& context, u
                                             : nullptr;
                         const uint8_t* reach = reaches != nullptr ? reaches + size_t(y) * size_t(shape.outW) : nullptr;
                         for (int32_t x = 0; x < shape.outW; ++x) {
-                            if (band > 0 && reach[x] == 0) continue;
+                            if (band > 0 && (reach[x] & (1u << band)) == 0) continue;
                             const double a = row[x].real();
                             if (std::fabs(a) > bound0) s0[x] += float(a);
                             if (s1 != nullptr) {
