@@ -8,7 +8,7 @@
 //            the cost model's method) against the first effect's CPU frame at
 //            the same radius and gain 20, alternating the two in pairs over
 //            several rounds, medians; the ratio, the method, every method's
-//            modelled cost and the target with PASS or MISS. Then two
+//            modelled cost and its target with PASS or MISS. Then two
 //            workers against one on each case.
 // memory:    the growth of peak resident memory around one 4K float frame at
 //            radius 500 of each effect, each in a fresh process, and what the
