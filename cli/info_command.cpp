@@ -164,7 +164,12 @@ std::vector<std::string> describeValues(const PF_ParamDef& d) {
 
 std::string joinedNames(const std::vector<std::string_view>& names) {
     std::string out;
-    for (const std::string_view n : names) out += (out.empty() ? "" : "|") + std::string(n);
+    for (const std::string_view n : names) {
+        // Appended piece by piece: a joined temporary makes GCC 12's -O3
+        // restrict check see an overlapping copy.
+        if (!out.empty()) out += '|';
+        out.append(n);
+    }
     return out;
 }
 

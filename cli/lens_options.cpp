@@ -56,7 +56,12 @@ LensShape parseShape(const std::string& label, const std::string& text) {
 
 std::string joined(const std::vector<std::string_view>& names) {
     std::string out;
-    for (const std::string_view n : names) out += (out.empty() ? "" : "|") + std::string(n);
+    for (const std::string_view n : names) {
+        // Appended piece by piece: a joined temporary makes GCC 12's -O3
+        // restrict check see an overlapping copy.
+        if (!out.empty()) out += '|';
+        out.append(n);
+    }
     return out;
 }
 
@@ -191,10 +196,16 @@ std::string lensControlOptionHelp() {
     out += optionHelpLine("--shape " + joined(lensShapeNames()),
                           std::string(kShapeLabel) + ": the effect's and the Polygon iris (custom: layer), default " +
                               std::string(shapeName(kDefaults.aperture.shape)));
-    for (const OwnNumber& n : ownNumbers())
-        out += optionHelpLine("--" + std::string(n.name) + " N",
-                              "\"" + std::string(n.label) + "\": " + numberText(n.low) + " to " + numberText(n.high) +
-                                  " " + std::string(n.what) + ", default " + numberText(n.dephault));
+    for (const OwnNumber& n : ownNumbers()) {
+        // Built by appending: a literal put before a temporary makes GCC
+        // 12's -O3 restrict check see an overlapping copy.
+        std::string what = "\"";
+        what.append(n.label).append("\": ").append(numberText(n.low)).append(" to ").append(numberText(n.high));
+        what.append(" ").append(n.what).append(", default ").append(numberText(n.dephault));
+        std::string option = "--";
+        option.append(n.name).append(" N");
+        out += optionHelpLine(option, what);
+    }
     out += optionHelpLine("--weighting " + joined(weightingNames()),
                           std::string(kWeightingLabel) + ": per channel, or by luma (keeps a light's hue), default " +
                               std::string(weightingNames()[std::size_t(kDefaults.weighting)]));
