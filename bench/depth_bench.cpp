@@ -194,8 +194,12 @@ std::function<bool(int32_t, int32_t)> nearDepthEdge(const Picture& depth, int32_
 }
 
 // Lights of several sizes and colours, some brighter than white, on a dark
-// ground: the blurred background of a night shot.
-Picture nightGround(int32_t w, int32_t h, uint32_t seed) {
+// ground: the blurred background of a night shot. No light lies where
+// `hidden` says a nearer layer covers the ground wholly: what no one can see
+// cannot be guessed, and a hidden light's blur would then be the error of
+// every method alike, not a measure of how each treats a depth edge.
+Picture nightGround(int32_t w, int32_t h, uint32_t seed,
+                    const std::function<bool(int32_t, int32_t)>& hidden = [](int32_t, int32_t) { return false; }) {
     Picture p(w, h);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) p.set(x, y, 1.0f, 0.03f, 0.04f, 0.08f + 0.04f * float(y) / float(h));
@@ -206,6 +210,10 @@ Picture nightGround(int32_t w, int32_t h, uint32_t seed) {
         const float bright = 0.5f + float(next() % 400) / 100.0f;
         const float r = 0.6f + float(next() % 40) / 100.0f, g = 0.5f + float(next() % 50) / 100.0f;
         const int32_t size = 1 + int32_t(next() % 3);
+        bool seen = true;
+        for (int32_t dy = 0; dy < size; ++dy)
+            for (int32_t dx = 0; dx < size; ++dx) seen &= !hidden(std::min(cx + dx, w - 1), std::min(cy + dy, h - 1));
+        if (!seen) continue;
         for (int32_t dy = 0; dy < size; ++dy)
             for (int32_t dx = 0; dx < size; ++dx)
                 if (cx + dx < w && cy + dy < h) p.set(cx + dx, cy + dy, 1.0f, bright * r, bright * g, bright * 0.4f);
@@ -224,7 +232,8 @@ Scene fenceScene(int32_t w, int32_t h, float R, bool antiAliased) {
             const float a = u < 3 ? 1.0f : u == 3 ? 0.5f : u == 6 ? 0.5f : 0.0f;
             if (a > 0.0f) fence.set(x, y, a, 0.55f * a, 0.35f * a, 0.2f * a);
         }
-    s.layers = {{nightGround(w, h, 7), R, 0.0f}, {fence, 0.0f, 1.0f}};
+    s.layers = {{nightGround(w, h, 7, [&fence](int32_t x, int32_t y) { return fence.at(x, y)[0] > 0.0f; }), R, 0.0f},
+                {fence, 0.0f, 1.0f}};
     s.settings = settingsAt(R);
     s.settings.depth.enabled = true;
     s.settings.depth.focus = 1.0f;  // the fence sharp; the ground R behind

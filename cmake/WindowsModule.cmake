@@ -10,14 +10,16 @@
 # Natively that is $<TARGET_FILE:X>; here it is X from the native build in
 # VESK_HOST_TOOLS_DIR (default <build>/host-tools, configured automatically).
 
-# The property list, written by the same constant the module's code uses.
+# The property lists, one per effect, written by the same constants the
+# module's code uses.
 vesk_host_tool(VESK_PIPL_GEN pipl_gen)
 set(VESK_PIPL_BIN ${CMAKE_BINARY_DIR}/resources/pipl.bin)
+set(VESK_LENS_PIPL_BIN ${CMAKE_BINARY_DIR}/resources/lens_pipl.bin)
 add_custom_command(
-  OUTPUT ${VESK_PIPL_BIN}
-  COMMAND ${VESK_PIPL_GEN} ${VESK_PIPL_BIN}
+  OUTPUT ${VESK_PIPL_BIN} ${VESK_LENS_PIPL_BIN}
+  COMMAND ${VESK_PIPL_GEN} ${VESK_PIPL_BIN} ${VESK_LENS_PIPL_BIN}
   DEPENDS ${VESK_PIPL_GEN_DEPENDS}
-  COMMENT "Generating the property list"
+  COMMENT "Generating the property lists"
   VERBATIM)
 
 # The texts of the About dialog and of the version resource. The web-site line shows the host name only,
@@ -33,7 +35,7 @@ set(VESK_BANNER_PNG ${PROJECT_SOURCE_DIR}/resources/banner.png)
 set(VESK_RC ${CMAKE_BINARY_DIR}/resources/vesk_Solvane.rc)
 configure_file(${PROJECT_SOURCE_DIR}/resources/vesk_Solvane.rc.in ${VESK_RC} @ONLY)
 # windres does not track the files the script pulls in.
-set_source_files_properties(${VESK_RC} PROPERTIES OBJECT_DEPENDS "${VESK_PIPL_BIN};${VESK_BANNER_PNG}")
+set_source_files_properties(${VESK_RC} PROPERTIES OBJECT_DEPENDS "${VESK_PIPL_BIN};${VESK_LENS_PIPL_BIN};${VESK_BANNER_PNG}")
 
 add_library(vesk_Solvane MODULE ${VESK_MODULE_OBJECTS} ${VESK_RC}
             ${PROJECT_SOURCE_DIR}/resources/vesk_Solvane.def)
@@ -47,7 +49,7 @@ set_target_properties(vesk_Solvane PROPERTIES
 get_target_property(_vesk_module_libs vesk_module LINK_LIBRARIES)
 target_link_libraries(vesk_Solvane PRIVATE ${_vesk_module_libs})
 # The C++ runtime, libgcc and winpthreads are linked in, so the module needs
-# no DLL beyond Windows' own. The .def file names the only two exports, and
+# no DLL beyond Windows' own. The .def file names the only three exports, and
 # nothing else may be exported automatically.
 target_link_options(vesk_Solvane PRIVATE
   -static -static-libgcc -static-libstdc++

@@ -135,6 +135,14 @@ VESK_FIELD(PF_CheckBoxDef, reserved, 5, 1)
 VESK_FIELD(PF_CheckBoxDef, reserved1, 6, 2)
 VESK_FIELD(PF_CheckBoxDef, u, 8, 8)
 VESK_SIZE(PF_CheckBoxDef, 16)
+VESK_FIELD(PF_PointDef, x_value, 0, 4)
+VESK_FIELD(PF_PointDef, y_value, 4, 4)
+VESK_FIELD(PF_PointDef, reserved, 8, 3)
+VESK_FIELD(PF_PointDef, restrict_bounds, 11, 1)
+VESK_FIELD(PF_PointDef, x_dephault, 12, 4)
+VESK_FIELD(PF_PointDef, y_dephault, 16, 4)
+VESK_SIZE(PF_PointDef, 20)
+VESK_FIELD(PF_ParamDefUnion, td, 0, 20)
 VESK_FIELD(PF_AngleDef, value, 0, 4)
 VESK_FIELD(PF_AngleDef, dephault, 4, 4)
 VESK_FIELD(PF_AngleDef, valid_min, 8, 4)
@@ -273,3 +281,7 @@ VESK_SIZE(AEGP_DynamicStreamSuite4, 208)
 VESK_FIELD(AEGP_EffectSuite4, AEGP_DisposeEffect, 64, 8)
 VESK_SIZE(AEGP_EffectSuite4, 176)
 // clang-format on
+
+// The parameter kinds that have no record of their own, by value.
+static_assert(PF_Param_POINT == 6 && PF_Param_GROUP_START == 13 && PF_Param_GROUP_END == 14, "parameter kinds");
+static_assert(PF_ParamFlag_START_COLLAPSED == PF_ParamFlag_COLLAPSE_TWIRLY, "group start flag");

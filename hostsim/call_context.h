@@ -49,7 +49,8 @@ struct CallContext {
     // Where the output's origin lies, for this call alone; unset: the host's record says.
     std::optional<PF_Point> outputOrigin;
 
-    // Renders `frame` (when given) instead of the host's current layer and values.
+    // Renders `frame` (when given) instead of the host's current layer and
+    // values; `host` must be set first, for the effect's layout.
     void attach(const FrameState* frame);
 };
 

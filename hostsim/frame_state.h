@@ -22,6 +22,7 @@ struct FrameState {
     // The layer's own size; 0: the input world's size.
     int32_t layerWidth = 0, layerHeight = 0;
     World* shape = nullptr;
+    World* depth = nullptr;  // an effect's depth layer, where it has one
     ParamArray params{};
     A_long time = 0;
 

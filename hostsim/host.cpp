@@ -18,11 +18,12 @@ std::atomic<Host*> currentHost{nullptr};
 
 // What the effect adds at parameter set-up: every control, in the slots after the input layer's.
 constexpr std::size_t kFirstControl = slotOf(ParamIndex::Input) + 1;
-constexpr std::size_t kAddedControls = kParamCount - kFirstControl;
 
 }  // namespace
 
 Host::Host(EntryPoints entry) : entry_(entry) {
+    if (entry_.layout.paramCount < 1 || std::size_t(entry_.layout.paramCount) > kMaxParamCount)
+        throw std::logic_error("an effect layout of " + std::to_string(entry_.layout.paramCount) + " parameters");
     Host* expected = nullptr;
     if (!currentHost.compare_exchange_strong(expected, this))
         throw std::logic_error("only one simulated host may exist at a time");
@@ -51,7 +52,9 @@ void Host::buildInData() {
 }
 
 Host::Layers Host::layersOf(const CallContext& call) const {
-    if (call.frame) return {call.frame->input, call.frame->inputOriginX, call.frame->inputOriginY, call.frame->shape};
+    if (call.frame)
+        return {call.frame->input, call.frame->inputOriginX, call.frame->inputOriginY, call.frame->shape,
+                call.frame->depth};
     return layers();
 }
 
@@ -100,6 +103,7 @@ FrameState Host::frameState() const {
     f.inputOriginX = inputOriginX_;
     f.inputOriginY = inputOriginY_;
     f.shape = shape_;
+    f.depth = depth_;
     f.params = params_;
     f.time = in_.current_time;
     return f;
@@ -139,15 +143,16 @@ std::unique_ptr<Host::DirectCall> Host::directCall() {
 PF_Err Host::paramsSetup() {
     recorder_.addedParams.clear();
     const PF_Err err = command(PF_Cmd_PARAMS_SETUP, nullptr, nullptr, false);
-    if (recorder_.addedParams.size() == kAddedControls) {
-        for (std::size_t i = 0; i < kAddedControls; ++i) params_[kFirstControl + i] = recorder_.addedParams[i];
+    const std::size_t added = std::size_t(entry_.layout.paramCount) - kFirstControl;
+    if (recorder_.addedParams.size() == added) {
+        for (std::size_t i = 0; i < added; ++i) params_[kFirstControl + i] = recorder_.addedParams[i];
         paramsReady_ = true;
         refreshLayerParams();
     }
     return err;
 }
 
-RegistrationCall Host::registration(PF_Err answer, PF_Err* result) {
+std::vector<RegistrationCall> Host::registrations(PF_Err answer, PF_Err* result) {
     static thread_local std::vector<RegistrationCall>* calls = nullptr;
     static thread_local PF_Err answerToGive = 0;
     std::vector<RegistrationCall> seen;
@@ -168,16 +173,30 @@ RegistrationCall Host::registration(PF_Err answer, PF_Err* result) {
     const PF_Err err = entry_.pluginDataEntry(inPtr, callback, &basic_, "Simulated Host", "1.0");
     if (result != nullptr) *result = err;
     calls = nullptr;
-    if (seen.size() != 1)
-        throw std::runtime_error("registration callback called " + std::to_string(seen.size()) + " times");
-    if (seen[0].inPtr != inPtr) throw std::runtime_error("registration callback got another inPtr");
-    return seen[0];
+    for (const RegistrationCall& call : seen)
+        if (call.inPtr != inPtr) throw std::runtime_error("registration callback got another inPtr");
+    return seen;
+}
+
+RegistrationCall Host::registration(PF_Err answer, PF_Err* result) {
+    const std::vector<RegistrationCall> seen = registrations(answer, result);
+    std::vector<RegistrationCall> ours;
+    for (const RegistrationCall& call : seen)
+        if (call.entryPoint == entry_.layout.entryPoint) ours.push_back(call);
+    if (ours.size() != 1)
+        throw std::runtime_error("registration callback called " + std::to_string(ours.size()) + " times for " +
+                                 entry_.layout.entryPoint);
+    return ours[0];
 }
 
 void Host::setPopup(int index, int32_t value) { param(index).u.pd.value = value; }
 void Host::setSlider(int index, double value) { param(index).u.fs_d.value = value; }
 void Host::setCheckbox(int index, bool value) { param(index).u.bd.value = value ? 1 : 0; }
 void Host::setAngle(int index, PF_Fixed value) { param(index).u.ad.value = value; }
+void Host::setPoint(int index, PF_Fixed x, PF_Fixed y) {
+    param(index).u.td.x_value = x;
+    param(index).u.td.y_value = y;
+}
 
 void Host::setInput(World* world, int32_t originX, int32_t originY) {
     input_ = world;
@@ -196,6 +215,12 @@ void Host::setShapeLayer(World* world) {
     refreshLayerParams();
 }
 
+void Host::setDepthLayer(World* world) {
+    if (entry_.layout.depthLayer < 0) throw std::logic_error("this effect has no depth layer");
+    depth_ = world;
+    refreshLayerParams();
+}
+
 void Host::setDownsample(PF_RationalScale x, PF_RationalScale y) {
     answers_.setDownsample(x, y);
     if (input_ != nullptr) setInput(input_, inputOriginX_, inputOriginY_);
@@ -203,7 +228,9 @@ void Host::setDownsample(PF_RationalScale x, PF_RationalScale y) {
 
 void Host::refreshLayerParams() {
     fillLayerParam(params_[slotOf(ParamIndex::Input)], input_);
-    if (paramsReady_) fillLayerParam(params_[slotOf(ParamIndex::ShapeLayer)], shape_);
+    if (!paramsReady_) return;
+    fillLayerParam(params_.at(std::size_t(entry_.layout.shapeLayer)), shape_);
+    if (entry_.layout.depthLayer >= 0) fillLayerParam(params_.at(std::size_t(entry_.layout.depthLayer)), depth_);
 }
 
 PF_Err Host::preRender(PF_PreRenderExtra& extra, std::vector<LayerRequest>* requests) {

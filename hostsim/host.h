@@ -16,6 +16,7 @@
 #include "hostsim/answers.h"
 #include "hostsim/call_context.h"
 #include "hostsim/depth.h"
+#include "hostsim/effect_layout.h"
 #include "hostsim/faults.h"
 #include "hostsim/frame_run.h"
 #include "hostsim/frame_state.h"
@@ -30,11 +31,14 @@ namespace vesk::hostsim {
 typedef PF_Err (*EffectMainPtr)(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
                                 PF_LayerDef* output, void* extra);
 
-// The module's two exports, however they were obtained (linked in natively,
-// or from a loaded .aex on Windows).
+// The exports the host drives, however they were obtained (linked in
+// natively, or from a loaded .aex on Windows): one effect's command entry,
+// the module's registration, and that effect's layout (the first effect's
+// unless said).
 struct EntryPoints {
     EffectMainPtr effectMain = nullptr;
     PluginDataEntryFunction2Ptr pluginDataEntry = nullptr;
+    EffectLayout layout{};
 };
 
 // One call of the scan-time registration callback.
@@ -82,7 +86,15 @@ public:
     // Records the definitions and, when all went well, builds the parameter
     // array from them with their default values.
     PF_Err paramsSetup();
+    // Every call of the scan-time registration callback, in order; each
+    // answered with `answer`. Every call must pass the host's own inPtr.
+    std::vector<RegistrationCall> registrations(PF_Err answer = PF_Err_NONE, PF_Err* result = nullptr);
+    // The one call that registered this host's effect (the one naming its
+    // entry point); none, or more than one, is an error.
     RegistrationCall registration(PF_Err answer = PF_Err_NONE, PF_Err* result = nullptr);
+    const EffectLayout& layout() const { return entry_.layout; }
+    // A position the effect may name in a callback.
+    bool inParams(PF_ParamIndex index) const { return inParamArray(index, entry_.layout.paramCount); }
 
     // An input record for calling the module's parts directly, as a command
     // would see it; its callbacks act on this host.
@@ -97,10 +109,13 @@ public:
     void setSlider(int index, double value);
     void setCheckbox(int index, bool value);
     void setAngle(int index, PF_Fixed value);
+    void setPoint(int index, PF_Fixed x, PF_Fixed y);
 
     // ---- layers (at the current resolution); the host keeps the pointers
     void setInput(World* world, int32_t originX = 0, int32_t originY = 0);
     void setShapeLayer(World* world);
+    // The depth layer of an effect that has one (its layout says where).
+    void setDepthLayer(World* world);
     // Also rescales the layer's full-resolution size in in_data.
     void setDownsample(PF_RationalScale x, PF_RationalScale y);
     void setPixelAspect(PF_RationalScale par) { answers_.setPixelAspect(par); }
@@ -126,8 +141,9 @@ public:
         World* input = nullptr;
         int32_t inputOriginX = 0, inputOriginY = 0;
         World* shape = nullptr;
+        World* depth = nullptr;
     };
-    Layers layers() const { return {input_, inputOriginX_, inputOriginY_, shape_}; }
+    Layers layers() const { return {input_, inputOriginX_, inputOriginY_, shape_, depth_}; }
     // The layers a call sees: its frame's, else the host's current ones.
     Layers layersOf(const CallContext& call) const;
     // The input record a call's command gets: the host's, with the call's
@@ -163,6 +179,7 @@ private:
     World* input_ = nullptr;
     int32_t inputOriginX_ = 0, inputOriginY_ = 0;
     World* shape_ = nullptr;
+    World* depth_ = nullptr;
     std::mutex stateLock_;
 };
 

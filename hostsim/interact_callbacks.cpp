@@ -17,8 +17,8 @@ namespace {
 // the effect reads is a checkout.
 const std::string& paramKind(PF_ParamIndex index) {
     static const auto kinds = [] {
-        std::array<std::string, kParamCount> names;
-        for (std::size_t i = 0; i < kParamCount; ++i) names[i] = "param:" + std::to_string(i);
+        std::array<std::string, kMaxParamCount> names;
+        for (std::size_t i = 0; i < kMaxParamCount; ++i) names[i] = "param:" + std::to_string(i);
         return names;
     }();
     return kinds[std::size_t(index)];
@@ -35,7 +35,7 @@ PF_Err checkoutParam(PF_ProgPtr ref, PF_ParamIndex index, A_long time, A_long ti
     CallContext& call = callOf(ref);
     Host& host = *call.host;
     if (PF_Err err = host.faults().onCall("checkout_param")) return err;
-    if (param == nullptr || !inParamArray(index)) return PF_Err_BAD_CALLBACK_PARAM;
+    if (param == nullptr || !host.inParams(index)) return PF_Err_BAD_CALLBACK_PARAM;
     // The UI thread may be updating the definition's flags meanwhile.
     std::lock_guard<std::mutex> g(host.stateLock());
     *param = call.frame ? call.frame->params[std::size_t(index)] : host.param(index);

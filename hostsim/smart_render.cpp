@@ -70,13 +70,19 @@ PF_Err checkoutLayer(PF_ProgPtr ref, PF_ParamIndex index, A_long id, const PF_Re
         result->ref_width = answers.inputRefWidth >= 0 ? answers.inputRefWidth : in.width;
         result->ref_height = answers.inputRefHeight >= 0 ? answers.inputRefHeight : in.height;
         result->par = {1, 1};
-    } else if (r.index == hostIndex(ParamIndex::ShapeLayer) && layers.shape != nullptr) {
+    } else if (r.index == host.layout().shapeLayer && layers.shape != nullptr) {
         result->max_result_rect = {0, 0, layers.shape->width(), layers.shape->height()};
         result->ref_width =
             answers.shapeRefWidth >= 0 ? answers.shapeRefWidth : answers.fullWidth(layers.shape->width());
         result->ref_height =
             answers.shapeRefHeight >= 0 ? answers.shapeRefHeight : answers.fullHeight(layers.shape->height());
         result->par = layers.shape->world().pix_aspect_ratio;
+    } else if (r.index == host.layout().depthLayer && layers.depth != nullptr) {
+        // The depth layer lies over the layer from its top-left corner.
+        result->max_result_rect = {0, 0, layers.depth->width(), layers.depth->height()};
+        result->ref_width = answers.fullWidth(layers.depth->width());
+        result->ref_height = answers.fullHeight(layers.depth->height());
+        result->par = layers.depth->world().pix_aspect_ratio;
     }
     result->result_rect = result->max_result_rect;
     return PF_Err_NONE;
@@ -97,7 +103,8 @@ PF_Err checkoutLayerPixels(PF_ProgPtr ref, A_long id, PF_EffectWorld** world) {
     std::unique_ptr<World> pixels =
         r.index == hostIndex(ParamIndex::Input)
             ? cropLayer(layers.input, layers.inputOriginX, layers.inputOriginY, r.request.rect, call.outputDepth)
-            : cropLayer(layers.shape, 0, 0, r.request.rect, call.outputDepth);
+        : r.index == host.layout().depthLayer ? cropLayer(layers.depth, 0, 0, r.request.rect, call.outputDepth)
+                                              : cropLayer(layers.shape, 0, 0, r.request.rect, call.outputDepth);
     *world = pixels->get();
     call.pixels[id] = std::move(pixels);
     call.pixelCheckouts.push_back(id);

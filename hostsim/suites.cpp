@@ -67,7 +67,7 @@ const PF_EffectUISuite1 effectUiSuite{setOptionsButtonName};
 // ---- PF Param Utils Suite
 PF_Err updateParamUi(PF_ProgPtr, PF_ParamIndex index, const PF_ParamDef* def) {
     if (PF_Err err = fault("PF_UpdateParamUI")) return err;
-    if (def == nullptr || !inParamArray(index)) return PF_Err_BAD_CALLBACK_PARAM;
+    if (def == nullptr || !host().inParams(index)) return PF_Err_BAD_CALLBACK_PARAM;
     host().updateParamUi(index, *def);
     return PF_Err_NONE;
 }

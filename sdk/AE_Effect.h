@@ -203,12 +203,16 @@ enum : PF_ParamType {
     PF_Param_CUSTOM = 8,
     PF_Param_NO_DATA = 9,
     PF_Param_FLOAT_SLIDER = 10,
+    // A group of controls under a twirl-down: a start, the members, an end.
+    PF_Param_GROUP_START = 13,
+    PF_Param_GROUP_END = 14,
 };
 
 typedef A_long PF_ParamFlags;
 enum : PF_ParamFlags {
     PF_ParamFlag_CANNOT_TIME_VARY = 1L << 1,
     PF_ParamFlag_COLLAPSE_TWIRLY = 1L << 5,
+    PF_ParamFlag_START_COLLAPSED = 1L << 5,  // the same bit, named for group starts
     PF_ParamFlag_SUPERVISE = 1L << 6,
     PF_ParamFlag_SKIP_REVEAL_WHEN_UNHIDDEN = 1L << 9,
 };
@@ -270,11 +274,22 @@ struct PF_AngleDef {
     PF_Fixed valid_min, valid_max;
 };
 
+// A point in the layer's pixels, 16.16; its defaults are percentages of the
+// layer's size, 16.16 as well.
+struct PF_PointDef {
+    PF_Fixed x_value;
+    PF_Fixed y_value;
+    A_char reserved[3];
+    PF_Boolean restrict_bounds;
+    PF_Fixed x_dephault;
+    PF_Fixed y_dephault;
+};
 // The host's union holds every parameter kind; the layer world is the largest
 // and sets its size, the others we use overlay its start.
 union PF_ParamDefUnion {
     PF_LayerDef ld;
     PF_AngleDef ad;
+    PF_PointDef td;
     PF_CheckBoxDef bd;
     PF_PopupDef pd;
     PF_FloatSliderDef fs_d;

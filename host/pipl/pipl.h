@@ -1,4 +1,4 @@
-// Builds the property list the host reads before loading the module, at compile time from ModuleInfo
+// Builds the property lists the host reads before loading the module, one per effect, at compile time from their facts
 #pragma once
 
 #include <array>
@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "core/module_info.h"
+#include "host/effect_facts.h"
 
 namespace vesk {
 
-// The property list the host reads before it loads the module, in the host's
-// little-endian resource layout, built from ModuleInfo at compile time.
+// The property list of one effect, which the host reads before it loads the
+// module, in the host's little-endian resource layout, built at compile time
+// from the effect's facts and ModuleInfo.
 // Property data is padded to a multiple of 4 bytes, counted from the start of
 // the data (the list header is 10 bytes, so absolute offsets are not aligned).
 namespace pipl {
@@ -70,41 +72,48 @@ constexpr void cString(Writer& w, std::string_view key, std::string_view text) {
     w.zeros(paddedTo4(text.size() + 1) - (text.size() + 1));
 }
 
-constexpr std::vector<uint8_t> build() {
+constexpr std::vector<uint8_t> build(const EffectFacts& effect) {
     static_assert(ModuleInfo::supportUrl.size() < 256, "a Pascal string holds at most 255 characters");
     Writer w;
     w.u16(1);   // resource version
     w.u32(0);   // list version
     w.u32(13);  // property count
     property32(w, "kind", uint32_t(ModuleInfo::kind));
-    pascalString(w, "name", ModuleInfo::displayName);
-    pascalString(w, "catg", ModuleInfo::category);
-    cString(w, "8664", ModuleInfo::entryPoint);
+    pascalString(w, "name", effect.displayName);
+    pascalString(w, "catg", effect.category);
+    cString(w, "8664", effect.entryPoint);
     propertyPair16(w, "ePVR", 2, 0);
     propertyPair16(w, "eSVR", uint16_t(ModuleInfo::apiMajor), uint16_t(ModuleInfo::apiMinor));
     property32(w, "eVER", ModuleInfo::version);
     header(w, "eINF", 2);  // the length leaves the two padding bytes out
     w.u16(0);
     w.zeros(2);
-    property32(w, "eGLO", uint32_t(ModuleInfo::outFlags));
-    property32(w, "eGL2", uint32_t(ModuleInfo::outFlags2));
-    pascalString(w, "eMNA", ModuleInfo::matchName);
+    property32(w, "eGLO", uint32_t(effect.outFlags));
+    property32(w, "eGL2", uint32_t(effect.outFlags2));
+    pascalString(w, "eMNA", effect.matchName);
     property32(w, "aeFL", 0);
     pascalString(w, "eURL", ModuleInfo::supportUrl);
     return w.bytes;
 }
 
-constexpr std::size_t size = build().size();
+template <const EffectFacts& effect>
+constexpr std::size_t size = build(effect).size();
 
-constexpr std::array<uint8_t, size> bytes() {
-    std::array<uint8_t, size> out{};
-    auto built = build();
-    for (std::size_t i = 0; i < size; ++i) out[i] = built[i];
+template <const EffectFacts& effect>
+constexpr std::array<uint8_t, size<effect>> bytes() {
+    std::array<uint8_t, size<effect>> out{};
+    auto built = build(effect);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = built[i];
     return out;
 }
 
 }  // namespace pipl
 
-inline constexpr std::array<uint8_t, pipl::size> piplBytes = pipl::bytes();
+// The first effect's property list (resource 16000) and the Lens effect's
+// (resource 16100).
+inline constexpr auto piplBytes = pipl::bytes<kFirstEffectFacts>();
+inline constexpr auto lensPiplBytes = pipl::bytes<kLensEffectFacts>();
+inline constexpr int kPiplResourceId = 16000;
+inline constexpr int kLensPiplResourceId = 16100;
 
 }  // namespace vesk

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks what scripts/package.sh made, file by file, as a user and a studio
 # would receive it: the checksums hold; the module is small, stripped, exports
-# exactly the host's two entry points, names its debug file (whose checksum
+# exactly its two effects' entry points and the registration, carries both
+# effects' property lists, names its debug file (whose checksum
 # it carries) and says its version in its version resource; the zip and the
 # installer carry that same module, and the zip the licences and the guide
 # with every picture the guide shows, also as one HTML page that holds them;
@@ -56,8 +57,11 @@ size=$(stat -c %s "$aex")
 
 objdump=x86_64-w64-mingw32-objdump
 exports=$($objdump -p "$aex" | sed -n 's/^\t\[ *[0-9]*\] \([A-Za-z_][A-Za-z0-9_]*\)$/\1/p' | sort | tr '\n' ' ')
-[ "$exports" = "EffectMain PluginDataEntryFunction2 " ] && pass "exports: $exports" ||
+[ "$exports" = "EffectMain LensEffectMain PluginDataEntryFunction2 " ] && pass "exports: $exports" ||
   fail "the module exports '$exports'"
+python3 "$here/tests/release/check_pipl.py" "$aex" "$exports" &&
+  pass "the property lists 16000 and 16100 name both effects and their exported entry points" ||
+  fail "the module's property lists are not the two effects'"
 sections=$($objdump -h "$aex" | awk '$2 ~ /^\./ { print $2 }')
 if grep -q '^\.debug' <<<"$sections"; then
   fail "the module still carries debug sections"

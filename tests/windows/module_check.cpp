@@ -1,6 +1,7 @@
 // vesk_module_check: loads an installed module as the host would and says
-// whether it answers: both exports found, global set-up succeeds, and the
-// version it reports is the version its file's resource says. The release's
+// whether it answers: every export found, global set-up of both effects
+// succeeds, and the version each reports is the version its file's resource
+// says. The release's
 // install test runs it on the module the installer wrote.
 //
 //   vesk_module_check PATH [--hold-until FLAG]
@@ -16,6 +17,7 @@
 
 #include "hostsim/host.h"
 #include "tests/module/entry_points.h"
+#include "tests/module/lens_entry_points.h"
 #include "tests/windows/loaded_module.h"
 #include "tests/windows/version_resource.h"
 
@@ -28,10 +30,20 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring path = argv[1];
     if (_wputenv_s(L"VESK_MODULE_PATH", path.c_str()) != 0) return 2;
 
-    // Both end the process with a message when the module or an export is missing.
+    // Each ends the process with a message when the module or an export is missing.
     testing::loadedModule();
+    testing::lensEntryPoints();
+    std::printf("exports: EffectMain LensEffectMain PluginDataEntryFunction2\n");
+    {
+        hostsim::Host lens(testing::lensEntryPoints());
+        const PF_Err lensErr = lens.globalSetup();
+        if (lensErr != PF_Err_NONE) {
+            std::printf("the Lens effect's global set-up failed with %d\n", int(lensErr));
+            return 1;
+        }
+        std::printf("the Lens effect's global set-up: version %u\n", unsigned(lens.outData().my_version));
+    }
     hostsim::Host host(testing::moduleEntryPoints());
-    std::printf("exports: EffectMain PluginDataEntryFunction2\n");
 
     const PF_Err err = host.globalSetup();
     if (err != PF_Err_NONE) {

@@ -199,7 +199,7 @@ std::vector<std::string> moduleImageProblems(const PeImage& image) {
 
     std::vector<std::string> names = image.exportNames;
     std::sort(names.begin(), names.end());
-    if (names != std::vector<std::string>{"EffectMain", "PluginDataEntryFunction2"}) {
+    if (names != std::vector<std::string>{"EffectMain", "LensEffectMain", "PluginDataEntryFunction2"}) {
         std::string list;
         for (const std::string& n : image.exportNames) list += " " + n;
         problems.push_back("exports:" + list);

@@ -1,4 +1,4 @@
-// The built file's own headers: only the two entry points leave the module,
+// The built file's own headers: only the entry points leave the module,
 // and it needs no DLL that Windows does not ship.
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST(ModuleFile, IsAnX64DllExportingOnlyTheEntryPointsAndImportingOnlyWindows) {
     EXPECT_EQ(moduleImageProblems(image), std::vector<std::string>{}) << joined(moduleImageProblems(image));
     std::vector<std::string> exports = image.exportNames;
     std::sort(exports.begin(), exports.end());
-    EXPECT_EQ(exports, (std::vector<std::string>{"EffectMain", "PluginDataEntryFunction2"}));
+    EXPECT_EQ(exports, (std::vector<std::string>{"EffectMain", "LensEffectMain", "PluginDataEntryFunction2"}));
     // Statically linked, the module still needs the system's own libraries;
     // an empty list would mean the import table went unread.
     EXPECT_NE(std::find_if(image.importedDlls.begin(), image.importedDlls.end(),
@@ -69,7 +69,8 @@ TEST(ModuleFile, CheckRejectsAForeignImportOrAnExtraExport) {
     const Case cases[] = {
         {"KERNEL32.dll"sv, "libgcc_s.dll"sv, "imports libgcc_s.dll"},
         // The export names stand sorted and back to back.
-        {"EffectMain\0Plugin"sv, "EffectMaiX\0Plugin"sv, "exports: EffectMaiX PluginDataEntryFunction2"},
+        {"EffectMain\0LensEffectMain"sv, "EffectMaiX\0LensEffectMain"sv,
+         "exports: EffectMaiX LensEffectMain PluginDataEntryFunction2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
