@@ -1,5 +1,6 @@
 // The dense gather by transforms: two fields per complex transform, multiplied by the mask's spectrum, band by band of brightness
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -137,7 +138,38 @@ bool lensGatherFft(const LensGatherFrame& frame, const RenderContext& context, u
     for (int32_t y = 0; y < shape.reachH; ++y)
         for (size_t k = 0; k < energyPerRow; ++k) energy[k] += rowEnergy[size_t(y) * energyPerRow + k];
     double maskEnergy = 0.0;
-    for (float m : mask.weights) maskEnergy += double(m) * double(m);
+    int64_t maskWeights = 0;
+    for (float m : mask.weights) {
+        maskEnergy += double(m) * double(m);
+        maskWeights += m != 0.0f ? 1 : 0;
+    }
+
+    // A band beyond the first is usually a frame's few brightest pixels (the
+    // cores of lights): then each is laid onto the sums directly, the mask
+    // times its fields, which is exact, rather than transformed. Directly
+    // when that is cheaper than the band's transforms, by the cost model's
+    // measured terms.
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> scattered(kLensBandCount);
+    {
+        std::vector<int64_t> counts(kLensBandCount, 0);
+        for (int32_t y = 0; y < shape.reachH; ++y) {
+            const uint8_t* bands = planes.bandRow(y);
+            for (int32_t x = 0; x < shape.reachW; ++x) ++counts[bands[x]];
+        }
+        const double transforms = 2.0 * std::ceil(double(active.size()) / 2.0) + 1.0;
+        const double transformCost =
+            transforms * double(gridCells) * std::log2(double(gridCells) + 1.0) * kLensTransformTerm;
+        for (int32_t band = 1; band < kLensBandCount; ++band) {
+            const double scatterCost = double(counts[size_t(band)]) * double(maskWeights) * double(active.size()) *
+                                       kLensScatterTerm;
+            if (counts[size_t(band)] == 0 || scatterCost >= transformCost) continue;
+            for (int32_t y = 0; y < shape.reachH; ++y) {
+                const uint8_t* bands = planes.bandRow(y);
+                for (int32_t x = 0; x < shape.reachW; ++x)
+                    if (bands[x] == band) scattered[size_t(band)].push_back({x, y});
+            }
+        }
+    }
     const double noiseUnit = kNoiseMultiple * std::numeric_limits<double>::epsilon() *
                              std::log2(double(gridCells) + 1.0) * std::sqrt(maskEnergy);
 
@@ -158,7 +190,7 @@ bool lensGatherFft(const LensGatherFrame& frame, const RenderContext& context, u
     uint8_t* reaches = nullptr;
     std::vector<int32_t> upper;
     for (int32_t band = 1; band < kLensBandCount; ++band)
-        if (bandsPresent & (1u << band)) upper.push_back(band);
+        if ((bandsPresent & (1u << band)) && scattered[size_t(band)].empty()) upper.push_back(band);
     if (!upper.empty()) {
         reachMemory.allocate(outPixels, context);
         reaches = static_cast<uint8_t*>(reachMemory.data());
@@ -196,7 +228,7 @@ bool lensGatherFft(const LensGatherFrame& frame, const RenderContext& context, u
                      (reaches != nullptr ? outPixels : 0);
 
     for (int32_t band = 0; band < kLensBandCount; ++band) {
-        if (!(bandsPresent & (1u << band))) continue;
+        if (!(bandsPresent & (1u << band)) || !scattered[size_t(band)].empty()) continue;
         for (size_t k = 0; k < active.size(); k += 2) {
             const int32_t f0 = active[k];
             const int32_t f1 = k + 1 < active.size() ? active[k + 1] : -1;
@@ -232,6 +264,34 @@ bool lensGatherFft(const LensGatherFrame& frame, const RenderContext& context, u
                     context))
                 return false;
         }
+    }
+
+    // The bands laid on directly: output row y takes, from each such pixel
+    // in plane rows y .. y + mask height - 1, that mask row times its fields.
+    for (int32_t band = 1; band < kLensBandCount; ++band) {
+        const auto& pixels = scattered[size_t(band)];  // in plane row order
+        if (pixels.empty()) continue;
+        if (!sharedExecutor()->rows(
+                shape.outH,
+                [&](int y) {
+                    const auto first = std::lower_bound(pixels.begin(), pixels.end(), std::pair<int32_t, int32_t>{0, y},
+                                                        [](const auto& a, const auto& b) { return a.second < b.second; });
+                    for (auto it = first; it != pixels.end() && it->second < y + mask.height; ++it) {
+                        const int32_t v = it->second - y;
+                        const float* weights = &mask.weights[size_t(v) * size_t(mask.width)];
+                        for (int32_t f : active) {
+                            const double value = planes.row(f, it->second)[it->first];
+                            float* row = sums + (size_t(f) * size_t(shape.outH) + size_t(y)) * size_t(shape.outW);
+                            // Output x reads plane column x + u.
+                            const int32_t u0 = std::max(0, it->first - (shape.outW - 1));
+                            const int32_t u1 = std::min(mask.width - 1, it->first);
+                            for (int32_t u = u0; u <= u1; ++u)
+                                if (weights[u] != 0.0f) row[it->first - u] += float(double(weights[u]) * value);
+                        }
+                    }
+                },
+                context))
+            return false;
     }
 
     return sharedExecutor()->rows(

@@ -69,6 +69,12 @@ bool lensGatherFft(const LensGatherFrame& frame, const RenderContext& context, u
 // a transform's rounding is relative to the largest value it holds, and a
 // running sum's to the largest it has passed.
 inline constexpr int32_t kLensBandCount = 4;
+
+// Nanoseconds of one worker, measured with bench/lens_bench: one cell of a
+// transform grid times log2 of the grid's size, per transform; one mask
+// weight times one field laid onto the sums from one pixel.
+inline constexpr double kLensTransformTerm = 0.375;
+inline constexpr double kLensScatterTerm = 0.5;
 int32_t lensBandOf(const double* fields, int32_t fieldCount);
 
 }  // namespace vesk

@@ -17,11 +17,13 @@ namespace {
 // about 45 ns per output pixel (the field planes, each pixel's resolve and
 // write); the estimates leave it out, so they fall short of a frame's time
 // by that much, which does not move the choice. A frame whose fields span
-// more than one brightness band (float highlights at a high gain) pays the
-// transforms once per band, which the plan cannot see: the transform
-// constants sit between the one-band fit (0.30, 21) and the two-band one, so
-// that on those measurements the pick is within 15% of the fastest method at
-// all 37 radii, 8-bit and float.
+// more than one brightness band (float highlights at a high gain) paid the
+// transforms once per band when these were fitted, which the plan cannot
+// see: the transform constants sit between the one-band fit (0.30, 21) and
+// the two-band one, so that on those measurements the pick is within 15% of
+// the fastest method at all 37 radii, 8-bit and float. A few bright pixels
+// are now laid on directly instead, which makes float frames cost nearly
+// what 8-bit ones do.
 // One mask weight times one field at one output pixel, direct;
 constexpr double kDirectTerm = 0.070;
 // one run of a mask row times one field at one output pixel, spans;
@@ -29,8 +31,10 @@ constexpr double kSpanTerm = 0.11;
 // one running sum value (a source row's, per field, made once per block of
 // 16 output rows for each of them);
 constexpr double kRunningSum = 0.3;
-// one cell of a transform grid times log2 of the grid's size, per transform;
-constexpr double kTransformTerm = 0.375;
+// one cell of a transform grid times log2 of the grid's size, per transform,
+// is kLensTransformTerm (lens_gather.h), which the transforms' own choice of
+// laying bright pixels on directly shares;
+constexpr double kTransformTerm = kLensTransformTerm;
 // one field-plane pixel read and weighed, per pair of fields.
 constexpr double kFillTerm = 26.0;
 

@@ -79,6 +79,7 @@ struct Frame {
     float peak = 1.0f;  // the lights' value; above 1 only in float
     bool transparent = false;
     bool nonFinite = false;
+    bool brightEverywhere = false;  // every other pixel a light (float only)
     int32_t outputX = -1;  // the output's place in the layer; -1: the middle
     int32_t outputY = -1;
 };
@@ -110,6 +111,9 @@ std::vector<float> channels(const Layer& out) {
 Rendered render(const Frame& f, const LensSettings& settings, const RenderInputs& shapeInputs = {}) {
     Layer source(f.sourceWidth, f.sourceHeight, f.depth);
     if (!f.transparent) paintNight(source, f.peak);
+    if (f.brightEverywhere)
+        for (int32_t y = 0; y < f.sourceHeight; ++y)
+            for (int32_t x = (y % 2); x < f.sourceWidth; x += 2) source.set(x, y, {f.peak, f.peak * 0.7f, 0.2f, 1.0f});
     if (f.nonFinite) {
         const float inf = std::numeric_limits<float>::infinity();
         source.setRaw(1, 1, 1.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f, 0.5f);
@@ -246,7 +250,7 @@ TEST(LensGather, EachControlAndSourceMatchesTheReference) {
         bool repeatEdges;
         LensWeighting weighting;
         bool transparent, nonFinite;
-        int32_t sourceSize;  // 0: as large as the output
+        int32_t sourceSize;  // 0: as large as the output; -1: lights everywhere
     };
     const Case cases[] = {
         {"8-bit, gain 0", kDepth8, 0.0f, 0.0f, 1.0f, true, LensWeighting::luminance, false, false, 0},
@@ -261,6 +265,7 @@ TEST(LensGather, EachControlAndSourceMatchesTheReference) {
         {"frame smaller than the aperture", kDepthFloat, 20.0f, 0.0f, 1.0f, false, LensWeighting::luminance, false,
          false, 6},
         {"frame smaller, edges repeated", kDepth8, 20.0f, 0.4f, 0.3f, true, LensWeighting::channel, false, false, 6},
+        {"float, lights everywhere", kDepthFloat, 20.0f, 0.0f, 1.0f, true, LensWeighting::channel, false, false, -1},
     };
     for (const Case& c : cases) {
         Frame f;
@@ -269,7 +274,14 @@ TEST(LensGather, EachControlAndSourceMatchesTheReference) {
         f.transparent = c.transparent;
         f.nonFinite = c.nonFinite;
         if (c.sourceSize > 0) f.sourceWidth = f.sourceHeight = c.sourceSize;
+        // So many pixels far brighter than the rest that their band is
+        // transformed rather than laid on one by one.
+        if (c.sourceSize < 0) {
+            f.brightEverywhere = true;
+            f.peak = 16.0f;
+        }
         LensSettings s = lensSettings(LensShape::polygon, c.sourceSize > 0 ? 15.0f : 6.0f, c.gain);
+        if (c.sourceSize < 0) s.base.radius = 12.0f;
         s.base.threshold = c.threshold;
         s.base.mix = c.mix;
         s.base.repeatEdges = c.repeatEdges;
