@@ -60,12 +60,14 @@ LensSettings settingsAt(float radius) {
     return s;
 }
 
-Picture blurred(const Picture& in, float radius) {
+Picture blurred(const Picture& in, float radius, float gain = kGain) {
     if (std::fabs(radius) < 0.5f) return in;
     Picture o(in.w, in.h);
     RenderInputs inputs;
     inputs.source = in.view();
-    renderLensFrame(inputs, o.view(), settingsAt(std::fabs(radius)), contextOf(in), nullptr);
+    LensSettings s = settingsAt(std::fabs(radius));
+    s.base.gain = gain;
+    renderLensFrame(inputs, o.view(), s, contextOf(in), nullptr);
     return o;
 }
 
@@ -83,6 +85,11 @@ struct Scene {
     std::vector<Layer> layers;
     LensSettings settings;  // depth of field on, its Radius the largest blur
     bool antiAliasedDepth = false;
+    // The layers are slices of one surface, which hides none of itself: the
+    // truth adds their blurs (each pixel spreading its own disc) instead of
+    // laying each over the next, which would let thin slices' partial
+    // coverage show through one another.
+    bool additiveTruth = false;
 };
 
 Picture composite(const Scene& s) {
@@ -93,7 +100,13 @@ Picture composite(const Scene& s) {
 
 Picture truthOf(const Scene& s) {
     Picture out(s.layers[0].pixels.w, s.layers[0].pixels.h);
-    for (const Layer& l : s.layers) overInPlace(out, blurred(l.pixels, l.radius));
+    for (const Layer& l : s.layers) {
+        const Picture b = blurred(l.pixels, l.radius, s.settings.base.gain);
+        if (s.additiveTruth)
+            for (size_t i = 0; i < out.d.size(); ++i) out.d[i] += b.d[i];
+        else
+            overInPlace(out, b);
+    }
     return out;
 }
 
@@ -145,7 +158,7 @@ Picture naiveOf(const Scene& s, const Picture& picture, const Picture& depth) {
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     Picture out(picture.w, picture.h);
     for (float r : distinct) {
-        const Picture b = blurred(picture, r);
+        const Picture b = blurred(picture, r, s.settings.base.gain);
         for (size_t p = 0; p < radius.size(); ++p)
             if (radius[p] == r) std::memcpy(&out.d[p * 4], &b.d[p * 4], 16);
     }
@@ -274,8 +287,13 @@ Scene planeScene(int32_t w, int32_t h, float R) {
         const float focus = 1.0f / 3.0f;
         s.layers.push_back({row, depth > focus ? -(depth - focus) * 1.5f * R : (focus - depth) * 1.5f * R, depth});
     }
-    // Far to near: the top rows first.
+    // Far to near: the top rows first. At gain 0: brightness weights
+    // normalise colour within each layer, so with them a truth made of
+    // one-row layers would depend on how thinly the plane is sliced.
     s.settings = settingsAt(R);
+    s.settings.base.gain = 0.0f;
+    s.name += ", gain 0";
+    s.additiveTruth = true;
     s.settings.depth.enabled = true;
     s.settings.depth.focus = 1.0f / 3.0f;
     s.settings.depth.nearBlur = 1.5f;
