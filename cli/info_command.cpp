@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cli/effect_host.h"
+#include "cli/lens_depth_options.h"
 #include "cli/lens_options.h"
 #include "cli/options.h"
 #include "params/param_table.h"
@@ -203,6 +204,26 @@ void describeLensEngine() {
     wrappedField("Weighting",
                  "channel (each channel by its own brightness, the effect's look) or luminance (one weight "
                  "from the luma: a light keeps its hue; the default)");
+    wrappedField("Depth of field",
+                 "from a depth picture (--depth-map): each pixel blurred by the radius its depth maps to, Radius the "
+                 "largest; the frame split by radius into layers, each blurred at its own radius and laid front over "
+                 "back with its blurred coverage, so that sharp edges neither leak nor gather a halo");
+    std::vector<DepthOptionLine> options = depthJobOptionLines();
+    for (DepthOptionLine& o : depthControlOptionLines()) options.push_back(std::move(o));
+    for (const DepthOptionLine& o : options) {
+        // A number's N says nothing a range does not.
+        std::string text = o.argument == "N" ? "" : o.argument;
+        if (!text.empty()) text += ": ";
+        text += o.text;
+        wrappedField(("--" + o.name).c_str(), text);
+    }
+    // "artist: blur = ...": the mode beside its formula.
+    for (const std::string& formula : depthMappingFormulas()) {
+        const std::size_t colon = formula.find(": ");
+        std::string mode = formula.substr(0, colon) + " mode";
+        mode[0] = char(mode[0] - 'a' + 'A');
+        wrappedField(mode.c_str(), formula.substr(colon + 2));
+    }
 }
 
 }  // namespace

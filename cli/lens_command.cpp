@@ -11,6 +11,8 @@
 #include "cli/frame_render.h"
 #include "cli/image_io.h"
 #include "cli/interrupt_scope.h"
+#include "cli/lens_depth_options.h"
+#include "cli/lens_depth_picture.h"
 #include "cli/lens_options.h"
 #include "cli/lens_render.h"
 #include "cli/options.h"
@@ -30,6 +32,7 @@ constexpr int32_t kFloatDepth = 2;
 std::vector<OptionSpec> lensOptionSpecs() {
     std::vector<OptionSpec> entries = lensControlOptionSpecs();
     for (OptionSpec& spec : pictureJobOptionSpecs()) entries.push_back(std::move(spec));
+    for (OptionSpec& spec : depthJobOptionSpecs()) entries.push_back(std::move(spec));
     entries.push_back({"no-linear", false});
     return entries;
 }
@@ -37,9 +40,11 @@ std::vector<OptionSpec> lensOptionSpecs() {
 // What every frame of a job shares.
 struct LensSetup {
     LensControls controls;
-    std::optional<int32_t> depth;
+    std::optional<int32_t> depth;  // bits per channel
     bool linear = true;
+    bool quiet = false;
     std::optional<Image> shape;
+    LensDepthJob depthJob;
 };
 
 LensSetup readSetup(const ParsedArgs& commandLine) {
@@ -49,6 +54,9 @@ LensSetup readSetup(const ParsedArgs& commandLine) {
     setup.controls = readLensControls(args);
     setup.depth = depthOption(args);
     setup.linear = !args.has("no-linear");
+    setup.quiet = args.has("quiet");
+    // From the command line alone: a preset's depth controls wait for a depth picture.
+    setup.depthJob = readDepthJob(commandLine);
     return setup;
 }
 
@@ -75,14 +83,31 @@ struct LensFileReport {
     int32_t depth = 0;                   // the engine's
     std::optional<TransferCurve> curve;  // when decoded to linear light
     LensReport engine;
+    bool depthOfField = false;
+    int32_t depthWidth = 0, depthHeight = 0;  // the depth picture's layer
+    int32_t layerWidth = 0, layerHeight = 0;  // and the source's
 };
+
+// The focus point must lie on the layer, where the depth it reads is the
+// picture's own and not its repeated edge.
+void checkFocusPoint(const LensDepthSettings& depth, const PicturePlace& place) {
+    if (!depth.focusAtPoint) return;
+    if (depth.focusX >= 0.0f && depth.focusX < float(place.layerWidth) && depth.focusY >= 0.0f &&
+        depth.focusY < float(place.layerHeight))
+        return;
+    throw UsageError("the focus point " + numberText(depth.focusX) + "," + numberText(depth.focusY) +
+                     " lies outside the " + std::to_string(place.layerWidth) + " x " +
+                     std::to_string(place.layerHeight) + " layer");
+}
 
 // Reads `in`, renders it with `values` and writes `out`. A PNG in linear
 // light is decoded from its curve into float, rendered at 32 bits and
 // encoded back with the same curve, at the bits --depth (else the file's)
 // says; anything else renders as stored, at the depth render would use.
+// With `depthMap`, depth of field from that picture, read as stored.
 LensFileReport renderFile(const std::string& in, const std::string& out, const LensValues& values,
-                          const LensSetup& setup, const std::function<bool()>& stop) {
+                          const LensSetup& setup, const std::optional<std::string>& depthMap,
+                          const std::function<bool()>& stop) {
     std::unique_ptr<hostsim::World> layer;
     PicturePlace place;
     std::optional<TransferCurve> curve;
@@ -108,8 +133,17 @@ LensFileReport renderFile(const std::string& in, const std::string& out, const L
     std::unique_ptr<hostsim::World> shape;
     if (setup.shape) shape = makeWorld(*setup.shape, layer->depth());
 
-    const LensRendered rendered =
-        renderLensLayer(*layer, place, LensRequest{lensSettingsOf(values), shape.get(), stop});
+    LensRequest request{lensSettingsOf(values), shape.get(), stop};
+    request.settings.view = setup.depthJob.view;
+    DepthPicture depth;
+    if (depthMap) {
+        checkFocusPoint(request.settings.depth, place);
+        depth = readDepthPicture(*depthMap);
+        request.settings.depth.enabled = true;
+        request.depth = depth.pixels.get();
+        request.depthPlace = depth.place;
+    }
+    const LensRendered rendered = renderLensLayer(*layer, place, request);
     if (curve) {
         Image picture = renderedPicture(rendered.frame);
         encodeFromLinear(picture, *curve);
@@ -121,13 +155,17 @@ LensFileReport renderFile(const std::string& in, const std::string& out, const L
         writeRendered(out, rendered.frame, place);
     }
     const hostsim::World& pixels = *rendered.frame.pixels;
-    return {pixels.width(), pixels.height(), rendered.frame.left, rendered.frame.top,
-            layer->depth(), curve,           rendered.report};
+    return {pixels.width(),          pixels.height(),      rendered.frame.left,
+            rendered.frame.top,      layer->depth(),       curve,
+            rendered.report,         depthMap.has_value(), depth.place.layerWidth,
+            depth.place.layerHeight, place.layerWidth,     place.layerHeight};
 }
 
 std::string describe(const LensFileReport& r) {
     std::string text = "rendered at " + std::string(depthName(r.depth));
     text += r.curve ? " in linear light (decoded from " + r.curve->name() + ")" : " as stored";
+    // Each layer has its own aperture and method; the count is the fact.
+    if (r.depthOfField) return text + "; depth of field in " + std::to_string(r.engine.depthLayers) + " layers";
     text += "; " + std::string(lensMethodName(r.engine.method)) + " over a " + std::to_string(r.engine.maskWidth) +
             " x " + std::to_string(r.engine.maskHeight) + " aperture";
     if (r.engine.method == LensMethod::fft)
@@ -136,10 +174,19 @@ std::string describe(const LensFileReport& r) {
     return text;
 }
 
+// One line on stderr, as the other facts of a run.
+void reportStretch(const std::string& depthMap, const LensFileReport& r) {
+    std::fprintf(stderr, "solvane lens: the depth map '%s' (%d x %d) was stretched to the %d x %d layer\n",
+                 depthMap.c_str(), r.depthWidth, r.depthHeight, r.layerWidth, r.layerHeight);
+}
+
 int lensStill(const ParsedArgs& args, const PictureFiles& files) {
     refuseFrameOptions(args);
     LensSetup setup = readSetup(args);
     refuseRamps(setup.controls.hasRamps());
+    if (setup.depthJob.mapFrames)
+        throw UsageError("a numbered --depth-map needs an image sequence (numbered IN and OUT names), got '" +
+                         *setup.depthJob.map + "'");
     if (skipExistingPicture(args, files.out, kCommand)) return 0;
     if (setup.controls.fixed.shared.shapeLayerPath)
         setup.shape = readImage(*setup.controls.fixed.shared.shapeLayerPath);
@@ -155,7 +202,8 @@ int lensStill(const ParsedArgs& args, const PictureFiles& files) {
     {
         InterruptScope interrupt;
         try {
-            report = renderFile(files.in, files.out, setup.controls.fixed, setup, [&check] { return check(); });
+            report = renderFile(files.in, files.out, setup.controls.fixed, setup, setup.depthJob.map,
+                                [&check] { return check(); });
         } catch (...) {
             if (showProgress) std::fputc('\n', stderr);
             throw;
@@ -164,6 +212,7 @@ int lensStill(const ParsedArgs& args, const PictureFiles& files) {
     if (showProgress)
         std::fprintf(stderr, "\nsolvane: wrote %s (%d x %d, layer at %d, %d, %s)\n", files.out.c_str(), report.width,
                      report.height, -report.left, -report.top, describe(report).c_str());
+    if (report.engine.depthStretched && !setup.quiet) reportStretch(*setup.depthJob.map, report);
     return 0;
 }
 
@@ -178,12 +227,21 @@ int lensFrames(const ParsedArgs& args, const PictureFiles& files) {
     useThreads(budget.poolWorkers);
     StopCheck check;
     InterruptScope interrupt;
+    std::atomic<int64_t> stretched{0};
+    const LensDepthJob& depth = setup.depthJob;
     const SequenceSummary summary = runSequenceBatch(
         batch, budget.framesInFlight,
         [&](int64_t frame, const std::string& in, const std::string& out, const std::function<void(double)>&) {
-            renderFile(in, out, setup.controls.at(frames.rampSpan.position(frame)), setup,
-                       [&check] { return check(); });
+            std::optional<std::string> depthMap = depth.map;
+            if (depth.mapFrames) depthMap = depth.mapFrames->nameFor(frame);
+            const LensFileReport report = renderFile(in, out, setup.controls.at(frames.rampSpan.position(frame)), setup,
+                                                     depthMap, [&check] { return check(); });
+            if (report.engine.depthStretched) stretched.fetch_add(1);
         });
+    // Once for the batch, after its progress line has ended.
+    if (stretched.load() > 0 && !setup.quiet)
+        std::fprintf(stderr, "solvane lens: the depth map was stretched to the layer in %lld frames\n",
+                     (long long)stretched.load());
     return sequenceExitStatus(kCommand, summary);
 }
 
@@ -214,8 +272,16 @@ std::string lensHelp() {
            "  --preset FILE.json        control values from a preset (solvane preset --lens\n"
            "                            writes one); options on the command line override it\n"
            "\n"
+           "Depth of field: with a depth picture, the blur grows with the distance from the\n"
+           "focus, Radius the largest, and sharp objects keep their edges against blurred\n"
+           "ones. The depth controls are controls as the others: presets hold them, their\n"
+           "numbers ramp (a focus pull: --focus 0.2..0.8); given on the command line they\n"
+           "need --depth-map.\n" +
+           depthJobOptionHelp() + depthControlOptionHelp() +
+           "\n"
            "Rendering:\n"
-           "  --depth 8|16|32           bits per channel (default: from IN; EXR renders at 32);\n"
+           "  --depth 8|16|32           bits per channel (default: from IN; EXR renders at 32),\n"
+           "                            not depth of field, which --depth-map gives;\n"
            "                            in linear light a PNG renders in float and --depth sets\n"
            "                            the PNG written (8-bit at 8, else 16-bit)\n"
            "  --no-linear               use a PNG's values as stored\n" +

@@ -1,4 +1,4 @@
-// The Lens controls' options: the shared ones through the first effect's table, the iris's and the weighting's with the engine's own ranges
+// The Lens controls' options: the shared ones through the first effect's table, the iris's and the weighting's with the engine's own ranges, the depth controls
 #include "cli/lens_options.h"
 
 #include <cctype>
@@ -142,6 +142,7 @@ LensValues LensControls::at(double position) const {
         if (n.whole) value = std::round(value);
         v.*n.field = value;
     }
+    applyDepthRamps(ownRamps, position, v.depth);
     return v;
 }
 
@@ -150,6 +151,7 @@ std::vector<OptionSpec> lensControlOptionSpecs() {
     specs.push_back({"shape", true});
     for (const OwnNumber& n : ownNumbers()) specs.push_back({std::string(n.name), true});
     specs.push_back({"weighting", true});
+    for (OptionSpec& spec : depthControlOptionSpecs()) specs.push_back(std::move(spec));
     return specs;
 }
 
@@ -176,6 +178,7 @@ LensControls readLensControls(const ParsedArgs& args) {
     }
     if (auto text = args.get("weighting"))
         out.fixed.weighting = LensWeighting(int32_t(parseNamedChoice(key + "weighting", *text, weightingNames())));
+    readDepthControls(args, out.fixed.depth, out.ownRamps);
 
     // The iris's controls shape the Polygon alone: given without a shape they
     // choose it, as --samples chooses the custom quality.
@@ -218,6 +221,7 @@ std::vector<ControlDescription> lensControlDescriptions() {
     for (const OwnNumber& n : ownNumbers())
         out.push_back({std::string(n.name), ControlKind::Number, numberText(n.dephault)});
     out.push_back({"weighting", ControlKind::Choice, std::string(weightingNames()[std::size_t(kDefaults.weighting)])});
+    for (ControlDescription& d : depthControlDescriptions()) out.push_back(std::move(d));
     return out;
 }
 
@@ -232,6 +236,7 @@ LensSettings lensSettingsOf(const LensValues& v) {
     if (v.curvature) s.aperture.curvature = float(*v.curvature);
     if (v.aspect) s.aperture.aspect = float(*v.aspect);
     s.weighting = v.weighting.value_or(kDefaults.weighting);
+    s.depth = depthSettingsOf(v.depth);
     return s;
 }
 

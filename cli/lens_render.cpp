@@ -34,6 +34,11 @@ LensRendered renderLensLayer(const hostsim::World& layer, const PicturePlace& pl
         inputs.shapeWidth = request.shape->width();
         inputs.shapeHeight = request.shape->height();
     }
+    if (request.depth != nullptr) {
+        inputs.depth = viewOf(*request.depth, request.depthPlace.left, request.depthPlace.top);
+        inputs.depthWidth = request.depthPlace.layerWidth;
+        inputs.depthHeight = request.depthPlace.layerHeight;
+    }
     // The layer with its overscan, as a host's input bounds.
     const Rect bounds{std::min(place.left, 0), std::min(place.top, 0),
                       std::max(place.left + layer.width(), place.layerWidth),

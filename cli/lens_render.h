@@ -18,6 +18,11 @@ struct LensRequest {
     const hostsim::World* shape = nullptr;
     // Polled while the frame renders, as a host's abort; true stops it.
     std::function<bool()> stop;
+    // The depth picture (any depth), its pixel (0, 0) at depthPlace.left,
+    // depthPlace.top of its own layer of depthPlace.layerWidth by
+    // layerHeight, which is stretched to the source's layer; or none.
+    const hostsim::World* depth = nullptr;
+    PicturePlace depthPlace;
 };
 
 struct LensRendered {

@@ -76,8 +76,9 @@ struct EffectControls {
 enum class ControlSet { All, Pattern, Lens };
 
 // How a control's value is written: a number (which may be a ramp), a choice's
-// name, a file name, or on/off ("repeat-edges").
-enum class ControlKind { Number, Choice, Path, Switch };
+// name, a file name, on/off ("repeat-edges"), or other text as the option
+// takes it ("focus-at": "X,Y").
+enum class ControlKind { Number, Choice, Path, Switch, Text };
 struct ControlDescription {
     std::string name;
     ControlKind kind;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -189,26 +190,46 @@ std::string lensPresetText(const ParsedArgs& args) {
     // Checked first, as the render command's: only valid values are written.
     const LensControls controls = readLensControls(args);
     const LensShape shape = controls.fixed.shape.value_or(LensSettings{}.aperture.shape);
+    const LensDepthValues& depth = controls.fixed.depth;
+    const DepthMode mode = depthModeOf(depth);
+    // Depth controls only when one is given: without them the preset is the
+    // one it always was, and reading it gives the same defaults.
+    bool depthGiven = false;
+    for (const OptionSpec& o : depthControlOptionSpecs()) depthGiven = depthGiven || args.has(o.name);
     PresetWriter writer;
     for (const ControlDescription& c : lensControlDescriptions()) {
         // The iris's controls belong to the Polygon only.
         if ((c.name == "blades" || c.name == "curvature") && shape != LensShape::polygon) continue;
+        if (isDepthControl(c.name)) {
+            if (!depthGiven || !depthModeReads(mode, c.name)) continue;
+            // The focus point sets the focus; a focus beside it would contradict it.
+            if (depth.focusAt && (c.name == "focus" || c.name == "focus-distance")) continue;
+        }
         switch (c.kind) {
             case ControlKind::Number:
                 writer.member(c.name, numberOrRamp(args.get(c.name).value_or(c.defaultText)));
                 break;
             case ControlKind::Choice:
-                // The shape as it was read: the iris's controls may have chosen it.
-                writer.member(c.name, jsonString(c.name == "shape" ? std::string(lensShapeNames()[std::size_t(shape)])
-                                                                   : lower(args.get(c.name).value_or(c.defaultText))));
+                // The shape and the mode as they were read: the iris's and the
+                // camera's controls may have chosen them.
+                if (c.name == "shape")
+                    writer.member(c.name, jsonString(std::string(lensShapeNames()[std::size_t(shape)])));
+                else if (c.name == "depth-mode")
+                    writer.member(c.name, jsonString(std::string(depthModeNames()[std::size_t(mode)])));
+                else
+                    writer.member(c.name, jsonString(lower(args.get(c.name).value_or(c.defaultText))));
                 break;
             case ControlKind::Path:
+            case ControlKind::Text:
                 writer.path(c.name, args);
                 break;
-            case ControlKind::Switch:
-                writer.member(c.name,
-                              controls.fixed.shared.repeatEdges.value_or(c.defaultText == "true") ? "true" : "false");
+            case ControlKind::Switch: {
+                const bool on = c.name == "invert-depth"
+                                    ? depth.invert.value_or(c.defaultText == "true")
+                                    : controls.fixed.shared.repeatEdges.value_or(c.defaultText == "true");
+                writer.member(c.name, on ? "true" : "false");
                 break;
+            }
         }
     }
     return writer.text();
@@ -244,13 +265,19 @@ ParsedArgs readPreset(const std::string& path, PresetKind kind) {
                 if (value.type != JsonType::Bool)
                     throw UsageError("preset '" + path + "': " + key + " must be true or false, got '" + value.text +
                                      "'");
-                out.values[value.text == "true" ? "repeat-edges" : "no-repeat-edges"] = "";
+                // Repeat Edge Pixels is a pair of switches; another switch is
+                // on when given and off when not.
+                if (key == "repeat-edges")
+                    out.values[value.text == "true" ? "repeat-edges" : "no-repeat-edges"] = "";
+                else if (value.text == "true")
+                    out.values[key] = "";
                 break;
             case ControlKind::Number:
                 out.values[key] = value.text;
                 break;
             case ControlKind::Choice:
             case ControlKind::Path:
+            case ControlKind::Text:
                 if (value.type != JsonType::String)
                     throw UsageError("preset '" + path + "': " + key + " must be a string, got " + value.text);
                 out.values[key] = value.text;
@@ -272,9 +299,27 @@ ParsedArgs withPreset(const ParsedArgs& commandLine, const ParsedArgs& preset) {
     ParsedArgs merged = commandLine;
     const bool edgesGiven = commandLine.has("repeat-edges") || commandLine.has("no-repeat-edges");
     const bool otherShape = commandLine.has("shape") && lower(*commandLine.get("shape")) != "polygon";
+    // A depth mode on the command line, or the camera's controls that choose
+    // one, leave behind the preset's controls that mode does not read.
+    std::optional<DepthMode> mode;
+    if (auto text = commandLine.get("depth-mode")) {
+        const auto& names = depthModeNames();
+        const auto at = std::find(names.begin(), names.end(), lower(*text));
+        if (at != names.end()) mode = DepthMode(int32_t(at - names.begin()));
+    } else {
+        for (const OptionSpec& o : depthControlOptionSpecs())
+            if (commandLine.has(o.name) && depthModeReads(DepthMode::camera, o.name) &&
+                !depthModeReads(DepthMode::artist, o.name) && !depthModeReads(DepthMode::direct, o.name))
+                mode = DepthMode::camera;
+    }
+    // A focus point and a focus replace each other.
+    const bool focusGiven = commandLine.has("focus") || commandLine.has("focus-distance");
     for (const auto& [key, value] : preset.values) {
         if ((key == "repeat-edges" || key == "no-repeat-edges") && edgesGiven) continue;
         if ((key == "blades" || key == "curvature") && otherShape) continue;
+        if (mode && isDepthControl(key) && (key == "depth-mode" || !depthModeReads(*mode, key))) continue;
+        if (key == "focus-at" && focusGiven) continue;
+        if ((key == "focus" || key == "focus-distance") && commandLine.has("focus-at")) continue;
         // --samples on the command line overrides a preset's quality, as it would a default.
         if (key == "quality" && commandLine.has("samples") && !commandLine.has("quality")) continue;
         merged.values.emplace(key, value);
@@ -302,6 +347,7 @@ std::string presetText(const ParsedArgs& args, PresetKind kind) {
                     member(c.name, jsonString(lower(args.get(c.name).value_or(c.defaultText))));
                 break;
             case ControlKind::Path:
+            case ControlKind::Text:
                 writer.path(c.name, args);
                 break;
             case ControlKind::Switch: {
