@@ -15,6 +15,7 @@
 #include "cli/contact_sheet.h"
 #include "cli/demo_scene.h"
 #include "cli/display_tone.h"
+#include "cli/guide_lens.h"
 #include "cli/guide_scenes.h"
 #include "cli/image_io.h"
 #include "cli/options.h"
@@ -426,7 +427,9 @@ std::string guideHelp() {
            "\n"
            "Writes the pictures of the user guide into OUTDIR (made if missing): the demo's\n"
            "night scene (and, for a few controls, rows of lights made for them) through the\n"
-           "effect across each control's range, one labelled strip (PNG) per control.\n"
+           "effect across each control's range, one labelled strip (PNG) per control, and\n"
+           "the Lens chapter's strips (lens-*.png) through the Lens engine: its apertures,\n"
+           "both effects on one light, its depth modes, a focus pull and its views.\n"
            "scripts/make-guide.sh writes them into docs/guide/img.\n"
            "\n"
            "  --quiet                   print nothing\n" +
@@ -474,7 +477,10 @@ int guideCommand(const std::vector<std::string>& words) {
     std::unique_ptr<SceneRenderer> renderer;
     GuideScene loaded = GuideScene::night;
     const bool progress = !quiet && isatty(STDERR_FILENO) != 0;
-    const std::size_t total = renderCount(strips);
+    const std::vector<LensGuideStrip> lensStrips = lensGuideStrips();
+    std::size_t total = renderCount(strips);
+    for (const LensGuideStrip& strip : lensStrips)
+        for (const LensGuidePanel& panel : strip.panels) total += panel.rendered ? 1 : 0;
     std::size_t done = 0;
     for (const GuideStrip& strip : strips) {
         std::vector<SheetPanel> panels;
@@ -513,12 +519,25 @@ int guideCommand(const std::vector<std::string>& words) {
         ContactSheet sheet(strip.title, strip.note, panels, strip.columns);
         writeImage((folder / strip.file).string(), sheet.canvas().image(), 8);
     }
+    // The Lens chapter's first-effect panels make renderers of their own.
+    renderer.reset();
+    for (const LensGuideStrip& strip : lensStrips) {
+        std::vector<SheetPanel> panels;
+        for (const LensGuidePanel& panel : strip.panels) {
+            panels.push_back({panel.make(), panel.label, panel.note});
+            if (progress && panel.rendered)
+                std::fprintf(stderr, "\rsolvane: rendered %zu of %zu panels", ++done, total);
+        }
+        ContactSheet sheet(strip.title, strip.note, panels, strip.columns);
+        writeImage((folder / strip.file).string(), sheet.canvas().image(), 8);
+    }
     if (progress) std::fputc('\n', stderr);
     if (!quiet) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("solvane guide: wrote %zu pictures into %s in %.1f s:\n", strips.size(), folder.string().c_str(),
-                    seconds);
+        std::printf("solvane guide: wrote %zu pictures into %s in %.1f s:\n", strips.size() + lensStrips.size(),
+                    folder.string().c_str(), seconds);
         for (const GuideStrip& strip : strips) std::printf("  %s\n", strip.file.c_str());
+        for (const LensGuideStrip& strip : lensStrips) std::printf("  %s\n", strip.file.c_str());
     }
     return 0;
 }

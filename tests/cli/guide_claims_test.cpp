@@ -10,10 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "cli/guide_scenes.h"
+#include "params/lens_param_table.h"
 #include "tests/cli/cli_support.h"
 
 namespace vesk::clitest {
 namespace {
+
+using cli::kSingleLightWidth;
+using cli::kStreetFocalLength;
+using cli::kStreetHorizon;
+using cli::kStreetLampDistances;
+using cli::kStreetSensorWidth;
 
 // The contact sheet's layout: a gutter around and between cells, a title
 // line above them and a label line under each row.
@@ -405,6 +413,289 @@ TEST(GuideClaims, RepeatEdgePixelsOffGrowsTheLayerByTheRadiusAndAPixel) {
     const Strip s = strip("repeat-edge-pixels.png", 2, 2);
     EXPECT_EQ(s.cellWidth, 256 + 2 * 21);
     EXPECT_EQ(s.cellHeight, 160 + 2 * 21);
+}
+
+// The Lens chapter's pictures.
+
+// One channel (0 red, 1 green, 2 blue) of panel n, 0..255, cut as strip() cuts.
+Panel channel(const std::string& file, int32_t columns, int32_t count, int32_t n, int32_t c) {
+    const Png png = readPng(std::string(VESK_GUIDE_DIR) + "/img/" + file);
+    const int32_t rows = (count + columns - 1) / columns;
+    Panel p{(png.width - (columns + 1) * kGutter) / columns, 0, {}};
+    p.height = (png.height - kHeader - kGutter - rows * kLabel) / rows;
+    const int32_t left = kGutter + (n % columns) * (p.width + kGutter);
+    const int32_t top = kHeader + (n / columns) * (p.height + kLabel);
+    for (int32_t y = 0; y < p.height; ++y)
+        for (int32_t x = 0; x < p.width; ++x) p.luma.push_back(png.at(left + x, top + y, c));
+    return p;
+}
+
+// The mean difference between two panels over the columns [x0, x1).
+double bandDifference(const Panel& a, const Panel& b, int32_t x0, int32_t x1) {
+    double sum = 0;
+    for (int32_t y = 0; y < a.height; ++y)
+        for (int32_t x = x0; x < x1; ++x) sum += std::abs(a.at(x, y) - b.at(x, y));
+    return sum / double((x1 - x0) * a.height);
+}
+
+// The lit pixels' bounding box inside a box of the panel.
+struct Extent {
+    int32_t width = 0, height = 0;
+};
+Extent litExtent(const Panel& p, int32_t cx, int32_t cy, int32_t half, double level) {
+    int32_t x0 = cx + half, x1 = cx - half, y0 = cy + half, y1 = cy - half;
+    for (int32_t y = cy - half; y <= cy + half; ++y)
+        for (int32_t x = cx - half; x <= cx + half; ++x)
+            if (p.at(x, y) > level) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    return {x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// Eight equal lights at Radius 14. Panels: the Circle; the Polygon with 5, 6
+// and 8 blades; 6 blades at Curvature 0.5 and 1, and turned 30 degrees; the
+// Circle at Aspect Ratio 0.5 and 2; the 5 Star.
+TEST(GuideClaims, LensIrisAndAspectRatioShapeTheBokehAsTheGuideSays) {
+    const Strip s = strip("lens-aperture.png", 5, 10);
+    constexpr double kLit = 128;
+    std::vector<double> area;
+    for (const Panel& p : s.panels) area.push_back(litShare(p, kLit));
+    // A regular polygon with its corners on the circle covers
+    // n sin(2 pi / n) / (2 pi) of it: the guide's 76%, 83% and 90%. Each
+    // light is a disc of its own, which widens the bokeh by its radius
+    // all round: the polygon's area plus its perimeter times that radius
+    // plus the light's own area, against the circle grown by it.
+    // (Measured: 0.804, 0.859, 0.903 against 0.790, 0.850, 0.914.)
+    const double blades[] = {5, 6, 8};
+    const double r = 14, grow = cli::kApertureLightRadius;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double n = blades[i];
+        const double polygon = 0.5 * n * r * r * std::sin(2 * M_PI / n);
+        const double perimeter = 2 * n * r * std::sin(M_PI / n);
+        const double expected = (polygon + perimeter * grow + M_PI * grow * grow) / (M_PI * (r + grow) * (r + grow));
+        EXPECT_NEAR(area[1 + i] / area[0], expected, 0.02) << n << " blades";
+    }
+    expectMonotonic({area[1], area[2], area[3], area[0]}, true, "lit area from 5 blades to the Circle");
+    EXPECT_GT(area[4], area[2]) << "Curvature 0.5 does not round the 6 blades out";
+    EXPECT_LT(area[4], area[0]) << "Curvature 0.5 is already the Circle";
+    EXPECT_NEAR(area[5], area[0], 0.02 * area[0]) << "Curvature 1 is not the Circle";
+    EXPECT_LT(meanDifference(s.panels[5], s.panels[0]), 0.5) << "Curvature 1 does not look like the Circle";
+    EXPECT_NEAR(area[6], area[2], 0.02 * area[2]) << "turning the iris changes its size";
+    EXPECT_GT(meanDifference(s.panels[6], s.panels[2]), 0.5) << "turning 6 blades by 30 degrees shows nothing";
+    // Light 0, alone in its quarter of the panel.
+    const int32_t cx = s.cellWidth / 8, cy = s.cellHeight / 4, half = 30;
+    const Extent circle = litExtent(s.panels[0], cx, cy, half, kLit);
+    const Extent tall = litExtent(s.panels[7], cx, cy, half, kLit);
+    const Extent wide = litExtent(s.panels[8], cx, cy, half, kLit);
+    EXPECT_NEAR(double(wide.width) / wide.height, 2.0, 0.25) << "Aspect Ratio 2 is not twice as wide as tall";
+    EXPECT_NEAR(double(tall.width) / tall.height, 0.5, 0.07) << "Aspect Ratio 0.5 is not twice as tall as wide";
+    EXPECT_NEAR(wide.width, circle.width, 2) << "above 1 the aperture does not keep its width";
+    EXPECT_NEAR(tall.height, circle.height, 2) << "below 1 the aperture does not keep its height";
+    for (std::size_t a = 0; a < s.panels.size(); ++a)
+        for (std::size_t b = a + 1; b < s.panels.size(); ++b)
+            if (!(a == 0 && b == 5)) {
+                EXPECT_GT(meanDifference(s.panels[a], s.panels[b]), 0.3) << "panels " << a << " and " << b
+                                                                         << " look alike";
+            }
+}
+
+// One light 6 pixels across in the middle of a 440 x 440 layer; the first
+// effect at Radius 15, 60 and 200 over the Lens effect at the same radii.
+TEST(GuideClaims, OneLightGivesDotsThroughTheFirstEffectAndASolidDiscThroughLens) {
+    const Strip s = strip("lens-both-effects.png", 3, 6);
+    const double radii[] = {15, 60, 200};
+    const double centre = s.cellWidth / 2.0;
+    // Inside 0.8 of the radius: the disc's mean, and the share of its
+    // pixels lit above the dark ground (luma 5).
+    constexpr double kLit = 12;
+    auto disc = [&](const Panel& p, double radius) {
+        double mean = 0, lit = 0, count = 0;
+        for (int32_t y = 0; y < p.height; ++y)
+            for (int32_t x = 0; x < p.width; ++x)
+                if (std::hypot(x + 0.5 - centre, y + 0.5 - centre) < 0.8 * radius) {
+                    mean += p.at(x, y);
+                    lit += p.at(x, y) > kLit ? 1 : 0;
+                    ++count;
+                }
+        return std::pair{mean / count, lit / count};
+    };
+    std::vector<double> firstLit, lensMean;
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE("radius " + std::to_string(radii[i]));
+        firstLit.push_back(disc(s.panels[i], radii[i]).second);
+        const auto [mean, lit] = disc(s.panels[3 + i], radii[i]);
+        lensMean.push_back(mean);
+        EXPECT_EQ(lit, 1.0) << "the Lens disc has holes";
+        // The disc reaches the radius, widened by the light's own half width.
+        const double area = litShare(s.panels[3 + i], 0.5 * (mean + 5)) * s.cellWidth * s.cellHeight;
+        EXPECT_NEAR(std::sqrt(area / M_PI), radii[i], 0.5 * kSingleLightWidth + 1) << "the Lens disc's size";
+    }
+    // (Measured: 1.00, 0.24 and 0.02 of the disc lit.)
+    EXPECT_GT(firstLit[0], 0.95) << "the first effect's samples do not fill the disc at Radius 15";
+    EXPECT_LT(firstLit[1], 0.5) << "the first effect's disc is not dotted at Radius 60";
+    EXPECT_LT(firstLit[2], 0.1) << "the first effect's disc is not a scatter of points at Radius 200";
+    expectMonotonic(lensMean, false, "the Lens disc's brightness as the radius grows");
+}
+
+// The street's camera: 85 mm at f/1.4 on a 36 mm sensor, the frame 256
+// pixels wide; the blur radius by the guide's formula, negative in front.
+double streetRadius(double distance, double focus) {
+    const double f = kStreetFocalLength / 1000.0;
+    const double c = f * f / (1.4 * (focus - f)) * std::abs(distance - focus) / distance;  // metres
+    const double r = 0.5 * c * 1000.0 * 256.0 / kStreetSensorWidth;
+    return distance < focus ? -r : r;
+}
+
+// Panels: the source, the Z pass in the Depth view, then Focus Distance 2, 8
+// and 40 metres.
+TEST(GuideClaims, CameraModeKeepsTheLampAtTheFocusDistanceSharp) {
+    const Strip s = strip("lens-camera.png", 5, 5);
+    const Panel& source = s.panels[0];
+    // How far the picture around a lamp strays from the source's, against
+    // the source's own light there.
+    auto change = [&](const Panel& p, std::size_t i) {
+        const cli::LampPlace lamp = cli::streetLamp(s.cellWidth, s.cellHeight, i);
+        const int32_t half = int32_t(lamp.radius) + 10;
+        double moved = 0, there = 0;
+        for (int32_t y = std::max(0, int32_t(lamp.y) - half); y <= int32_t(lamp.y) + half; ++y)
+            for (int32_t x = int32_t(lamp.x) - half; x <= std::min(s.cellWidth - 1, int32_t(lamp.x) + half); ++x) {
+                moved += std::abs(p.at(x, y) - source.at(x, y));
+                there += source.at(x, y);
+            }
+        return moved / there;
+    };
+    for (const auto& [panel, focus] : {std::pair{2, 2.0}, {3, 8.0}, {4, 40.0}}) {
+        SCOPED_TRACE("focus " + std::to_string(focus));
+        // (Measured: 0.003 to 0.11 for the sharp lamps, 0.54 to 5.2 for
+        // those blurred by more than 2 pixels.)
+        for (std::size_t i = 0; i < kStreetLampDistances.size(); ++i) {
+            // The formula's blur in the picture's pixels (Radius 12 is never reached).
+            const double blur = std::abs(streetRadius(kStreetLampDistances[i], focus));
+            const double moved = change(s.panels[std::size_t(panel)], i);
+            if (blur < 0.5) {
+                EXPECT_LT(moved, 0.2) << "lamp " << i << " is not sharp";
+            } else if (blur > 2) {
+                EXPECT_GT(moved, 0.5) << "lamp " << i << ", blur " << blur << " px";
+            }
+        }
+    }
+    // The Z pass: the ground's depth grows towards the horizon, shown darker near.
+    const Panel& z = s.panels[1];
+    std::vector<double> rows;
+    for (int32_t y = s.cellHeight - 1; y > int32_t(s.cellHeight * kStreetHorizon) + 8; y -= 8) rows.push_back(z.at(128, y));
+    expectMonotonic(rows, true, "the Z pass from the bottom row up to the horizon");
+}
+
+// Panels: Final, Depth, In-Focus Zone, Blur Radius (all at Focus Distance
+// 8, Radius 12), then the legend: a ramp from near to far.
+TEST(GuideClaims, TheBlurRadiusViewShowsTheFormulasRadiusAndTheZoneItsSharpRows) {
+    constexpr double kRadius = 12;
+    const Panel red = channel("lens-views.png", 5, 5, 3, 0);
+    const Panel blue = channel("lens-views.png", 5, 5, 3, 2);
+    const Panel zoneRed = channel("lens-views.png", 5, 5, 2, 0);
+    const Panel zoneGreen = channel("lens-views.png", 5, 5, 2, 1);
+    double worst = 0;
+    int sharpRows = 0;
+    for (int32_t y = int32_t(red.height * kStreetHorizon) + 1; y < red.height; ++y) {
+        const double truth = streetRadius(cli::streetGroundDistance(red.width, red.height, y), 8.0);
+        // In front blue is the radius's share of Radius, behind red is.
+        const double shown = (truth < 0 ? -blue.at(128, y) : red.at(128, y)) / 255.0 * kRadius;
+        worst = std::max(worst, std::abs(shown - truth));
+        if (std::abs(std::abs(truth) - 0.5) < 0.05) continue;
+        const bool tinted = zoneGreen.at(128, y) > zoneRed.at(128, y) + 20;
+        sharpRows += tinted ? 1 : 0;
+        EXPECT_EQ(tinted, std::abs(truth) < 0.5) << "row " << y << ": blur " << truth << " px";
+    }
+    // One level of an 8-bit picture is 0.047 pixels of a Radius of 12.
+    EXPECT_LT(worst, 0.05) << "the Blur Radius view strays from the formula";
+    EXPECT_GT(sharpRows, 3) << "the In-Focus Zone shows no sharp band on the ground";
+    const Panel lr = channel("lens-views.png", 5, 5, 4, 0);
+    const Panel lb = channel("lens-views.png", 5, 5, 4, 2);
+    const int32_t mid = lr.height / 2;
+    EXPECT_GT(lb.at(4, mid), 200) << "the legend's near end is not bright blue";
+    EXPECT_LT(lr.at(4, mid), 0.4 * lb.at(4, mid));
+    EXPECT_GT(lr.at(lr.width - 5, mid), 200) << "the legend's far end is not bright red";
+    EXPECT_LT(lb.at(lr.width - 5, mid), 0.4 * lr.at(lr.width - 5, mid));
+    EXPECT_LT(lr.at(lr.width / 2, mid) + lb.at(lr.width / 2, mid), 2) << "the legend is not black where sharp";
+}
+
+// The night scene with a ramp of depths, white (near) at the left. Panels:
+// the depth layer, Focus 0.5, In-Focus Range 0.4, Near Blur 0, Far Blur 0.
+TEST(GuideClaims, ArtistModeBlursEachSideOfTheFocusByItsOwnControl) {
+    const Strip s = strip("lens-artist.png", 5, 5);
+    const int32_t w = s.cellWidth, third = w / 3;
+    auto left = [&](std::size_t n) { return bandDifference(s.panels[n], source(), 0, third); };
+    auto middle = [&](std::size_t n) { return bandDifference(s.panels[n], source(), third, w - third); };
+    auto right = [&](std::size_t n) { return bandDifference(s.panels[n], source(), w - third, w); };
+    EXPECT_GT(s.panels[0].at(2, 80), s.panels[0].at(w / 2, 80));
+    EXPECT_GT(s.panels[0].at(w / 2, 80), s.panels[0].at(w - 3, 80)) << "the painted depth does not fall to the right";
+    EXPECT_LT(middle(1), 0.5 * left(1)) << "Focus 0.5 does not keep the middle sharper than the near side";
+    EXPECT_LT(middle(1), 0.5 * right(1)) << "Focus 0.5 does not keep the middle sharper than the far side";
+    EXPECT_LT(middle(2), 0.6 * middle(1)) << "the In-Focus Range does not widen the sharp band";
+    EXPECT_LT(left(3), 0.3 * right(3)) << "Near Blur 0 does not leave the near side sharp";
+    EXPECT_LT(right(4), 0.3 * left(4)) << "Far Blur 0 does not leave the far side sharp";
+}
+
+// Five frames of Focus from 1 to 0 over a depth from 1 at the left to 0 at
+// the right: the sharp band moves from left to right.
+TEST(GuideClaims, TheFocusPullMovesTheSharpBandAcrossTheScene) {
+    const Strip s = strip("lens-focus-pull.png", 5, 5);
+    const double focus[] = {1.0, 0.75, 0.5, 0.25, 0.0};
+    const int32_t w = s.cellWidth;
+    // Each frame's focus lies where the depth 1 - (x + 0.5) / w is it: a
+    // band a tenth of the width around there changes least from the source
+    // in that frame.
+    for (std::size_t k = 0; k < 5; ++k) {
+        const int32_t at = int32_t(std::lround((1.0 - focus[k]) * w));
+        const int32_t x0 = std::max(0, at - w / 20), x1 = std::min(w, at + w / 20);
+        std::vector<double> change;
+        for (const Panel& p : s.panels) change.push_back(bandDifference(p, source(), x0, x1));
+        EXPECT_EQ(std::size_t(std::min_element(change.begin(), change.end()) - change.begin()), k)
+            << "the band at Focus " << focus[k] << " is not sharpest in frame " << k + 1;
+    }
+}
+
+TEST(GuideClaims, EachLensPictureNamesTheSizeOfItsPanels) {
+    const std::string guide = readText(std::string(VESK_GUIDE_DIR) + "/README.md");
+    const struct {
+        const char* file;
+        int32_t columns, count;
+    } pictures[] = {{"lens-aperture.png", 5, 10}, {"lens-both-effects.png", 3, 6}, {"lens-camera.png", 5, 5},
+                    {"lens-artist.png", 5, 5},    {"lens-focus-pull.png", 5, 5},   {"lens-views.png", 5, 5}};
+    for (const auto& picture : pictures) {
+        const Strip s = strip(picture.file, picture.columns, picture.count);
+        const std::size_t end = guide.find(std::string("](img/") + picture.file + ")");
+        ASSERT_NE(end, std::string::npos) << "the guide does not show " << picture.file;
+        const std::size_t start = guide.rfind("![", end);
+        const std::string size = std::to_string(s.cellWidth) + " × " + std::to_string(s.cellHeight);
+        EXPECT_NE(guide.substr(start, end - start).find(size), std::string::npos)
+            << picture.file << ": its text does not say " << size;
+    }
+}
+
+// The Lens chapter's controls table words each control as the Lens effect
+// does, as the first effect's table does: one description for the guide,
+// `solvane info` and the other hosts.
+TEST(GuideClaims, TheLensControlsTableGivesEachControlTheEffectsOwnWords) {
+    const std::string guide = readText(std::string(VESK_GUIDE_DIR) + "/README.md");
+    const std::size_t table = guide.find("### The Lens controls");
+    ASSERT_NE(table, std::string::npos) << "the guide has no Lens controls table";
+    std::size_t last = table;
+    for (const ParamRow& row : registeredLensParams()) {
+        if (row.type == PF_Param_GROUP_END) continue;
+        const std::string name(row.name);
+        const std::size_t at = guide.find("\n| " + name + " |", table);
+        ASSERT_NE(at, std::string::npos) << "the Lens controls table has no row for " << name;
+        EXPECT_GT(at, last) << name << " is out of the panel's order";
+        last = at;
+        const std::string line = guide.substr(at + 1, guide.find('\n', at + 1) - at - 1);
+        EXPECT_NE(line.find("| " + std::string(row.description) + " "), std::string::npos)
+            << "the guide's row for " << name << " does not say \"" << row.description << "\":\n"
+            << line;
+    }
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cpu/lens/depth_radius.h"
 #include "tests/cli/cli_support.h"
 
 namespace vesk::clitest {
@@ -152,6 +154,42 @@ TEST(GuideFigures, TheDotsTableGivesTheRadiusFromWhichEachQualityBreaksADiscInto
     const double even = measure(4, 30, 10000, "high", 0).holes;
     EXPECT_GT(even, kDotted);
     EXPECT_GE(measure(4, 30, 10000, "high", 100).holes, 0.9 * even) << "full jitter fills the gaps";
+}
+
+// The Lens chapter's table of blur radii in Camera mode: the street's lamps
+// through an 85 mm lens at f/1.4 on a 36 mm sensor, a full-HD frame. Each
+// cell is checked against the guide's own formula, worked here in double
+// precision, and against the Lens engine's mapping, so that the text, the
+// formula it states and the effect agree.
+TEST(GuideFigures, TheCameraTableGivesTheBlurRadiusOfTheGuidesFormulaAndOfTheEngine) {
+    const std::vector<Row> rows = guideTable("| Distance (m) | Focus Distance 2 |");
+    ASSERT_GE(rows.size(), 3u) << "the guide has no table of Camera mode's blur";
+    constexpr double kFocalMm = 85, kFStop = 1.4, kSensorMm = 36;
+    constexpr int32_t kWidth = 1920;
+    const double focus[] = {2, 8, 40};
+    for (const Row& row : rows) {
+        ASSERT_EQ(row.cells.size(), 3u);
+        const double distance = row.lightWidth;
+        for (std::size_t c = 0; c < 3; ++c) {
+            SCOPED_TRACE("distance " + std::to_string(distance) + " m, focus " + std::to_string(focus[c]) + " m");
+            const double cell = std::atof(row.cells[c].c_str());
+            const double f = kFocalMm / 1000.0;
+            const double cocMm = 1000.0 * f * f / (kFStop * (focus[c] - f)) * std::abs(distance - focus[c]) / distance;
+            double formula = 0.5 * cocMm * kWidth / kSensorMm;
+            if (distance < focus[c]) formula = -formula;
+            EXPECT_NEAR(cell, formula, 0.05) << "the table is not the formula rounded to a tenth";
+            LensDepthSettings camera;
+            camera.enabled = true;
+            camera.mode = DepthMode::camera;
+            camera.focalLength = float(kFocalMm);
+            camera.fStop = float(kFStop);
+            camera.sensorWidth = float(kSensorMm);
+            camera.focusDistance = float(focus[c]);
+            const DepthToRadius engine(camera, 500.0f, kWidth, std::numeric_limits<float>::quiet_NaN());
+            EXPECT_NEAR(engine(float(distance)), formula, 1e-3 * std::max(1.0, std::abs(formula)))
+                << "the engine does not blur as the guide's formula says";
+        }
+    }
 }
 
 }  // namespace
