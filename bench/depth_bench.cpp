@@ -240,9 +240,12 @@ Scene fenceScene(int32_t w, int32_t h, float R, bool antiAliased) {
     Picture fence(w, h);
     for (int32_t y = h / 6; y < h - h / 6; ++y)
         for (int32_t x = w / 6; x < w - w / 6; ++x) {
-            // Slats 4 pixels wide with 3-pixel gaps, their edges half covered.
+            // Slats 4 pixels wide with 3-pixel gaps: hard-edged as a
+            // renderer gives them with a hard-edged depth pass, or with
+            // their edges half covered beside an anti-aliased one.
             const int32_t u = x % 7;
-            const float a = u < 3 ? 1.0f : u == 3 ? 0.5f : u == 6 ? 0.5f : 0.0f;
+            const float edge = antiAliased ? 0.5f : 0.0f;
+            const float a = u < 3 ? 1.0f : u == 3 ? edge : u == 6 ? edge : 0.0f;
             if (a > 0.0f) fence.set(x, y, a, 0.55f * a, 0.35f * a, 0.2f * a);
         }
     s.layers = {{nightGround(w, h, 7, [&fence](int32_t x, int32_t y) { return fence.at(x, y)[0] > 0.0f; }), R, 0.0f},

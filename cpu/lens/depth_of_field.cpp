@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/frame_memory.h"
+#include "core/luma.h"
 #include "cpu/lens/depth_layers.h"
 #include "cpu/lens/depth_radius.h"
 #include "cpu/lens/lens_gather.h"
@@ -56,6 +57,14 @@ struct PixelShare {
 
 Rect grownBy(const Rect& r, const ApertureMask& m) { return r.grown(m.centreX, m.centreY); }
 
+}  // namespace
+
+Rect depthOfFieldReach(const Rect& destination, const ApertureMask& largest) {
+    return destination.grown(int64_t{3} * largest.centreX, int64_t{3} * largest.centreY);
+}
+
+namespace {
+
 // Gathers `in` (over its rectangle, the frame's edge rule at its edges) at
 // `radius` into `out` over `outRect`.
 bool gatherImage(const FloatImage& in, const FloatImage& out, const Rect& outRect, const ApertureMask& mask,
@@ -80,80 +89,73 @@ ApertureMask maskAt(float radius, const SanitizedSettings& s, const LensAperture
     return buildApertureMask(apertureRequest(at, aperture, request.context), *request.inputs);
 }
 
-// A layer's colour carried into the pixels it lacks, from its nearest
-// pixels first: each level of a pyramid halves the picture, every coarse
-// pixel taking the average colour of its covered children, and going back
-// down each pixel keeps its own colour and takes the rest of its coverage
-// from its coarse parent (the "pull-push" fill). It costs the same at any
-// radius, and a pixel takes its colour from the layer around it, not from
-// far away.
-struct PyramidFill {
-    struct Level {
-        int32_t w = 0, h = 0;
-        std::vector<float> px;  // alpha, red, green, blue (premultiplied)
-        float* at(int32_t x, int32_t y) { return &px[(size_t(y) * size_t(w) + size_t(x)) * 4]; }
-    };
+// A hidden pixel takes the average colour of the layer's pixels within a
+// square as wide as nearer layers' blur can reveal, each counted by its
+// coverage over its brightness: the colour the surround is made of, not
+// that of a light beside the hidden part, which blurred would be a second
+// light the picture never had. From running sums (double: a sum over a frame
+// of bright pixels keeps its small differences), so a fill costs the same at
+// any radius and depends only on the pixels within its square: a frame
+// rendered in pieces fills each pixel as the whole frame does.
+struct FillTable {
     Rect rect{};
-    std::vector<Level> levels;
+    std::vector<double> sums;  // (width + 1) * (height + 1) * 4, a zero row and column first
 
-    // The filled layer's straight colour at (x, y) of the rectangle; false
-    // when nothing of the layer reached it.
-    bool colourAt(int32_t x, int32_t y, float out[4]) {
-        const float* p = levels[0].at(x - rect.left, y - rect.top);
-        if (!(p[0] > kFillCoverage)) return false;
-        for (int ch = 0; ch < 4; ++ch) out[ch] = p[ch] / p[0];
+    const double* at(int32_t x, int32_t y) const {
+        return &sums[(size_t(y - rect.top) * size_t(rect.width() + 1) + size_t(x - rect.left)) * 4];
+    }
+    // The straight colour within the square of half-sides rx, ry around
+    // (x, y); false when nothing of the layer lies in it.
+    bool colourAt(int32_t x, int32_t y, int32_t rx, int32_t ry, float out[4]) const {
+        const int32_t x0 = std::max(x - rx, rect.left), x1 = std::min(x + rx + 1, rect.right);
+        const int32_t y0 = std::max(y - ry, rect.top), y1 = std::min(y + ry + 1, rect.bottom);
+        if (x1 <= x0 || y1 <= y0) return false;
+        const double *a = at(x0, y0), *b = at(x1, y0), *c = at(x0, y1), *d = at(x1, y1);
+        double sum[4];
+        for (int ch = 0; ch < 4; ++ch) sum[ch] = d[ch] - b[ch] - c[ch] + a[ch];
+        if (!(sum[0] > double(kFillCoverage))) return false;
+        out[0] = 1.0f;
+        for (int ch = 1; ch < 4; ++ch) out[ch] = float(sum[ch] / sum[0]);
         return true;
     }
 };
 
-void pullPush(const FloatImage& layer, const Rect& rect, PyramidFill& fill) {
-    fill.rect = rect;
-    // Up to a single pixel: a coarse grid's block edges would otherwise
-    // leave a pixel next to the layer but across an edge unfilled.
-    int32_t levelCount = 1;
-    while ((rect.width() >> (levelCount - 1)) > 1 || (rect.height() >> (levelCount - 1)) > 1) ++levelCount;
-    fill.levels.resize(size_t(levelCount));
-    PyramidFill::Level& base = fill.levels[0];
-    base.w = rect.width();
-    base.h = rect.height();
-    base.px.resize(size_t(base.w) * size_t(base.h) * 4);
-    for (int32_t y = 0; y < base.h; ++y)
-        std::copy_n(layer.at(rect.left, rect.top + y), size_t(base.w) * 4, base.at(0, y));
-    for (int32_t l = 1; l < levelCount; ++l) {
-        PyramidFill::Level& fine = fill.levels[size_t(l - 1)];
-        PyramidFill::Level& coarse = fill.levels[size_t(l)];
-        coarse.w = (fine.w + 1) / 2;
-        coarse.h = (fine.h + 1) / 2;
-        coarse.px.assign(size_t(coarse.w) * size_t(coarse.h) * 4, 0.0f);
-        for (int32_t y = 0; y < coarse.h; ++y)
-            for (int32_t x = 0; x < coarse.w; ++x) {
-                float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-                for (int32_t dy = 0; dy < 2; ++dy)
-                    for (int32_t dx = 0; dx < 2; ++dx) {
-                        const int32_t fx = 2 * x + dx, fy = 2 * y + dy;
-                        if (fx >= fine.w || fy >= fine.h) continue;
-                        const float* c = fine.at(fx, fy);
-                        for (int ch = 0; ch < 4; ++ch) sum[ch] += c[ch];
+bool makeFillTable(const FloatImage& layer, const Rect& rect, FillTable& table, const RenderContext& context) {
+    table.rect = intersect(rect, layer.rect);
+    const size_t w = size_t(table.rect.width()) + 1;
+    const size_t h = size_t(table.rect.height()) + 1;
+    table.sums.assign(w * h * 4, 0.0);
+    if (!sharedExecutor()->rows(
+            int32_t(h - 1),
+            [&](int j) {
+                double* out = &table.sums[(size_t(j) + 1) * w * 4];
+                const float* p = layer.at(table.rect.left, table.rect.top + j);
+                double run[4] = {0.0, 0.0, 0.0, 0.0};
+                for (size_t i = 1; i < w; ++i, p += 4) {
+                    if (p[0] > kFillCoverage) {
+                        // Coverage over brightness: alpha / (1 + luma).
+                        const double luma = double(kLumaR * p[1] + kLumaG * p[2] + kLumaB * p[3]) / double(p[0]);
+                        const double scale = 1.0 / (1.0 + std::max(luma, 0.0));
+                        run[0] += double(p[0]) * scale;
+                        for (int ch = 1; ch < 4; ++ch) run[ch] += double(p[ch]) * scale;
                     }
-                float* o = coarse.at(x, y);
-                if (!(sum[0] > kFillCoverage)) continue;
-                // Any covered child covers the parent wholly, in its colour.
-                const float a = std::min(sum[0], 1.0f);
-                for (int ch = 1; ch < 4; ++ch) o[ch] = sum[ch] / sum[0] * a;
-                o[0] = a;
+                    for (int ch = 0; ch < 4; ++ch) out[i * 4 + size_t(ch)] = run[ch];
+                }
+            },
+            context))
+        return false;
+    // The rows' running sums added down each column, a band of columns per task.
+    return sharedExecutor()->rows(
+        int32_t((w + 15) / 16),
+        [&](int block) {
+            const size_t i0 = size_t(block) * 16 * 4, i1 = std::min(w * 4, i0 + 16 * 4);
+            for (size_t j = 1; j < h; ++j) {
+                double* out = &table.sums[j * w * 4];
+                const double* above = out - w * 4;
+                for (size_t i = i0; i < i1; ++i) out[i] += above[i];
             }
-    }
-    for (int32_t l = levelCount - 2; l >= 0; --l) {
-        PyramidFill::Level& fine = fill.levels[size_t(l)];
-        PyramidFill::Level& coarse = fill.levels[size_t(l + 1)];
-        for (int32_t y = 0; y < fine.h; ++y)
-            for (int32_t x = 0; x < fine.w; ++x) {
-                float* f = fine.at(x, y);
-                const float* c = coarse.at(x / 2, y / 2);
-                const float rest = std::max(0.0f, 1.0f - f[0]);
-                for (int ch = 0; ch < 4; ++ch) f[ch] += rest * c[ch];
-            }
-    }
+        },
+        context);
 }
 
 // Runs fn(y, x0, x1) over the rows of `r`, each cut into pieces of a few
@@ -265,9 +267,9 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
     }
 
     // A layer's blur reads its filled pixels up to the largest radius away,
-    // and a fill reads the layer up to as far again.
+    // and a fill reads the layer up to twice as far again.
     const ApertureMask largest = maskAt(s.radius, s, request.aperture, request);
-    const Rect region = intersect(grownBy(grownBy(destRect, largest), largest), request.bounds);
+    const Rect region = intersect(depthOfFieldReach(destRect, largest), request.bounds);
     if (region.empty()) {
         for (int32_t j = 0; j < dest.height; ++j) clearRow(dest, j);
         return true;
@@ -299,7 +301,10 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
         farthest = *std::max_element(rowFar.begin(), rowFar.end());
     }
     const float step = 1.0f / float(std::max({context.downsampleX, context.downsampleY, 1e-6}));
-    const std::vector<float> radii = depthLayerRadii(nearest, farthest, step);
+    // The layers from the mapping's whole range, not the radii this region
+    // happens to hold, so that a frame rendered in pieces is split at the
+    // same radii as the whole; only layers that hold pixels are rendered.
+    const std::vector<float> radii = depthLayerRadii(-s.radius, s.radius, step);
     const int32_t layers = int32_t(radii.size());
     std::vector<PixelShare> shares(radius.size());
     // Each layer's pixels' bounds, per row first, then over the rows.
@@ -336,11 +341,18 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
         return 0.0f;
     };
     // The share of nearer layers at a pixel: what hides layer k there.
+    // What hides layer k at a pixel wholly in nearer layers: it is filled.
     auto hiddenOf = [&](int32_t k, size_t p) {
         const PixelShare& q = shares[p];
-        if (q.first + 1 < k) return 1.0f;
-        if (q.first + 1 == k) return 1.0f - q.share;
-        return 0.0f;
+        return q.first + 1 < k || (q.first + 1 == k && !(q.share > 0.0f)) ? 1.0f : 0.0f;
+    };
+    // A pixel shared between layer k and the nearer one is one surface at a
+    // radius between theirs: behind its nearer share, layer k holds the same
+    // pixel, not a fill from around it (which would carry the colours of
+    // its neighbours, lights among them, across every layer's seam).
+    auto ownOf = [&](int32_t k, size_t p) {
+        const PixelShare& q = shares[p];
+        return q.first + 1 == k && q.share > 0.0f ? 1.0f : shareOf(k, p);
     };
     if (report != nullptr) {
         report->nearestRadius = nearest;
@@ -355,7 +367,7 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
     acc.allocate(destRect, context);
     FloatImage layer, blurred;
     layer.allocate(region, context);
-    PyramidFill pyramid;
+    FillTable table;
     blurred.allocate(destRect, context);
     Rect written{};  // what the previous layer left in `layer`
 
@@ -363,12 +375,13 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
         if (support[size_t(k)].empty()) continue;
         if (context.aborted()) return false;
         const float rho = std::fabs(radii[size_t(k)]);
-        float nearerBlur = 0.0f;
-        for (int32_t n = 0; n < k; ++n)
-            if (!support[size_t(n)].empty()) nearerBlur = std::max(nearerBlur, std::fabs(radii[size_t(n)]));
         // What this layer shows through is what nearer layers uncover, up
-        // to their blur from its pixels, and its own blur reads as far again.
-        const float fillRadius = std::min(rho + nearerBlur, 2.0f * s.radius);
+        // to their blur from its pixels, and its own blur reads as far
+        // again: at most twice Radius. Every layer fills over that one
+        // square, whatever its own radius or this region's layers, so that
+        // a fill neither jumps as the focus moves nor differs between pieces
+        // of a frame.
+        const float fillRadius = 2.0f * s.radius;
 
         // The layer's own pixels, premultiplied by their share.
         const Rect own = support[size_t(k)];
@@ -379,7 +392,7 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
                 readPixels(request.inputs->source, x0, y, x1 - x0, pixels.data());
                 for (int32_t x = x0; x < x1; ++x) {
                     const size_t p = size_t(y - region.top) * size_t(rw) + size_t(x - region.left);
-                    const float w = shareOf(k, p);
+                    const float w = ownOf(k, p);
                     if (w <= 0.0f) continue;
                     const Rgba& c = pixels[size_t(x - x0)];
                     float* o = layer.at(x, y);
@@ -396,7 +409,7 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
         const int32_t reachY = int32_t(std::ceil(fillRadius * context.downsampleY));
         if (std::max(reachX, reachY) >= 1) {
             const Rect fillRect = intersect(own.grown(reachX, reachY), region);
-            pullPush(layer, fillRect, pyramid);
+            if (!makeFillTable(layer, fillRect.grown(reachX, reachY), table, context)) return false;
             const int32_t pieces = (fillRect.width() + kPieceColumns - 1) / kPieceColumns;
             std::vector<Rect> filled(size_t(fillRect.height()) * size_t(pieces), none);
             if (!forRowPieces(fillRect, context, [&](int32_t y, int32_t x0, int32_t x1) {
@@ -405,7 +418,7 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
                         const size_t p = size_t(y - region.top) * size_t(rw) + size_t(x - region.left);
                         const float hidden = hiddenOf(k, p);
                         float f[4];
-                        if (hidden <= 0.0f || !pyramid.colourAt(x, y, f)) continue;
+                        if (hidden <= 0.0f || !table.colourAt(x, y, reachX, reachY, f)) continue;
                         float* o = layer.at(x, y);
                         o[0] += hidden;
                         o[1] += f[1] * hidden;

@@ -9,6 +9,7 @@
 #include "core/render_settings.h"
 #include "cpu/gather_dispatch.h"
 #include "cpu/lens/lens_settings.h"
+#include "kernel/aperture_mask.h"
 
 namespace vesk {
 
@@ -40,5 +41,12 @@ struct DepthOfFieldReport {
 // radius. False when the host aborted; throws std::bad_alloc when memory
 // runs out.
 bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* report);
+
+// The layer pixels depth of field reads for `destination`, given the mask
+// at the largest radius: three times its reach (a layer's blur reads filled
+// pixels up to one reach away, and a fill reads up to two reaches further),
+// before the layer's bounds. A host asks for this much of the source and of
+// the depth picture; a frame rendered in pieces then matches the whole.
+Rect depthOfFieldReach(const Rect& destination, const ApertureMask& largest);
 
 }  // namespace vesk

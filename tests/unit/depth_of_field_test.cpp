@@ -376,6 +376,44 @@ TEST(DepthOfField, ASmoothlyRecedingPlaneBlursWithoutSteps) {
     }
 }
 
+// A host may render a frame in pieces: each piece must be the whole frame's
+// pixels there, whatever radii the piece itself holds, with no seam.
+TEST(DepthOfField, AFrameRenderedInPiecesIsTheWholeFrame) {
+    const int32_t w = 90, h = 60;
+    Picture picture(w, h), depth(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const bool light = (x * 7 + y * 13) % 41 == 0;
+            picture.set(x, y, 1.0f, light ? 3.0f : 0.1f, light ? 2.0f : 0.2f, 0.3f);
+            // Near at the left, far at the right, and a sharp block in front.
+            const float v = (x > 30 && x < 50 && y > 20 && y < 40) ? 0.5f : 1.0f - float(x) / float(w - 1);
+            depth.set(x, y, 1.0f, v, v, v);
+        }
+    LensSettings s = plain(8.0f);
+    s.base.gain = 20.0f;
+    s.depth.enabled = true;
+    s.depth.focus = 0.5f;
+    const Picture whole = renderDepth(picture, depth, s);
+    RenderInputs inputs;
+    inputs.source = picture.view();
+    inputs.depth = depth.view();
+    double worst = 0.0;
+    for (const Rect piece : {Rect{0, 0, 45, 30}, Rect{45, 0, 90, 30}, Rect{0, 30, 45, 60}, Rect{45, 30, 90, 60},
+                             Rect{20, 10, 23, 50}}) {
+        Picture out(piece.width(), piece.height());
+        PixelView view = out.view();
+        view.originX = piece.left;
+        view.originY = piece.top;
+        ASSERT_TRUE(renderLensFrame(inputs, view, s, contextOf(picture), nullptr));
+        for (int32_t y = piece.top; y < piece.bottom; ++y)
+            for (int32_t x = piece.left; x < piece.right; ++x)
+                for (int c = 0; c < 4; ++c)
+                    worst = std::max(worst, double(std::fabs(out.at(x - piece.left, y - piece.top)[c] -
+                                                             whole.at(x, y)[c])));
+    }
+    EXPECT_LE(worst, 1e-5);
+}
+
 TEST(DepthOfField, TheViewsShowDepthFocusAndRadius) {
     const int32_t w = 8, h = 2;
     Picture picture(w, h), depth(w, h);
