@@ -37,6 +37,16 @@ bool leavesSourceUnchanged(const RenderSettings& settings) {
     return sanitizeSettings(settings).isRadiusFree();
 }
 
+RenderContext layerRenderContext(LayerSize layer, AbortCheck abort, HostAllocator allocator) {
+    RenderContext context = contextFor(layer);
+    context.abort = abort.stop;
+    context.abortContext = abort.context;
+    context.allocate = allocator.allocate;
+    context.release = allocator.release;
+    context.allocatorContext = allocator.context;
+    return context;
+}
+
 bool renderLayer(LayerSize layer, const PixelView& source, const PixelView& shape, const PixelView& destination,
                  const RenderSettings& settings, AbortCheck abort, HostAllocator allocator) {
     RenderInputs inputs;

@@ -50,6 +50,10 @@ Rect resultTouchedBy(const Rect& changed, const RenderSettings& settings);
 // aperture too small to move any light), so a host may pass the source on.
 bool leavesSourceUnchanged(const RenderSettings& settings);
 
+// The render context a port's layer renders with: the layer's size and
+// resolution as the input's bounds, the host's abort question and memory.
+RenderContext layerRenderContext(LayerSize layer, AbortCheck abort = {}, HostAllocator allocator = {});
+
 // Renders `destination` (float, premultiplied A, R, G, B; its origin in layer
 // coordinates) from `source`, which covers at least sourceNeed of the
 // destination's rectangle. `shape` is the shape picture (float too), or a view

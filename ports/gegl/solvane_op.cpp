@@ -1,13 +1,12 @@
-// The effect as the GEGL operation vesk:solvane: the controls as properties, the shape picture on the aux pad
+// The effect as the GEGL operation vesk:solvane (the controls as properties, the shape picture on the aux pad) and the plug-in's entry points
 #include <gegl-plugin.h>
 
-#include <mutex>
-
-#include "exec/executor.h"
 #include "ports/common/control_values.h"
 #include "ports/common/float_pixels.h"
 #include "ports/common/layer_render.h"
 #include "ports/gegl/control_properties.h"
+#include "ports/gegl/gegl_layer.h"
+#include "ports/gegl/solvane_lens_op.h"
 
 namespace vesk::ports {
 namespace {
@@ -51,21 +50,6 @@ void prepare(GeglOperation* operation) {
     gegl_operation_set_format(operation, "output", storedFormat());
 }
 
-// GEGL places the input anywhere; the render core wants the layer's top-left
-// pixel at (0, 0).
-Rect toLayer(const GeglRectangle& r, const GeglRectangle& layer) {
-    return Rect{r.x - layer.x, r.y - layer.y, r.x - layer.x + r.width, r.y - layer.y + r.height};
-}
-
-GeglRectangle fromLayer(const Rect& r, const GeglRectangle& layer) {
-    if (r.empty()) return GeglRectangle{0, 0, 0, 0};
-    return GeglRectangle{r.left + layer.x, r.top + layer.y, r.width(), r.height()};
-}
-
-bool usableLayer(const GeglRectangle* box) {
-    return box != nullptr && box->width > 0 && box->height > 0 && !gegl_rectangle_is_infinite_plane(box);
-}
-
 GeglRectangle boundingBox(GeglOperation* operation) {
     const GeglRectangle* in = gegl_operation_source_get_bounding_box(operation, "input");
     if (in == nullptr) return GeglRectangle{0, 0, 0, 0};
@@ -99,24 +83,7 @@ GeglRectangle invalidatedByChange(GeglOperation* operation, const gchar* pad, co
 // The pixels of `rect` (GEGL coordinates) as the render core reads them,
 // placed at `placed` (layer coordinates, the same size).
 FloatPixels fetch(GeglBuffer* buffer, const GeglRectangle& rect, const Rect& placed) {
-    FloatPixels pixels(placed);
-    if (pixels.pixelCount() == 0) return pixels;
-    gegl_buffer_get(buffer, &rect, 1.0, storedFormat(), pixels.data(), GEGL_AUTO_ROWSTRIDE, GEGL_ABYSS_NONE);
-    alphaFirst(pixels.data(), pixels.pixelCount());
-    return pixels;
-}
-
-// GEGL's thread setting (GEGL_THREADS, or the threads property of its
-// configuration, which GIMP sets from its preferences) is the user's word on
-// how many processors image work may take, so the pool the frames share
-// starts that many workers rather than the host rule's half of the machine.
-void followGeglThreads() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        gint threads = 0;
-        g_object_get(gegl_config(), "threads", &threads, nullptr);
-        if (threads > 0) setSharedExecutorWorkers(threads);
-    });
+    return fetchPixels(buffer, rect, placed, storedFormat());
 }
 
 gboolean process(GeglOperation* operation, GeglBuffer* input, GeglBuffer* aux, GeglBuffer* output,
@@ -208,6 +175,9 @@ G_MODULE_EXPORT gboolean gegl_module_register(GTypeModule* module) {
     info.instance_size = sizeof(SolvaneOp);
     info.instance_init = instanceInit;
     g_type_module_register_type(module, GEGL_TYPE_OPERATION_COMPOSER, "VeskSolvaneOp", &info, GTypeFlags(0));
+    // GEGL finds an operation by its class's name key among every type a
+    // module registers, so one plug-in file carries both effects.
+    registerSolvaneLensOp(module);
     return TRUE;
 }
 

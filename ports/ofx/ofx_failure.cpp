@@ -5,8 +5,10 @@
 
 namespace vesk::ports {
 
-[[noreturn]] void failAction(const std::string& what) {
-    throw OfxFailure{kOfxStatFailed, std::string(VESK_DISPLAY_NAME ": ") + what};
+[[noreturn]] void failAction(const std::string& what) { failAction(VESK_DISPLAY_NAME, what); }
+
+[[noreturn]] void failAction(std::string_view effect, const std::string& what) {
+    throw OfxFailure{kOfxStatFailed, std::string(effect) + ": " + what};
 }
 
 void checkHostCall(OfxStatus status, std::string_view what, std::string_view name) {

@@ -18,6 +18,8 @@ struct OfxFailure {
 
 // A described failure of the effect: "vesk_Solvane: <what>", kOfxStatFailed.
 [[noreturn]] void failAction(const std::string& what);
+// The same for the bundle's effect called `effect`: "<effect>: <what>".
+[[noreturn]] void failAction(std::string_view effect, const std::string& what);
 
 // A host call's status as the action's failure, worded "the host could not
 // <what> <name> (status N)"; exhausted memory stays the memory failure, which

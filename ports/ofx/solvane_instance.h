@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ports/ofx/control_params.h"
+#include "ports/ofx/effect_entry.h"
 #include "ports/ofx/host_suites.h"
 #include "ports/ofx/property_set.h"
 
@@ -17,18 +18,18 @@ inline constexpr const char kShapeClipName[] = "Shape";
 // changed afterwards, so any number of the instance's actions may read it at
 // once (the plug-in is fully safe: a host may render frames of one instance
 // on several threads).
-class SolvaneInstance {
+class SolvaneInstance final : public EffectInstance {
 public:
     SolvaneInstance(const HostSuites& suites, OfxImageEffectHandle handle);
 
     // The panel's rules for the values the instance starts with.
-    void showControls(const HostSuites& suites) const;
-    void clipPreferences(const HostSuites& suites, const PropertySet& out) const;
-    void regionOfDefinition(const HostSuites& suites, const PropertySet& in, const PropertySet& out) const;
-    void regionsOfInterest(const HostSuites& suites, const PropertySet& in, const PropertySet& out) const;
-    bool isIdentity(const HostSuites& suites, const PropertySet& in, const PropertySet& out) const;
-    void instanceChanged(const HostSuites& suites, const PropertySet& in) const;
-    void render(const HostSuites& suites, const PropertySet& in) const;
+    void showControls(const HostSuites& suites) const override;
+    void clipPreferences(const HostSuites& suites, const PropertySet& out) const override;
+    void regionOfDefinition(const HostSuites& suites, const PropertySet& in, const PropertySet& out) const override;
+    void regionsOfInterest(const HostSuites& suites, const PropertySet& in, const PropertySet& out) const override;
+    bool isIdentity(const HostSuites& suites, const PropertySet& in, const PropertySet& out) const override;
+    void instanceChanged(const HostSuites& suites, const PropertySet& in) const override;
+    void render(const HostSuites& suites, const PropertySet& in) const override;
 
 private:
     OfxImageEffectHandle handle_;

@@ -1,13 +1,11 @@
-// The effect's OpenFX plug-in: its two exports, its identity, contexts, clips and controls, and the action dispatch
-#include <cstring>
-#include <exception>
+// The bundle's two exports, and the first effect's OpenFX plug-in: its identity, contexts, clips and controls
 #include <memory>
-#include <new>
-#include <string>
 
 #include "module_facts.h"
 #include "ports/ofx/control_params.h"
+#include "ports/ofx/effect_entry.h"
 #include "ports/ofx/host_suites.h"
+#include "ports/ofx/lens_plugin.h"
 #include "ports/ofx/ofx_failure.h"
 #include "ports/ofx/property_set.h"
 #include "ports/ofx/solvane_instance.h"
@@ -78,133 +76,11 @@ void describeInContext(const HostSuites& s, OfxImageEffectHandle descriptor, con
     describeControls(s, effectParams(s, descriptor));
 }
 
-// An instance's state lives behind its own data pointer. Hosts have been
-// seen to hand the descriptor's handle back as the instance's; that works
-// the same way, since the pointer is the handle's own.
-SolvaneInstance* instanceOf(const PropertySet& effect) {
-    return static_cast<SolvaneInstance*>(effect.getPointer(kOfxPropInstanceData));
+std::unique_ptr<EffectInstance> createSolvane(const HostSuites& s, OfxImageEffectHandle handle) {
+    return std::make_unique<SolvaneInstance>(s, handle);
 }
 
-void createInstance(const HostSuites& s, OfxImageEffectHandle handle) {
-    const PropertySet effect = effectProperties(s, handle);
-    auto instance = std::make_unique<SolvaneInstance>(s, handle);
-    instance->showControls(s);
-    // A host that creates an instance again on the same handle without
-    // destroying it first would otherwise lose the first one's state.
-    std::unique_ptr<SolvaneInstance> previous(instanceOf(effect));
-    effect.setPointer(kOfxPropInstanceData, instance.get());
-    instance.release();
-}
-
-void destroyInstance(const HostSuites& s, OfxImageEffectHandle handle) {
-    const PropertySet effect = effectProperties(s, handle);
-    std::unique_ptr<SolvaneInstance> instance(instanceOf(effect));
-    effect.setPointer(kOfxPropInstanceData, nullptr);
-}
-
-// The instance an action is for. One the host never created (an action sent
-// before create-instance, or after a create that failed) is looked up for
-// this action alone.
-template <class Action>
-OfxStatus withInstance(const HostSuites& s, OfxImageEffectHandle handle, Action&& action) {
-    SolvaneInstance* instance = instanceOf(effectProperties(s, handle));
-    if (instance != nullptr) return action(*instance);
-    const SolvaneInstance transient(s, handle);
-    return action(transient);
-}
-
-OfxStatus dispatch(const char* action, OfxImageEffectHandle handle, OfxPropertySetHandle inArgs,
-                   OfxPropertySetHandle outArgs) {
-    if (std::strcmp(action, kOfxActionLoad) == 0) {
-        loadSuites();
-        return kOfxStatOK;
-    }
-    if (std::strcmp(action, kOfxActionUnload) == 0) return kOfxStatOK;
-    const HostSuites s = hostSuites();
-    auto in = [&] { return PropertySet(*s.property, inArgs); };
-    auto out = [&] { return PropertySet(*s.property, outArgs); };
-    if (std::strcmp(action, kOfxActionDescribe) == 0) {
-        describePlugin(s, handle);
-        return kOfxStatOK;
-    }
-    if (std::strcmp(action, kOfxImageEffectActionDescribeInContext) == 0) {
-        describeInContext(s, handle, in());
-        return kOfxStatOK;
-    }
-    if (std::strcmp(action, kOfxActionCreateInstance) == 0) {
-        createInstance(s, handle);
-        return kOfxStatOK;
-    }
-    if (std::strcmp(action, kOfxActionDestroyInstance) == 0) {
-        destroyInstance(s, handle);
-        return kOfxStatOK;
-    }
-    if (std::strcmp(action, kOfxImageEffectActionRender) == 0)
-        return withInstance(s, handle, [&](const SolvaneInstance& i) {
-            i.render(s, in());
-            return kOfxStatOK;
-        });
-    if (std::strcmp(action, kOfxImageEffectActionGetRegionOfDefinition) == 0)
-        return withInstance(s, handle, [&](const SolvaneInstance& i) {
-            i.regionOfDefinition(s, in(), out());
-            return kOfxStatOK;
-        });
-    if (std::strcmp(action, kOfxImageEffectActionGetRegionsOfInterest) == 0)
-        return withInstance(s, handle, [&](const SolvaneInstance& i) {
-            i.regionsOfInterest(s, in(), out());
-            return kOfxStatOK;
-        });
-    if (std::strcmp(action, kOfxImageEffectActionIsIdentity) == 0)
-        return withInstance(s, handle, [&](const SolvaneInstance& i) {
-            return i.isIdentity(s, in(), out()) ? kOfxStatOK : kOfxStatReplyDefault;
-        });
-    if (std::strcmp(action, kOfxImageEffectActionGetClipPreferences) == 0)
-        return withInstance(s, handle, [&](const SolvaneInstance& i) {
-            i.clipPreferences(s, out());
-            return kOfxStatOK;
-        });
-    if (std::strcmp(action, kOfxActionInstanceChanged) == 0)
-        return withInstance(s, handle, [&](const SolvaneInstance& i) {
-            i.instanceChanged(s, in());
-            return kOfxStatOK;
-        });
-    // Nothing is kept between actions, so there is nothing to purge, and
-    // nothing to gather before or after a batch of changes.
-    if (std::strcmp(action, kOfxActionPurgeCaches) == 0 || std::strcmp(action, kOfxActionBeginInstanceChanged) == 0 ||
-        std::strcmp(action, kOfxActionEndInstanceChanged) == 0)
-        return kOfxStatOK;
-    return kOfxStatReplyDefault;
-}
-
-// What the user reads when an action fails, through the host's message suite.
-// The text goes in as an argument: a '%' in it must never be read as a format.
-void tell(OfxImageEffectHandle handle, const std::string& text) {
-    if (text.empty()) return;
-    try {
-        const HostSuites s = hostSuites();
-        if (s.message != nullptr) s.message->message(handle, kOfxMessageError, "", "%s", text.c_str());
-    } catch (const OfxFailure&) {
-        // No host to tell: the status alone goes back.
-    }
-}
-
-OfxStatus mainEntry(const char* action, const void* handle, OfxPropertySetHandle inArgs, OfxPropertySetHandle outArgs) {
-    if (action == nullptr) return kOfxStatErrBadHandle;
-    auto* effect = static_cast<OfxImageEffectHandle>(const_cast<void*>(handle));
-    try {
-        return dispatch(action, effect, inArgs, outArgs);
-    } catch (const OfxFailure& failure) {
-        tell(effect, failure.message);
-        return failure.status;
-    } catch (const std::bad_alloc&) {
-        return kOfxStatErrMemory;
-    } catch (const std::exception& e) {
-        tell(effect, std::string(VESK_DISPLAY_NAME ": ") + e.what());
-        return kOfxStatFailed;
-    } catch (...) {
-        return kOfxStatErrUnknown;
-    }
-}
+constexpr EffectKind kSolvane{VESK_DISPLAY_NAME, describePlugin, describeInContext, createSolvane};
 
 void setHost(OfxHost* host) { rememberHost(host); }
 
@@ -214,12 +90,13 @@ OfxPlugin thePlugin = {kOfxImageEffectPluginApi,
                        VESK_VERSION_MAJOR,
                        VESK_VERSION_MINOR,
                        setHost,
-                       mainEntry};
+                       mainEntryOf<kSolvane>};
 
 }  // namespace
 }  // namespace vesk::ports
 
-// The binary's only exports, as the standard names them.
+// The binary's only exports, as the standard names them: the first effect,
+// then the Lens effect. Hosts find each by its identifier, not its place.
 extern "C" {
 
 #if defined(_WIN32)
@@ -228,7 +105,7 @@ __declspec(dllexport)
 __attribute__((visibility("default")))
 #endif
     int OfxGetNumberOfPlugins(void) {
-    return 1;
+    return 2;
 }
 
 #if defined(_WIN32)
@@ -237,7 +114,11 @@ __declspec(dllexport)
 __attribute__((visibility("default")))
 #endif
     OfxPlugin* OfxGetPlugin(int nth) {
-    return nth == 0 ? &vesk::ports::thePlugin : nullptr;
+    switch (nth) {
+        case 0: return &vesk::ports::thePlugin;
+        case 1: return vesk::ports::lensPlugin();
+        default: return nullptr;
+    }
 }
 
 }  // extern "C"

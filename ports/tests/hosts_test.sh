@@ -176,6 +176,151 @@ for row in "${bad_gegl_cases[@]}"; do
   fi
 done
 
+echo "== gegl: vesk:solvane-lens against solvane lens, float and 8-bit, and the result's bounding box"
+gegl --exists vesk:solvane-lens || fail "gegl does not find vesk:solvane-lens in GEGL_PATH=$GEGL_PATH"
+# The operation works in linear light, as solvane lens does with a PNG, and
+# reads its depth (aux) and shape (aux2) pictures as stored, as solvane lens
+# does. OpenEXR holds floats both programs use as they are: there the two must
+# agree bit for bit. Through PNG each decodes and encodes the sRGB curve with
+# its own arithmetic (babl's against solvane's), so 8-bit results may be one
+# level apart, the first operation's tolerance. The pictures on the extra
+# pads come as EXR made by gegl, so that both read the same floats.
+check depth "$work/depth.png" $width $height
+check depth "$work/depth-small.png" $((width / 2)) $((height / 2))
+for picture in in aperture depth depth-small; do
+  host gegl "$work/$picture.png" -o "$work/$picture.exr" || fail "gegl $picture.png to EXR: status $?"
+done
+lens_reference() {
+  local in=$1 out=$2
+  shift 2
+  # shellcheck disable=SC2086
+  "$solvane" lens "$in" "$out" $* >/dev/null
+}
+# GEGL properties | solvane lens options | reach, as for vesk:solvane (the
+# Lens apertures lie within the first effect's reach). EXT stands for the
+# extra pictures' extension (exr or png). Radius's default is the Lens
+# effect's, 30, which solvane lens (15, the first effect's) is given.
+depth_pad="aux=[ load path=$work/depth.EXT ]"
+shape_pad="aux2=[ load path=$work/aperture.EXT ]"
+lens_cases=(
+  "|--radius 30|0"
+  "radius=9 gain=20 threshold=40 softness=20 mix=70|--radius 9 --gain 20 --threshold 40 --softness 20 --mix 70|0"
+  "radius=8 shape=star5 weighting=channel rotation=30 gain=10|--radius 8 --shape star5 --weighting channel --rotation 30 --gain 10|0"
+  "radius=12 shape=polygon blades=7 curvature=0.3 aspect=1.5 rotation=-20 gain=8|--radius 12 --shape polygon --blades 7 --curvature 0.3 --aspect 1.5 --rotation -20 --gain 8|0"
+  "radius=7 shape=polygon blades=5 repeat-edges=false|--radius 7 --shape polygon --blades 5 --no-repeat-edges|8"
+  "radius=6 shape=layer shape-channel=alpha $shape_pad|--radius 6 --shape layer --shape-channel alpha --shape-layer $work/aperture.EXT|0"
+  "radius=6 shape=layer shape-channel=alpha repeat-edges=false $shape_pad|--radius 6 --shape layer --shape-channel alpha --shape-layer $work/aperture.EXT --no-repeat-edges|10"
+  "radius=10 focus=0.65 in-focus-range=0.1 near-blur=2 far-blur=1 gain=5 $depth_pad|--radius 10 --depth-map $work/depth.EXT --focus 0.65 --in-focus-range 0.1 --near-blur 2 --far-blur 1 --gain 5|0"
+  "radius=8 use-focus-point=true focus-point-x=25 focus-point-y=50 invert-depth=true aux=[ load path=$work/depth-small.EXT ]|--radius 8 --depth-map $work/depth-small.EXT --focus-at 24,32 --invert-depth|0"
+  "radius=9 depth-mode=camera focus-distance=0.5 focal-length=85 f-stop=2 depth-channel=red $depth_pad|--radius 9 --depth-map $work/depth.EXT --depth-mode camera --focus-distance 0.5 --focal-length 85 --f-stop 2 --depth-channel red|0"
+  "radius=6 depth-mode=direct shape=layer repeat-edges=false $depth_pad $shape_pad|--radius 6 --depth-map $work/depth.EXT --depth-mode direct --shape layer --shape-layer $work/aperture.EXT --no-repeat-edges|10"
+  "radius=10 focus=0.3 view=blur-radius $depth_pad|--radius 10 --depth-map $work/depth.EXT --focus 0.3 --view radius|0"
+  "radius=10 view=in-focus in-focus-range=0.2 $depth_pad|--radius 10 --depth-map $work/depth.EXT --view focus --in-focus-range 0.2|0"
+  "radius=8 shape=star8 mix=0 repeat-edges=false|--radius 8 --shape star8 --mix 0 --no-repeat-edges|0"
+)
+n=0
+for row in "${lens_cases[@]}"; do
+  n=$((n + 1))
+  IFS='|' read -r props options reach <<<"$row"
+  for ext in exr png; do
+    read -ra words <<<"${props//.EXT/.$ext}"
+    lens_reference "$work/in.$ext" "$work/lens-solvane-$n.$ext" "${options//.EXT/.$ext}"
+    if host gegl "$work/in.$ext" -o "$work/lens-gegl-$n.$ext" -- vesk:solvane-lens "${words[@]}"; then
+      if [ $ext = exr ]; then
+        check exr-compare "$work/lens-gegl-$n.exr" "$work/lens-solvane-$n.exr" >"$work/compare.log" 2>&1 ||
+          fail "gegl lens $props (float): $(cat "$work/compare.log")"
+      else
+        expected="$((width + 2 * reach))x$((height + 2 * reach))"
+        got=$(check size "$work/lens-gegl-$n.png")
+        [ "$got" = "$expected" ] || fail "gegl lens $props: ${got}, expected $expected"
+        same "gegl lens $props (8-bit)" "$work/lens-gegl-$n.png" "$work/lens-solvane-$n.png" 1
+      fi
+    else
+      fail "gegl lens $props ($ext): status $?"
+    fi
+  done
+done
+
+# A crop computes only the input the operation asks GEGL for (through two
+# point operations, so computed per request, on a picture wider than GEGL's
+# tiles): too little and the crop's edges go wrong. Crop in GEGL's
+# coordinates | properties | solvane lens options | where the crop sits in
+# solvane's picture (reach 12 for radius 11). Only part of the frame is
+# rendered, for which the engine may choose another summing method than for
+# the whole frame: 8-bit, within a level.
+lens_crops=(
+  "130 20 40 40|radius=11 shape=polygon blades=6 gain=20|--radius 11 --shape polygon --blades 6 --gain 20|130 20"
+  "-5 -5 40 40|radius=11 shape=polygon blades=6 gain=20 repeat-edges=false|--radius 11 --shape polygon --blades 6 --gain 20 --no-repeat-edges|7 7"
+)
+for row in "${lens_crops[@]}"; do
+  IFS='|' read -r box props options at <<<"$row"
+  read -r x y w h <<<"$box"
+  read -ra words <<<"$props"
+  lens_reference "$work/wide.png" "$work/lens-wide.png" "$options"
+  # shellcheck disable=SC2086
+  check crop "$work/lens-wide.png" "$work/lens-crop-expected.png" $at "$w" "$h"
+  if host gegl "$work/wide.png" -o "$work/lens-crop.png" -- gegl:invert-gamma gegl:invert-gamma \
+       vesk:solvane-lens "${words[@]}" gegl:crop x="$x" y="$y" width="$w" height="$h"; then
+    same "gegl lens crop $box of $props" "$work/lens-crop.png" "$work/lens-crop-expected.png" 1
+  else
+    fail "gegl lens crop $box: status $?"
+  fi
+done
+# With depth of field the engine sorts the pixels a render reaches into
+# layers by their blur, so a part of the frame is not the whole frame's
+# part; the crop is checked against the same crop made from inputs GEGL holds
+# whole, which differs only where the operation asked for too little source
+# or depth (two reaches, and the Focus Point's depths). Crop | properties.
+check depth "$work/wide-depth.png" 320 96
+depth_crops=(
+  "132 10 40 40|radius=12 focus=0.7 gain=10"
+  "-4 60 40 40|radius=9 focus=0.2 near-blur=3 repeat-edges=false"
+  "200 10 40 40|radius=10 use-focus-point=true focus-point-x=10 focus-point-y=50 gain=10"
+)
+for row in "${depth_crops[@]}"; do
+  IFS='|' read -r box props <<<"$row"
+  read -r x y w h <<<"$box"
+  read -ra words <<<"$props"
+  crop=(gegl:crop x="$x" y="$y" width="$w" height="$h")
+  if host gegl "$work/wide.png" -o "$work/depth-crop-whole.png" -- vesk:solvane-lens "${words[@]}" \
+       aux=[ load path="$work/wide-depth.png" ] "${crop[@]}" &&
+     host gegl "$work/wide.png" -o "$work/depth-crop.png" -- gegl:invert-gamma gegl:invert-gamma \
+       vesk:solvane-lens "${words[@]}" aux=[ load path="$work/wide-depth.png" gegl:invert-gamma gegl:invert-gamma ] \
+       "${crop[@]}"; then
+    same "gegl lens depth crop $box of $props" "$work/depth-crop.png" "$work/depth-crop-whole.png" 1
+  else
+    fail "gegl lens depth crop $box: status $?"
+  fi
+done
+
+echo "== gegl: vesk:solvane-lens's refused values and range ends"
+# As for vesk:solvane: GLib refuses a value outside a property's range (NaN
+# included) and GEGL an unknown choice, and the property keeps its value;
+# the range's ends are taken. Float, bit for bit. Properties | solvane lens
+# options.
+bad_lens_cases=(
+  "radius=500.5|--radius 30"
+  "radius=nan|--radius 30"
+  "radius=9 shape=polygon blades=2|--radius 9 --shape polygon"
+  "radius=9 shape=polygon blades=17 curvature=1.5|--radius 9 --shape polygon"
+  "radius=9 shape=polygon blades=16 curvature=1 aspect=4|--radius 9 --shape polygon --blades 16 --curvature 1 --aspect 4"
+  "radius=9 aspect=0.2 shape=bogus|--radius 9"
+  "radius=9 aspect=0.25 gain=1e300|--radius 9 --aspect 0.25"
+  "radius=8 view=bogus depth-mode=bogus f-stop=0.4 $depth_pad|--radius 8 --depth-map $work/depth.EXT"
+  "radius=8 use-focus-point=true focus-point-x=101 focus-point-y=-1 $depth_pad|--radius 8 --depth-map $work/depth.EXT --focus-at 48,32"
+)
+for row in "${bad_lens_cases[@]}"; do
+  IFS='|' read -r props options <<<"$row"
+  read -ra words <<<"${props//.EXT/.exr}"
+  lens_reference "$work/in.exr" "$work/lens-bad-expected.exr" "${options//.EXT/.exr}"
+  if host gegl "$work/in.exr" -o "$work/lens-bad.exr" -- vesk:solvane-lens "${words[@]}"; then
+    check exr-compare "$work/lens-bad.exr" "$work/lens-bad-expected.exr" >"$work/compare.log" 2>&1 ||
+      fail "gegl lens $props: $(cat "$work/compare.log")"
+  else
+    fail "gegl lens $props: status $?"
+  fi
+done
+
 echo "== ffmpeg: frei0r=vesk_solvane against solvane render"
 # frei0r parameters in order: radius, gain, threshold, softness, quality,
 # samples, shape, jitter, rotation, mix, repeat-edges; doubles 0..1 over each

@@ -9,7 +9,12 @@
   compare A B [TOLERANCE]    fails unless A and B have one size and every pixel agrees (see below)
   differs A B MIN            fails unless the mean absolute difference of A and B is at least MIN
   softer A B                 fails unless A has a quarter less detail than B (neighbour differences)
+  depth OUT W H              a depth picture: near (white) bands on the left, far (black) on the right
+  exr-compare A B [TOL]      fails unless two OpenEXR pictures (scanline; no, ZIPS or ZIP compression)
+                             have one size and every float sample is within TOL of the other's
+                             (default 0: the same bits)
 """
+import math
 import struct
 import sys
 import zlib
@@ -187,6 +192,106 @@ def softer(a_path, b_path):
     print(f"detail {da:.2f} against {db:.2f}")
 
 
+def depth(path, width, height):
+    # Steps of depth across the picture with a soft ramp between two of
+    # them, so that a focus picks out one band and the others blur by how
+    # far they lie from it.
+    pixels = []
+    for y in range(height):
+        for x in range(width):
+            band = 4 * x // width
+            v = [230, 170, 90, 20][band]
+            if band == 2 and y > height // 2:
+                v = 90 + (170 - 90) * (y - height // 2) // max(1, height - height // 2)
+            pixels.append([v, v, v, 255])
+    write_png(path, width, height, pixels)
+
+
+def read_exr(path):
+    """The float samples of a scanline OpenEXR file, by channel name, row by row."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"\x76\x2f\x31\x01":
+        raise SystemExit(f"{path}: not an OpenEXR file")
+    if struct.unpack("<I", data[4:8])[0] & 0x200:
+        raise SystemExit(f"{path}: tiled OpenEXR is not handled")
+    pos, attrs = 8, {}
+    while data[pos] != 0:
+        name_end = data.index(b"\0", pos)
+        type_end = data.index(b"\0", name_end + 1)
+        size = struct.unpack("<i", data[type_end + 1:type_end + 5])[0]
+        attrs[data[pos:name_end].decode()] = data[type_end + 5:type_end + 5 + size]
+        pos = type_end + 5 + size
+    pos += 1
+    channels, c = [], 0
+    chlist = attrs["channels"]
+    while chlist[c] != 0:
+        end = chlist.index(b"\0", c)
+        kind = struct.unpack("<i", chlist[end + 1:end + 5])[0]
+        channels.append((chlist[c:end].decode(), kind))
+        c = end + 17
+    x0, y0, x1, y1 = struct.unpack("<4i", attrs["dataWindow"])
+    width, height = x1 - x0 + 1, y1 - y0 + 1
+    compression = attrs["compression"][0]
+    lines = {0: 1, 2: 1, 3: 16}.get(compression)
+    if lines is None:
+        raise SystemExit(f"{path}: compression {compression} not handled")
+    chunks = (height + lines - 1) // lines
+    offsets = struct.unpack(f"<{chunks}Q", data[pos:pos + 8 * chunks])
+    sizes = {1: 2, 2: 4}
+    samples = {name: [] for name, _ in channels}
+    for offset in offsets:
+        y, length = struct.unpack("<ii", data[offset:offset + 8])
+        block = data[offset + 8:offset + 8 + length]
+        rows = min(lines, y1 - y + 1)
+        raw_size = rows * width * sum(sizes[k] for _, k in channels)
+        if compression != 0 and length < raw_size:
+            packed = zlib.decompress(block)
+            # Undo the predictor, then the split of even and odd bytes.
+            t = bytearray(packed)
+            for i in range(1, len(t)):
+                t[i] = (t[i - 1] + t[i] - 128) & 255
+            half = (len(t) + 1) // 2
+            block = bytearray(len(t))
+            block[0::2] = t[:half]
+            block[1::2] = t[half:]
+        at = 0
+        for _ in range(rows):
+            for name, kind in channels:
+                n = width * sizes[kind]
+                if kind == 2:
+                    samples[name].extend(struct.unpack(f"<{width}f", bytes(block[at:at + n])))
+                elif kind == 1:
+                    samples[name].extend(struct.unpack(f"<{width}e", bytes(block[at:at + n])))
+                else:
+                    raise SystemExit(f"{path}: channel {name} of type {kind} not handled")
+                at += n
+    return width, height, samples
+
+
+def exr_compare(a_path, b_path, tolerance):
+    wa, ha, a = read_exr(a_path)
+    wb, hb, b = read_exr(b_path)
+    if (wa, ha) != (wb, hb):
+        raise SystemExit(f"{a_path} is {wa}x{ha}, {b_path} is {wb}x{hb}")
+    if sorted(a) != sorted(b):
+        raise SystemExit(f"{a_path} has channels {sorted(a)}, {b_path} {sorted(b)}")
+    worst, where, unequal = 0.0, None, 0
+    for name in sorted(a):
+        for i, (p, q) in enumerate(zip(a[name], b[name])):
+            if struct.pack("<f", p) == struct.pack("<f", q):
+                continue
+            unequal += 1
+            d = math.inf if math.isnan(p) or math.isnan(q) else abs(p - q)
+            if where is None or d > worst:
+                worst, where = d, (name, i % wa, i // wa, p, q)
+    if unequal and worst > tolerance:
+        name, x, y, p, q = where
+        raise SystemExit(f"{a_path} and {b_path}: {unequal} samples differ, the most by {worst:.3g} "
+                         f"({name} at ({x}, {y}): {p!r} against {q!r})")
+    print(f"{unequal} of {len(a) * wa * ha} samples differ ({wa}x{ha}), largest difference {worst:.3g}")
+
+
 def main(args):
     if args[:1] == ["scene"] and len(args) == 4:
         scene(args[1], int(args[2]), int(args[3]))
@@ -203,6 +308,10 @@ def main(args):
         compare(args[1], args[2], float(args[3]) if len(args) == 4 else 1.0)
     elif args[:1] == ["differs"] and len(args) == 4:
         differs(args[1], args[2], float(args[3]))
+    elif args[:1] == ["depth"] and len(args) == 4:
+        depth(args[1], int(args[2]), int(args[3]))
+    elif args[:1] == ["exr-compare"] and len(args) in (3, 4):
+        exr_compare(args[1], args[2], float(args[3]) if len(args) == 4 else 0.0)
     elif args[:1] == ["softer"] and len(args) == 3:
         softer(args[1], args[2])
     else:

@@ -142,7 +142,7 @@ sources=$(sed -n 's/^  .* (source package \([^)]*\)):.*/\1/p' "$notices" | sort 
   fail "THIRD-PARTY-NOTICES names the source packages $sources"
 
 # The OpenFX bundle: the same in the zip and the tarball, both binaries,
-# nothing exported but the two entry points.
+# nothing exported but the two entry points, and both effects behind them.
 bundle=vesk_Solvane.ofx.bundle
 mkdir "$work/tar"
 tar -xzf "$ofx_tarball" -C "$work/tar"
@@ -162,6 +162,21 @@ strays=$(grep -viE '^(kernel32|msvcrt|user32|gdi32|ole32|oleaut32|advapi32|d3d11
 linux_exports=$(nm -D --defined-only "$linux_ofx" | awk '{ print $3 }' | sort | tr '\n' ' ')
 [ "$linux_exports" = "OfxGetNumberOfPlugins OfxGetPlugin " ] &&
   pass "the Linux binary exports only OfxGetPlugin and OfxGetNumberOfPlugins" || fail "the Linux binary exports: $linux_exports"
+# Both effects, by the identifiers saved projects hold, asked of the Linux
+# binary as a host asks: loaded, counted and listed, nothing else run.
+plugins=$(python3 - "$linux_ofx" <<'PY'
+import ctypes, sys
+class OfxPlugin(ctypes.Structure):
+    _fields_ = [("pluginApi", ctypes.c_char_p), ("apiVersion", ctypes.c_int), ("pluginIdentifier", ctypes.c_char_p),
+                ("pluginVersionMajor", ctypes.c_uint), ("pluginVersionMinor", ctypes.c_uint),
+                ("setHost", ctypes.c_void_p), ("mainEntry", ctypes.c_void_p)]
+lib = ctypes.CDLL(sys.argv[1])
+lib.OfxGetPlugin.restype = ctypes.POINTER(OfxPlugin)
+print(" ".join(lib.OfxGetPlugin(i).contents.pluginIdentifier.decode() for i in range(lib.OfxGetNumberOfPlugins())))
+PY
+) || plugins="(the binary did not load: $plugins)"
+[ "$plugins" = "tarnwick.vesk_Solvane tarnwick.vesk_Solvane.lens" ] &&
+  pass "the bundle holds two plug-ins: $plugins" || fail "the bundle's plug-ins are: $plugins"
 # The guide's "What each system needs" names the newest glibc and libstdc++
 # symbol versions the Linux binary asks for; a new call that needs a newer
 # one must change the guide too.
