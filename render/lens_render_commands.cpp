@@ -2,6 +2,7 @@
 #include "render/lens_render_commands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -162,7 +163,12 @@ PF_Err lensPreRender(const PF_InData* in_data, PF_PreRenderExtra* extra) {
     // Nothing to produce means nothing to read (inputRequest alone would still
     // grow an empty rectangle at the origin into a real request).
     const bool nothingToProduce = result.empty();
-    const Rect reach = nothingToProduce ? Rect{} : inputRequest(result, bounds, data->settings.base, context);
+    Rect reach = nothingToProduce ? Rect{} : inputRequest(result, bounds, data->settings.base, context);
+    // Depth of field reads three reaches: a layer's blur reads its filled
+    // pixels one reach away, and a fill reads up to two reaches further.
+    const bool layered = depthLayer && data->settings.view == LensView::final;
+    if (layered && !nothingToProduce)
+        for (int grow = 0; grow < 2; ++grow) reach = inputRequest(reach, bounds, data->settings.base, context);
     request.rect = toHost(reach);
     PF_CheckoutResult inputResult;
     checkoutLayer(in_data, extra, LensParamIndex::Input, kInputCheckoutId, request, inputResult);
@@ -175,6 +181,19 @@ PF_Err lensPreRender(const PF_InData* in_data, PF_PreRenderExtra* extra) {
         PF_RenderRequest depthRequest = request;
         const bool sameSize = depthWidth == layerWidth && depthHeight == layerHeight;
         if (!sameSize && !nothingToProduce) depthRequest.rect = PF_LRect{0, 0, depthWidth, depthHeight};
+        const LensDepthSettings& d = data->settings.depth;
+        if (sameSize && !nothingToProduce && d.focusAtPoint) {
+            // The focus point's 5 by 5 depths, wherever the point lies (the
+            // nearest edge when it is off the layer).
+            const int32_t x = std::clamp(int32_t(std::floor(d.focusX * context.downsampleX)), 0, depthWidth - 1);
+            const int32_t y = std::clamp(int32_t(std::floor(d.focusY * context.downsampleY)), 0, depthHeight - 1);
+            const Rect point = intersect(Rect{x - 2, y - 2, x + 3, y + 3}, Rect{0, 0, depthWidth, depthHeight});
+            const Rect need = reach.empty() ? point
+                                            : Rect{std::min(reach.left, point.left), std::min(reach.top, point.top),
+                                                   std::max(reach.right, point.right),
+                                                   std::max(reach.bottom, point.bottom)};
+            depthRequest.rect = toHost(need);
+        }
         PF_CheckoutResult depthResult;
         checkoutLayer(in_data, extra, LensParamIndex::DepthLayer, kDepthCheckoutId, depthRequest, depthResult);
         data->depthCheckedOut = true;

@@ -377,8 +377,8 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
         const float rho = std::fabs(radii[size_t(k)]);
         // What this layer shows through is what nearer layers uncover, up
         // to their blur from its pixels, and its own blur reads as far
-        // again: at most twice Radius. Every layer fills over that one
-        // square, whatever its own radius or this region's layers, so that
+        // again: at most twice Radius. Every layer fills over the same
+        // squares, whatever its own radius or this region's layers, so that
         // a fill neither jumps as the focus moves nor differs between pieces
         // of a frame.
         const float fillRadius = 2.0f * s.radius;
@@ -407,6 +407,8 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
         // The hidden part filled from the layer's visible pixels around it.
         const int32_t reachX = int32_t(std::ceil(fillRadius * context.downsampleX));
         const int32_t reachY = int32_t(std::ceil(fillRadius * context.downsampleY));
+        const int32_t nearX = int32_t(std::ceil(s.radius * context.downsampleX));
+        const int32_t nearY = int32_t(std::ceil(s.radius * context.downsampleY));
         if (std::max(reachX, reachY) >= 1) {
             const Rect fillRect = intersect(own.grown(reachX, reachY), region);
             if (!makeFillTable(layer, fillRect.grown(reachX, reachY), table, context)) return false;
@@ -418,7 +420,13 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
                         const size_t p = size_t(y - region.top) * size_t(rw) + size_t(x - region.left);
                         const float hidden = hiddenOf(k, p);
                         float f[4];
-                        if (hidden <= 0.0f || !table.colourAt(x, y, reachX, reachY, f)) continue;
+                        // From the layer within one Radius when it lies
+                        // there, so that a hidden part takes the colour
+                        // nearest it; else from twice as far, so that no
+                        // part a nearer layer's blur uncovers is left empty.
+                        if (hidden <= 0.0f || !(table.colourAt(x, y, nearX, nearY, f) ||
+                                                table.colourAt(x, y, reachX, reachY, f)))
+                            continue;
                         float* o = layer.at(x, y);
                         o[0] += hidden;
                         o[1] += f[1] * hidden;

@@ -255,8 +255,10 @@ TEST_F(LensRenderScenario, PreRenderAsksForTheReachableSourceTheDepthOverItAndTh
         World* depth;
         PF_LRect depthRect;
     };
-    // Custom Layer at radius 3 reaches ceil(3 * sqrt 2) + 1 = 6 pixels.
-    const PF_LRect reach{2, 0, 18, 14};
+    // Custom Layer at radius 3 reaches ceil(3 * sqrt 2) + 1 = 6 pixels, and
+    // depth of field reads three reaches: 18 around the result {8, 4, 12, 8},
+    // the whole 24 by 16 layer.
+    const PF_LRect reach{0, 0, 24, 16};
     for (const DepthCase& d : {DepthCase{&scene.depth, reach}, DepthCase{&smallDepth, PF_LRect{0, 0, 12, 8}}}) {
         SCOPED_TRACE(d.depth->width());
         arrange(cases()[2], scene);

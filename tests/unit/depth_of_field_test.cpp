@@ -344,9 +344,11 @@ TEST(DepthOfField, ASmoothlyRecedingPlaneBlursWithoutSteps) {
     const Picture flat = renderDepth(plane, depth, s, &report);
     EXPECT_GE(report.depthLayers, 8);
     EXPECT_EQ(report.depthLayers, int32_t(depthLayerRadii(0.0f, 10.0f, 1.0f).size()));
+    // Within 5e-4 (an eighth of an 8-bit level): a layer's fill reaches one
+    // Radius, and its blur reads a little beyond at the plane's far edge.
     for (size_t i = 0; i < flat.d.size(); i += 4) {
-        ASSERT_NEAR(flat.d[i], 1.0f, 1e-4f) << "pixel " << i / 4;
-        ASSERT_NEAR(flat.d[i + 1], 0.2f, 1e-4f) << "pixel " << i / 4;
+        ASSERT_NEAR(flat.d[i], 1.0f, 5e-4f) << "pixel " << i / 4;
+        ASSERT_NEAR(flat.d[i + 1], 0.2f, 5e-4f) << "pixel " << i / 4;
     }
     // Lights every 12 pixels along the middle row, on black.
     Picture lights(w, h);
