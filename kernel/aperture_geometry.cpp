@@ -52,7 +52,7 @@ double BuiltInRegion::armHalfAngle(double d) {
 }
 
 bool BuiltInRegion::contains(AperturePoint p) const {
-    const double d = std::hypot(p.x, p.y);
+    const double d = planeLength(p.x, p.y);
     if (d < innerRadius_ || d > 1.0) return false;
     if (armCount_ == 0) return true;
     const double angle = std::atan2(-p.y, p.x);

@@ -1,6 +1,7 @@
 // The aperture shapes as filled regions of the plane, drawn from the sample pattern's recipe and constants
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "kernel/lens_aperture_settings.h"
@@ -14,6 +15,12 @@ struct AperturePoint {
     double x = 0.0;
     double y = 0.0;
 };
+
+// The length of (x, y). Written out rather than std::hypot: every length
+// here is of moderate size, so nothing can overflow, and glibc 2.35 gave
+// hypot a new symbol version that would make the Linux OpenFX plug-in need
+// that release rather than 2.34.
+inline double planeLength(double x, double y) { return std::sqrt(x * x + y * y); }
 
 // The region a built-in shape's samples fill. The pattern puts its samples
 // at radii from the shape's inner radius a to 1, so Ring and Donut are the

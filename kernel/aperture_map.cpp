@@ -21,7 +21,7 @@ ApertureMap apertureMap(float rotationDegrees, float aspect, float radiusX, floa
     // off the unit circle, which would scale the area by up to 1e-7; scaled
     // back onto it in double they keep the angle and the area.
     const PatternTurn turn = patternTurn(rotationDegrees);
-    const double length = std::hypot(static_cast<double>(turn.cosine), static_cast<double>(turn.sine));
+    const double length = planeLength(static_cast<double>(turn.cosine), static_cast<double>(turn.sine));
     const double c = static_cast<double>(turn.cosine) / length;
     const double s = static_cast<double>(turn.sine) / length;
     const double a = static_cast<double>(aspect);

@@ -45,8 +45,8 @@ void appendArc(std::vector<AperturePoint>& out, double r, double from, double to
 double distanceToChord(AperturePoint p, AperturePoint a, AperturePoint b) {
     const double cx = b.x - a.x;
     const double cy = b.y - a.y;
-    const double length = std::hypot(cx, cy);
-    if (length == 0.0) return std::hypot(p.x - a.x, p.y - a.y);
+    const double length = planeLength(cx, cy);
+    if (length == 0.0) return planeLength(p.x - a.x, p.y - a.y);
     return std::fabs((p.x - a.x) * cy - (p.y - a.y) * cx) / length;
 }
 

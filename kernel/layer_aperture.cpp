@@ -33,8 +33,8 @@ LayerDensity layerDensity(const RenderInputs& inputs, int32_t shapeChannel, cons
     density.halfHeight = static_cast<double>(h) / scale;
 
     // One layer pixel's sides in aperture pixels.
-    const double pixelX = 2.0 * density.halfWidth * std::hypot(map.xx, map.yx) / static_cast<double>(w);
-    const double pixelY = 2.0 * density.halfHeight * std::hypot(map.xy, map.yy) / static_cast<double>(h);
+    const double pixelX = 2.0 * density.halfWidth * planeLength(map.xx, map.yx) / static_cast<double>(w);
+    const double pixelY = 2.0 * density.halfHeight * planeLength(map.xy, map.yy) / static_cast<double>(h);
     const double side = std::floor(kMaxCellPixels / std::max({pixelX, pixelY, 1e-300}));
     density.cellSide = static_cast<int32_t>(std::clamp(side, 1.0, static_cast<double>(std::max(w, h))));
     const int32_t f = density.cellSide;
