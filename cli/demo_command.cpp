@@ -126,7 +126,7 @@ std::string demoHelp() {
 }
 
 int demoCommand(const std::vector<std::string>& words) {
-    const ParsedArgs args = parseArguments(words, {{"quiet", false}, threadsOptionSpec()});
+    const ParsedArgs args = parseArguments(words, {{"quiet", false}, threadsAcceptedOption()});
     if (args.help) {
         std::fputs(demoHelp().c_str(), stdout);
         return 0;

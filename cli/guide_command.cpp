@@ -437,7 +437,7 @@ std::string guideHelp() {
 }
 
 int guideCommand(const std::vector<std::string>& words) {
-    const ParsedArgs args = parseArguments(words, {{"quiet", false}, threadsOptionSpec()});
+    const ParsedArgs args = parseArguments(words, {{"quiet", false}, threadsAcceptedOption()});
     if (args.help) {
         std::fputs(guideHelp().c_str(), stdout);
         return 0;

@@ -29,10 +29,10 @@ namespace {
 constexpr const char* kCommand = "lens";
 constexpr int32_t kFloatDepth = 2;
 
-std::vector<OptionSpec> lensOptionSpecs() {
-    std::vector<OptionSpec> entries = lensControlOptionSpecs();
-    for (OptionSpec& spec : pictureJobOptionSpecs()) entries.push_back(std::move(spec));
-    for (OptionSpec& spec : depthJobOptionSpecs()) entries.push_back(std::move(spec));
+std::vector<AcceptedOption> lensAcceptedOptions() {
+    std::vector<AcceptedOption> entries = lensControlAcceptedOptions();
+    for (AcceptedOption& option : pictureJobAcceptedOptions()) entries.push_back(std::move(option));
+    for (AcceptedOption& option : depthJobAcceptedOptions()) entries.push_back(std::move(option));
     entries.push_back({"no-linear", false});
     return entries;
 }
@@ -292,7 +292,7 @@ std::string lensHelp() {
 }
 
 int lensCommand(const std::vector<std::string>& words) {
-    const ParsedArgs args = parseArguments(words, lensOptionSpecs());
+    const ParsedArgs args = parseArguments(words, lensAcceptedOptions());
     if (args.help) {
         std::fputs(lensHelp().c_str(), stdout);
         return 0;

@@ -171,10 +171,10 @@ const std::vector<std::string_view>& depthModeNames() {
     return names;
 }
 
-std::vector<OptionSpec> depthControlOptionSpecs() {
-    std::vector<OptionSpec> specs;
-    for (const auto& [name, modes] : depthControls()) specs.push_back({name, name != kInvert});
-    return specs;
+std::vector<AcceptedOption> depthControlAcceptedOptions() {
+    std::vector<AcceptedOption> accepted;
+    for (const auto& [name, modes] : depthControls()) accepted.push_back({name, name != kInvert});
+    return accepted;
 }
 
 bool isDepthControl(const std::string& name) { return modesReading(name) != 0; }
@@ -334,7 +334,7 @@ LensDepthSettings depthSettingsOf(const LensDepthValues& v) {
     return s;
 }
 
-std::vector<OptionSpec> depthJobOptionSpecs() { return {{"depth-map", true}, {"view", true}}; }
+std::vector<AcceptedOption> depthJobAcceptedOptions() { return {{"depth-map", true}, {"view", true}}; }
 
 LensDepthJob readDepthJob(const ParsedArgs& args) {
     LensDepthJob job;

@@ -26,7 +26,7 @@ struct LensDepthValues {
 };
 
 // Every option of the depth controls.
-std::vector<OptionSpec> depthControlOptionSpecs();
+std::vector<AcceptedOption> depthControlAcceptedOptions();
 // Checks every given depth control; its numbers may be ramps, which go into
 // `ramps` by option name (their first value into `values`). Throws
 // UsageError naming the option (or the preset's key, by args.keyPrefix).
@@ -65,7 +65,7 @@ struct LensDepthJob {
     std::optional<FramePattern> mapFrames;
     LensView view = LensView::final;
 };
-std::vector<OptionSpec> depthJobOptionSpecs();
+std::vector<AcceptedOption> depthJobAcceptedOptions();
 // --depth-map and --view from the command line. Without --depth-map, any
 // depth control given there and any view but final is a UsageError (a
 // preset's depth controls wait for a depth picture, as a host's wait for a

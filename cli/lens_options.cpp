@@ -146,13 +146,13 @@ LensValues LensControls::at(double position) const {
     return v;
 }
 
-std::vector<OptionSpec> lensControlOptionSpecs() {
-    std::vector<OptionSpec> specs = controlOptionSpecs(ControlSet::Lens);
-    specs.push_back({"shape", true});
-    for (const OwnNumber& n : ownNumbers()) specs.push_back({std::string(n.name), true});
-    specs.push_back({"weighting", true});
-    for (OptionSpec& spec : depthControlOptionSpecs()) specs.push_back(std::move(spec));
-    return specs;
+std::vector<AcceptedOption> lensControlAcceptedOptions() {
+    std::vector<AcceptedOption> accepted = controlAcceptedOptions(ControlSet::Lens);
+    accepted.push_back({"shape", true});
+    for (const OwnNumber& n : ownNumbers()) accepted.push_back({std::string(n.name), true});
+    accepted.push_back({"weighting", true});
+    for (AcceptedOption& option : depthControlAcceptedOptions()) accepted.push_back(std::move(option));
+    return accepted;
 }
 
 LensControls readLensControls(const ParsedArgs& args) {

@@ -41,7 +41,7 @@ struct LensControls {
 };
 
 // Every option of the Lens controls, the depth controls included.
-std::vector<OptionSpec> lensControlOptionSpecs();
+std::vector<AcceptedOption> lensControlAcceptedOptions();
 // Checks every given Lens control against its range and names; throws
 // UsageError naming the option (or the preset's key, by args.keyPrefix).
 // --blades or --curvature without --shape mean --shape polygon; with

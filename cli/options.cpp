@@ -183,7 +183,7 @@ std::optional<std::string> ParsedArgs::get(const std::string& name) const {
     return it->second;
 }
 
-ParsedArgs parseArguments(const std::vector<std::string>& words, const std::vector<OptionSpec>& entries) {
+ParsedArgs parseArguments(const std::vector<std::string>& words, const std::vector<AcceptedOption>& entries) {
     ParsedArgs out;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -207,7 +207,7 @@ ParsedArgs parseArguments(const std::vector<std::string>& words, const std::vect
             inlineValue = name.substr(eq + 1);
             name.resize(eq);
         }
-        auto entry = std::find_if(entries.begin(), entries.end(), [&](const OptionSpec& s) { return s.name == name; });
+        auto entry = std::find_if(entries.begin(), entries.end(), [&](const AcceptedOption& s) { return s.name == name; });
         if (entry == entries.end()) throw UsageError("unknown option --" + name + " (see --help)");
         if (!entry->takesValue) {
             if (inlineValue) throw UsageError("--" + name + " takes no value");
@@ -224,8 +224,8 @@ ParsedArgs parseArguments(const std::vector<std::string>& words, const std::vect
     return out;
 }
 
-std::vector<OptionSpec> controlOptionSpecs(ControlSet set) {
-    std::vector<OptionSpec> entries;
+std::vector<AcceptedOption> controlAcceptedOptions(ControlSet set) {
+    std::vector<AcceptedOption> entries;
     for (const ControlOption& o : controlOptions())
         if (inSet(o, set)) entries.push_back({std::string(o.name), true});
     if (hasEdgeSwitches(set)) {

@@ -22,7 +22,7 @@ public:
 
 // One option a command accepts: "--name VALUE" (or "--name=VALUE") when it
 // takes a value, a plain switch otherwise.
-struct OptionSpec {
+struct AcceptedOption {
     std::string name;  // without the leading dashes
     bool takesValue = true;
 };
@@ -43,7 +43,7 @@ struct ParsedArgs {
 
 // Splits the words; an option not in `entries` or a missing value is a
 // UsageError. "--help" and "-h" are always accepted; "--" ends the options.
-ParsedArgs parseArguments(const std::vector<std::string>& words, const std::vector<OptionSpec>& entries);
+ParsedArgs parseArguments(const std::vector<std::string>& words, const std::vector<AcceptedOption>& entries);
 
 // The effect's controls as the user set them; what is not set keeps the
 // control's default. Popup values are 1-based, as the host stores them.
@@ -86,7 +86,7 @@ struct ControlDescription {
 };
 std::vector<ControlDescription> controlDescriptions(ControlSet set);
 
-std::vector<OptionSpec> controlOptionSpecs(ControlSet set);
+std::vector<AcceptedOption> controlAcceptedOptions(ControlSet set);
 // Checks every given control option against its control's valid range and
 // names; throws UsageError naming the option and the range. Ramps are refused
 // (a single picture has no sequence to ramp over).

@@ -17,8 +17,8 @@
 namespace vesk::cli {
 namespace {
 
-std::vector<OptionSpec> patternOptionSpecs() {
-    std::vector<OptionSpec> entries = controlOptionSpecs(ControlSet::Pattern);
+std::vector<AcceptedOption> patternAcceptedOptions() {
+    std::vector<AcceptedOption> entries = controlAcceptedOptions(ControlSet::Pattern);
     entries.push_back({"format", true});
     entries.push_back({"output", true});
     return entries;
@@ -110,7 +110,7 @@ std::string patternHelp() {
 }
 
 int patternCommand(const std::vector<std::string>& words) {
-    const ParsedArgs args = parseArguments(words, patternOptionSpecs());
+    const ParsedArgs args = parseArguments(words, patternAcceptedOptions());
     if (args.help) {
         std::fputs(patternHelp().c_str(), stdout);
         return 0;

@@ -22,9 +22,9 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-std::vector<OptionSpec> pictureJobOptionSpecs() {
+std::vector<AcceptedOption> pictureJobAcceptedOptions() {
     return {{"preset", true},      {"depth", true},          {"quiet", false},         {"frames", true},
-            {"ramp-frames", true}, {"skip-existing", false}, {"stop-on-error", false}, threadsOptionSpec()};
+            {"ramp-frames", true}, {"skip-existing", false}, {"stop-on-error", false}, threadsAcceptedOption()};
 }
 
 PictureFiles pictureFiles(const ParsedArgs& args, const std::string& command) {

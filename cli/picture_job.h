@@ -15,7 +15,7 @@ namespace vesk::cli {
 
 // The options every picture command takes besides its controls: --preset,
 // --depth, --quiet, the sequence options and --threads.
-std::vector<OptionSpec> pictureJobOptionSpecs();
+std::vector<AcceptedOption> pictureJobAcceptedOptions();
 
 // IN and OUT: one picture each, or numbered sequences both. `command`
 // names the usage in messages ("render").

@@ -32,8 +32,8 @@ int presetCommand(const std::vector<std::string>& words) {
     const auto optionsEnd = std::find(words.begin(), words.end(), "--");
     const PresetKind kind =
         std::find(words.begin(), optionsEnd, "--lens") != optionsEnd ? PresetKind::Lens : PresetKind::Render;
-    std::vector<OptionSpec> accepted =
-        kind == PresetKind::Lens ? lensControlOptionSpecs() : controlOptionSpecs(ControlSet::All);
+    std::vector<AcceptedOption> accepted =
+        kind == PresetKind::Lens ? lensControlAcceptedOptions() : controlAcceptedOptions(ControlSet::All);
     accepted.push_back({"preset", true});
     accepted.push_back({"lens", false});
     const ParsedArgs commandLine = parseArguments(words, accepted);

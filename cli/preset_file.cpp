@@ -195,7 +195,7 @@ std::string lensPresetText(const ParsedArgs& args) {
     // Depth controls only when one is given: without them the preset is the
     // one it always was, and reading it gives the same defaults.
     bool depthGiven = false;
-    for (const OptionSpec& o : depthControlOptionSpecs()) depthGiven = depthGiven || args.has(o.name);
+    for (const AcceptedOption& o : depthControlAcceptedOptions()) depthGiven = depthGiven || args.has(o.name);
     PresetWriter writer;
     for (const ControlDescription& c : lensControlDescriptions()) {
         // The iris's controls belong to the Polygon only.
@@ -307,7 +307,7 @@ ParsedArgs withPreset(const ParsedArgs& commandLine, const ParsedArgs& preset) {
         const auto at = std::find(names.begin(), names.end(), lower(*text));
         if (at != names.end()) mode = DepthMode(int32_t(at - names.begin()));
     } else {
-        for (const OptionSpec& o : depthControlOptionSpecs())
+        for (const AcceptedOption& o : depthControlAcceptedOptions())
             if (commandLine.has(o.name) && depthModeReads(DepthMode::camera, o.name) &&
                 !depthModeReads(DepthMode::artist, o.name) && !depthModeReads(DepthMode::direct, o.name))
                 mode = DepthMode::camera;

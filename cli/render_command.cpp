@@ -22,9 +22,9 @@
 namespace vesk::cli {
 namespace {
 
-std::vector<OptionSpec> renderOptionSpecs() {
-    std::vector<OptionSpec> entries = controlOptionSpecs(ControlSet::All);
-    for (OptionSpec& spec : pictureJobOptionSpecs()) entries.push_back(std::move(spec));
+std::vector<AcceptedOption> renderAcceptedOptions() {
+    std::vector<AcceptedOption> entries = controlAcceptedOptions(ControlSet::All);
+    for (AcceptedOption& option : pictureJobAcceptedOptions()) entries.push_back(std::move(option));
     entries.push_back({"path", true});
     entries.push_back({"crop", false});
     entries.push_back({"band-rows", true});
@@ -177,7 +177,7 @@ std::string renderHelp() {
 }
 
 int renderCommand(const std::vector<std::string>& words) {
-    const ParsedArgs args = parseArguments(words, renderOptionSpecs());
+    const ParsedArgs args = parseArguments(words, renderAcceptedOptions());
     if (args.help) {
         std::fputs(renderHelp().c_str(), stdout);
         return 0;

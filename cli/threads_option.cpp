@@ -6,7 +6,7 @@
 
 namespace vesk::cli {
 
-OptionSpec threadsOptionSpec() { return {"threads", true}; }
+AcceptedOption threadsAcceptedOption() { return {"threads", true}; }
 
 std::string threadsOptionHelp() {
     return "  --threads N               worker threads (default: every processor the process is given, here " +

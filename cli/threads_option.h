@@ -11,7 +11,7 @@ namespace vesk::cli {
 // "--threads N": how many worker threads render the effect's passes. Inside a
 // host the module leaves half the processors to the host; the tool is the
 // only thing running, so by default it takes every processor.
-OptionSpec threadsOptionSpec();
+AcceptedOption threadsAcceptedOption();
 // The option's help line.
 std::string threadsOptionHelp();
 // The worker count the arguments ask for: --threads (1 to 1024, else a

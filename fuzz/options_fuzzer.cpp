@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             words.back().push_back(char(data[i]));
     }
     const ControlSet set = !words.empty() && words[0] == "pattern" ? ControlSet::Pattern : ControlSet::All;
-    std::vector<OptionSpec> accepted = controlOptionSpecs(set);
+    std::vector<AcceptedOption> accepted = controlAcceptedOptions(set);
     for (const char* extra : {"depth", "path", "band-rows", "format", "samples-out"}) accepted.push_back({extra, true});
     accepted.push_back({"crop", false});
     try {

@@ -2,7 +2,7 @@
 #include "ports/gegl/control_properties.h"
 
 #include "ports/common/control_table.h"
-#include "ports/gegl/param_specs.h"
+#include "ports/gegl/property_declarations.h"
 
 namespace vesk::ports {
 namespace {
@@ -18,7 +18,7 @@ bool isControlProperty(guint id) { return id >= 1 && id <= kControlCount; }
 void installControlProperties(GObjectClass* objectClass) {
     for (std::size_t i = 0; i < kControlCount; ++i)
         g_object_class_install_property(objectClass, propertyId(Control(i)),
-                                        paramSpecFor(propertySpecOf(controlTable()[i]), "VeskSolvane"));
+                                        paramSpecFor(propertyDeclarationOf(controlTable()[i]), "VeskSolvane"));
 }
 
 void setControlProperty(ControlValues& values, guint id, const GValue* value) {

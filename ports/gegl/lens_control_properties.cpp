@@ -1,7 +1,7 @@
 // GObject properties from the Lens control table, so GEGL shows each Lens control with its range, default and description
 #include "ports/gegl/lens_control_properties.h"
 
-#include "ports/gegl/param_specs.h"
+#include "ports/gegl/property_declarations.h"
 
 namespace vesk::ports {
 namespace {
@@ -16,7 +16,7 @@ bool isLensControlProperty(guint id) { return id >= 1 && id <= kLensControlCount
 void installLensControlProperties(GObjectClass* objectClass) {
     for (std::size_t i = 0; i < kLensControlCount; ++i)
         g_object_class_install_property(objectClass, propertyId(LensControl(i)),
-                                        paramSpecFor(propertySpecOf(lensControlTable()[i]), "VeskSolvaneLens"));
+                                        paramSpecFor(propertyDeclarationOf(lensControlTable()[i]), "VeskSolvaneLens"));
 }
 
 void setLensControlProperty(LensControlValues& values, guint id, const GValue* value) {

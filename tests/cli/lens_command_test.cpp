@@ -21,7 +21,7 @@ namespace vesk::clitest {
 namespace {
 
 LensSettings parsed(const std::vector<std::string>& words) {
-    return cli::lensSettingsOf(cli::readLensControls(cli::parseArguments(words, cli::lensControlOptionSpecs())).fixed);
+    return cli::lensSettingsOf(cli::readLensControls(cli::parseArguments(words, cli::lensControlAcceptedOptions())).fixed);
 }
 
 TEST(LensOptions, EachOptionReachesItsSetting) {
@@ -124,7 +124,7 @@ TEST(LensOptions, BadValuesNameTheOptionAndWhatItTakes) {
 
 TEST(LensOptions, RampsMoveTheSharedAndTheIrisControls) {
     const cli::LensControls controls = cli::readLensControls(cli::parseArguments(
-        {"--radius", "2..24", "--blades", "3..16", "--aspect", "1..2"}, cli::lensControlOptionSpecs()));
+        {"--radius", "2..24", "--blades", "3..16", "--aspect", "1..2"}, cli::lensControlAcceptedOptions()));
     EXPECT_TRUE(controls.hasRamps());
     const cli::LensValues middle = controls.at(0.5);
     EXPECT_EQ(*middle.shared.radius, 13.0);
@@ -138,7 +138,7 @@ TEST(LensOptions, PresetsHoldTheLensControls) {
     TempDir dir;
     const cli::ParsedArgs args =
         cli::parseArguments({"--blades", "9", "--aspect", "2", "--weighting", "channel", "--radius", "2..8"},
-                            cli::lensControlOptionSpecs());
+                            cli::lensControlAcceptedOptions());
     const std::string text = cli::presetText(args, cli::PresetKind::Lens);
     EXPECT_NE(text.find("\"shape\": \"polygon\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"radius\": \"2..8\""), std::string::npos) << text;
@@ -152,7 +152,7 @@ TEST(LensOptions, PresetsHoldTheLensControls) {
     EXPECT_EQ(*back.at(1.0).shared.radius, 8.0);
 
     // Another shape on the command line leaves the preset's iris behind.
-    const cli::ParsedArgs star = cli::parseArguments({"--shape", "star5"}, cli::lensControlOptionSpecs());
+    const cli::ParsedArgs star = cli::parseArguments({"--shape", "star5"}, cli::lensControlAcceptedOptions());
     const cli::LensControls merged =
         cli::readLensControls(cli::withPreset(star, cli::readPreset(dir.file("lens.json"), cli::PresetKind::Lens)));
     EXPECT_EQ(merged.fixed.shape, LensShape::star5);
@@ -403,7 +403,7 @@ TEST(LensCommand, HelpInfoPresetAndDemoDescribeIt) {
     r = runSolvane({"lens", "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("usage: solvane lens IN OUT", 0), 0u) << r.out;
-    for (const cli::OptionSpec& o : cli::lensControlOptionSpecs())
+    for (const cli::AcceptedOption& o : cli::lensControlAcceptedOptions())
         EXPECT_NE(r.out.find("--" + o.name), std::string::npos) << o.name;
     for (const char* option : {"--no-linear", "--depth", "--preset", "--threads", "--frames", "--quiet"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;

@@ -23,14 +23,14 @@
 namespace vesk::clitest {
 namespace {
 
-std::vector<cli::OptionSpec> commandSpecs() {
-    std::vector<cli::OptionSpec> specs = cli::lensControlOptionSpecs();
-    for (const cli::OptionSpec& s : cli::depthJobOptionSpecs()) specs.push_back(s);
-    return specs;
+std::vector<cli::AcceptedOption> commandOptions() {
+    std::vector<cli::AcceptedOption> accepted = cli::lensControlAcceptedOptions();
+    for (const cli::AcceptedOption& s : cli::depthJobAcceptedOptions()) accepted.push_back(s);
+    return accepted;
 }
 
 LensSettings parsed(const std::vector<std::string>& words) {
-    const cli::ParsedArgs args = cli::parseArguments(words, commandSpecs());
+    const cli::ParsedArgs args = cli::parseArguments(words, commandOptions());
     (void)cli::readDepthJob(args);
     return cli::lensSettingsOf(cli::readLensControls(args).fixed);
 }
@@ -104,14 +104,14 @@ TEST(LensDepthOptions, EachOptionReachesItsSetting) {
         c.edit(expected);
         expectSameDepth(parsed(c.words).depth, expected);
     }
-    const cli::ParsedArgs view = cli::parseArguments({"--depth-map", "d.exr", "--view", "focus"}, commandSpecs());
+    const cli::ParsedArgs view = cli::parseArguments({"--depth-map", "d.exr", "--view", "focus"}, commandOptions());
     EXPECT_EQ(cli::readDepthJob(view).view, LensView::inFocus);
     EXPECT_EQ(*cli::readDepthJob(view).map, "d.exr");
     EXPECT_FALSE(cli::readDepthJob(view).mapFrames.has_value());
 
     // A focus pull: the depth controls ramp as the others do.
     const cli::LensControls pull = cli::readLensControls(cli::parseArguments(
-        {"--focus", "0.2..0.8", "--near-blur", "1..3", "--radius", "2..6"}, cli::lensControlOptionSpecs()));
+        {"--focus", "0.2..0.8", "--near-blur", "1..3", "--radius", "2..6"}, cli::lensControlAcceptedOptions()));
     EXPECT_TRUE(pull.hasRamps());
     const cli::LensValues middle = pull.at(0.5);
     EXPECT_DOUBLE_EQ(*middle.depth.focus, 0.5);
@@ -165,7 +165,7 @@ TEST(LensDepthOptions, BadValuesAndMissingDepthMapsNameTheOption) {
 TEST(LensDepthOptions, PresetsHoldTheDepthControlsTheModeReads) {
     TempDir dir;
     auto text = [](const std::vector<std::string>& words) {
-        return cli::presetText(cli::parseArguments(words, cli::lensControlOptionSpecs()), cli::PresetKind::Lens);
+        return cli::presetText(cli::parseArguments(words, cli::lensControlAcceptedOptions()), cli::PresetKind::Lens);
     };
     // Without a depth control a preset is what it was.
     EXPECT_EQ(text({"--radius", "9"}).find("depth"), std::string::npos);
@@ -188,7 +188,7 @@ TEST(LensDepthOptions, PresetsHoldTheDepthControlsTheModeReads) {
     // Another mode on the command line leaves the camera's controls behind,
     // and a focus there replaces the preset's point.
     const cli::ParsedArgs artist = cli::parseArguments({"--depth-mode", "artist", "--focus", "0.7", "--invert-depth"},
-                                                       cli::lensControlOptionSpecs());
+                                                       cli::lensControlAcceptedOptions());
     const LensDepthSettings merged =
         cli::lensSettingsOf(cli::readLensControls(cli::withPreset(artist, preset)).fixed).depth;
     EXPECT_EQ(merged.mode, DepthMode::artist);
@@ -522,7 +522,7 @@ TEST(LensDepthCommand, HelpAndInfoDescribeTheOptionsAndTheMappings) {
     const std::size_t lens = info.out.find("\nLens engine (solvane lens)\n");
     ASSERT_NE(lens, std::string::npos);
     std::vector<std::string> options = {"depth-map", "view"};
-    for (const cli::OptionSpec& o : cli::depthControlOptionSpecs()) options.push_back(o.name);
+    for (const cli::AcceptedOption& o : cli::depthControlAcceptedOptions()) options.push_back(o.name);
     for (const std::string& o : options) {
         EXPECT_NE(help.out.find("\n  --" + o + " "), std::string::npos) << o;
         EXPECT_NE(info.out.find("\n  --" + o + " ", lens), std::string::npos) << o;

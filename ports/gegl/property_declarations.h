@@ -13,7 +13,7 @@ namespace vesk::ports {
 
 // What a property shows of one control: the fields ControlInfo and
 // LensControlInfo share.
-struct PropertySpec {
+struct PropertyDeclaration {
     std::string_view name;  // the tool name, kept by GLib as it is (dashes and all)
     std::string_view label;
     std::string_view description;  // a C string
@@ -23,16 +23,16 @@ struct PropertySpec {
 };
 
 template <typename Info>
-PropertySpec propertySpecOf(const Info& info) {
-    return PropertySpec{info.name, info.label,     info.description, info.kind,   info.min,
-                        info.max,  info.dephault, info.sliderMin,   info.sliderMax, info.choices};
+PropertyDeclaration propertyDeclarationOf(const Info& info) {
+    return PropertyDeclaration{info.name, info.label,     info.description, info.kind,   info.min,
+                               info.max,  info.dephault, info.sliderMin,   info.sliderMax, info.choices};
 }
 
 // The property of one control: a double, an int, a boolean, or an enum whose
 // values are the 1-based popup numbers and whose nicks are the tool names,
 // registered once as `enumPrefix` + the name in camel case
 // ("VeskSolvane" + "shape-channel" -> "VeskSolvaneShapeChannel").
-GParamSpec* paramSpecFor(const PropertySpec& spec, std::string_view enumPrefix);
+GParamSpec* paramSpecFor(const PropertyDeclaration& spec, std::string_view enumPrefix);
 
 // A property's value as the control's number, and back.
 double controlNumberOf(ControlKind kind, const GValue* value);
