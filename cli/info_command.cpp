@@ -163,17 +163,6 @@ std::vector<std::string> describeValues(const PF_ParamDef& d) {
     return lines;
 }
 
-std::string joinedNames(const std::vector<std::string_view>& names) {
-    std::string out;
-    for (const std::string_view n : names) {
-        // Appended piece by piece: a joined temporary makes GCC 12's -O3
-        // restrict check see an overlapping copy.
-        if (!out.empty()) out += '|';
-        out.append(n);
-    }
-    return out;
-}
-
 // field() with the value wrapped beside the names.
 void wrappedField(const char* name, const std::string& value) {
     const std::vector<std::string> lines = wrapped(value, 60);

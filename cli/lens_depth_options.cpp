@@ -87,16 +87,6 @@ unsigned modesReading(const std::string& name) {
     return 0;
 }
 
-std::string joined(const std::vector<std::string_view>& names, char separator) {
-    std::string out;
-    for (const std::string_view n : names) {
-        // Appended piece by piece, as GCC 12's -O3 restrict check wants.
-        if (!out.empty()) out += separator;
-        out.append(n);
-    }
-    return out;
-}
-
 std::string modeName(DepthMode mode) { return std::string(depthModeNames()[std::size_t(mode)]); }
 
 // "artist", "artist or direct": the modes in `modes`.
@@ -256,10 +246,10 @@ std::vector<std::string> depthMappingFormulas() {
 
 std::vector<DepthOptionLine> depthControlOptionLines() {
     std::vector<DepthOptionLine> out = {
-        {kChannel, joined(channelNames(), '|'),
+        {kChannel, joinedNames(channelNames()),
          "\"Depth Channel\": where the depth is, default " +
              std::string(channelNames()[std::size_t(kDefaults.channel)])},
-        {kMode, joined(depthModeNames(), '|'),
+        {kMode, joinedNames(depthModeNames()),
          "\"Depth Mode\": how a depth becomes a blur, default " + modeName(kDefaults.mode) +
              "; a camera control without it chooses camera"},
         {kInvert, "", "\"Invert Depth\": near is black, far white (artist, direct); by default near is white"},
@@ -269,7 +259,7 @@ std::vector<DepthOptionLine> depthControlOptionLines() {
     };
     for (const DepthNumber& n : depthNumbers()) {
         if (n.name == "focal-length")
-            out.push_back({kEncoding, joined(encodingNames(), '|'),
+            out.push_back({kEncoding, joinedNames(encodingNames()),
                            "\"Depth Encoding\": the depth is a distance, or 1 / distance (far is 0) (camera), "
                            "default " +
                                std::string(encodingNames()[std::size_t(kDefaults.encoding)])});
@@ -359,7 +349,7 @@ std::vector<DepthOptionLine> depthJobOptionLines() {
          "(8/16-bit as 0 to 1, EXR floats as they are; NaN and infinite are the far limit), stretched to the layer "
          "when its size differs; with a sequence a numbered name (depth.%04d.exr) is read frame by frame, an "
          "unnumbered one serves every frame"},
-        {"view", joined(viewNames(), '|'),
+        {"view", joinedNames(viewNames()),
          "\"View\": the result, the depth as the effect reads it, the in-focus zone tinted, or each pixel's blur "
          "radius as a heat map; all but final need --depth-map, default final"},
     };

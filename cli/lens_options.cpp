@@ -54,17 +54,6 @@ LensShape parseShape(const std::string& label, const std::string& text) {
     return LensShape(int32_t(parseNamedChoice(label, text, lensShapeNames())));
 }
 
-std::string joined(const std::vector<std::string_view>& names) {
-    std::string out;
-    for (const std::string_view n : names) {
-        // Appended piece by piece: a joined temporary makes GCC 12's -O3
-        // restrict check see an overlapping copy.
-        if (!out.empty()) out += '|';
-        out.append(n);
-    }
-    return out;
-}
-
 // The shared controls' stored values as a host keeps them, for settingsFrom:
 // what the user set, else the control's default.
 class StoredValues final : public ControlSource {
@@ -196,7 +185,7 @@ LensControls readLensControls(const ParsedArgs& args) {
 
 std::string lensControlOptionHelp() {
     std::string out = controlOptionHelp(ControlSet::Lens);
-    out += optionHelpLine("--shape " + joined(lensShapeNames()),
+    out += optionHelpLine("--shape " + joinedNames(lensShapeNames()),
                           std::string(kShapeLabel) + ": the effect's and the Polygon iris (custom: layer), default " +
                               std::string(shapeName(kDefaults.aperture.shape)));
     for (const OwnNumber& n : ownNumbers()) {
@@ -209,7 +198,7 @@ std::string lensControlOptionHelp() {
         option.append(n.name).append(" N");
         out += optionHelpLine(option, what);
     }
-    out += optionHelpLine("--weighting " + joined(weightingNames()),
+    out += optionHelpLine("--weighting " + joinedNames(weightingNames()),
                           std::string(kWeightingLabel) + ": per channel, or by luma (keeps a light's hue), default " +
                               std::string(weightingNames()[std::size_t(kDefaults.weighting)]));
     return out;

@@ -78,15 +78,6 @@ std::string edgesOn() { return std::string(paramRow(ParamIndex::RepeatEdges).cli
 std::string edgesOff() { return "no-" + edgesOn(); }
 
 
-std::string joined(const std::vector<std::string_view>& names, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i != 0) out += separator;
-        out += names[i];
-    }
-    return out;
-}
-
 std::optional<double> parseNumber(const std::string& text) {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
     errno = 0;
@@ -121,7 +112,7 @@ std::size_t parseNamed(const std::string& label, const std::string& text,
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     for (std::size_t i = 0; i < choices.size(); ++i)
         if (choices[i] == lower) return i;
-    throw UsageError(label + " must be one of " + joined(choices, ", ") + ", got '" + text + "'");
+    throw UsageError(label + " must be one of " + joinedNames(choices, ", ") + ", got '" + text + "'");
 }
 
 // One numeric control's value from its text, checked against its range.
@@ -176,6 +167,17 @@ std::optional<int32_t>* choiceField(EffectValues& v, ParamIndex index) {
 }
 
 }  // namespace
+
+std::string joinedNames(const std::vector<std::string_view>& names, std::string_view separator) {
+    std::string out;
+    for (const std::string_view n : names) {
+        // Appended piece by piece: a joined temporary makes GCC 12's -O3
+        // restrict check see an overlapping copy.
+        if (!out.empty()) out.append(separator);
+        out.append(n);
+    }
+    return out;
+}
 
 std::optional<std::string> ParsedArgs::get(const std::string& name) const {
     auto it = values.find(name);
@@ -396,7 +398,7 @@ std::string controlOptionHelp(ControlSet set) {
                 break;
             case Kind::Popup: {
                 const std::vector<std::string_view>& names = o.choices;
-                line(name + " " + joined(names, "|"),
+                line(name + " " + joinedNames(names, "|"),
                      label + ", default " + std::string(names[std::size_t(entry.intDefault - 1)]));
                 break;
             }

@@ -110,6 +110,8 @@ double parseNumberIn(const std::string& label, const std::string& text, double l
 // One of `choices` (case-insensitive), named by `label`; its 0-based position.
 std::size_t parseNamedChoice(const std::string& label, const std::string& text,
                              const std::vector<std::string_view>& choices);
+// The names with `separator` between them: "circle|ring|..." in help.
+std::string joinedNames(const std::vector<std::string_view>& names, std::string_view separator = "|");
 // One help line: the option on the left, what it does on the right, as
 // every command's help aligns them.
 std::string optionHelpLine(const std::string& left, const std::string& right);

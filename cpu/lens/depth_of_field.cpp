@@ -279,27 +279,15 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
     const int32_t rw = region.width();
     const int32_t rh = region.height();
     std::vector<float> radius(size_t(rw) * size_t(rh));
-    float nearest = 0.0f, farthest = 0.0f;
-    {
-        std::vector<float> rowNear(size_t(rh), 0.0f), rowFar(size_t(rh), 0.0f);
-        if (!sharedExecutor()->rows(
-                rh,
-                [&](int j) {
-                    float lo = 0.0f, hi = 0.0f;
-                    for (int32_t i = 0; i < rw; ++i) {
-                        const float r = toRadius(readDepth(depth, region.left + i, region.top + j));
-                        radius[size_t(j) * size_t(rw) + size_t(i)] = r;
-                        lo = std::min(lo, r);
-                        hi = std::max(hi, r);
-                    }
-                    rowNear[size_t(j)] = lo;
-                    rowFar[size_t(j)] = hi;
-                },
-                context))
-            return false;
-        nearest = *std::min_element(rowNear.begin(), rowNear.end());
-        farthest = *std::max_element(rowFar.begin(), rowFar.end());
-    }
+    if (!sharedExecutor()->rows(
+            rh,
+            [&](int j) {
+                for (int32_t i = 0; i < rw; ++i)
+                    radius[size_t(j) * size_t(rw) + size_t(i)] =
+                        toRadius(readDepth(depth, region.left + i, region.top + j));
+            },
+            context))
+        return false;
     const float step = 1.0f / float(std::max({context.downsampleX, context.downsampleY, 1e-6}));
     // The layers from the mapping's whole range, not the radii this region
     // happens to hold, so that a frame rendered in pieces is split at the
@@ -355,8 +343,6 @@ bool renderDepthOfField(const DepthOfFieldRequest& request, DepthOfFieldReport* 
         return q.first + 1 == k && q.share > 0.0f ? 1.0f : shareOf(k, p);
     };
     if (report != nullptr) {
-        report->nearestRadius = nearest;
-        report->farthestRadius = farthest;
         for (const Rect& b : support) report->layerCount += b.empty() ? 0 : 1;
     }
 

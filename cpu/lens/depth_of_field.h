@@ -29,8 +29,6 @@ struct DepthOfFieldRequest {
 struct DepthOfFieldReport {
     int32_t layerCount = 0;       // layers that held pixels
     bool depthStretched = false;  // the depth picture had another size
-    float nearestRadius = 0.0f;   // the frame's signed radii, Radius units
-    float farthestRadius = 0.0f;
 };
 
 // Renders the destination with depth of field (or one of the views). Each
